@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Shared set-up for run.sh and test.sh: installs what is missing, links the
+# system ExifTool into the development folder and builds into build/.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  libpcre2-dev nlohmann-json3-dev libssl-dev zlib1g-dev libzip-dev
+  libexpat1-dev libqpdf-dev qpdf
+  libimage-exiftool-perl libarchive-zip-perl
+  libgtest-dev libgmock-dev libjpeg-dev
+  unzip zip
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "Instalando pacotes ausentes: ${missing[*]}" >&2
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" apt-get update -qq >&2
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
+# The locator looks for ExifTool in vendor/exiftool_complete below the
+# development root; point it at Debian's copy instead of shipping one.
+vendor="$root/vendor/exiftool_complete"
+mkdir -p "$vendor"
+if [ ! -e "$vendor/exiftool" ]; then
+  ln -sf "$(command -v exiftool || echo /usr/bin/exiftool)" "$vendor/exiftool"
+fi
+
+generator=()
+if [ ! -f "$root/build/CMakeCache.txt" ]; then
+  if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
+  cmake -S "$root" -B "$root/build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+fi
+cmake --build "$root/build" --parallel "$(nproc)" >&2

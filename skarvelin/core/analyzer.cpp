@@ -1,0 +1,117 @@
+#include "core/analyzer.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <tuple>
+
+#include "core/display.hpp"
+#include "core/errors.hpp"
+#include "core/registry.hpp"
+#include "core/value_risk.hpp"
+
+namespace skarvelin {
+
+const std::set<std::string>& NEVER_ESCALATE() {
+    static const std::set<std::string> keys = {"color",      "zip_info",   "file_size",   "file_type", "mime_type",
+                                               "image_size", "linearized", "page_count",  "word_count",
+                                               "app_version", "orientation", "pdf_version", "color_profile"};
+    return keys;
+}
+
+MetadataField escalate(const MetadataField& field) {
+    auto risk = analyze_value(field.raw_tag, field.display_value);
+    if (!risk) return field;
+    MetadataField out = field;
+    out.category = Category::IDENTIFYING;
+    out.sensitivity = Sensitivity::IDENTIFYING;
+    out.severity = Severity::CRITICAL;
+    out.risk_kind = risk->kind;
+    if (field.known) {
+        out.description = field.description + " " + CRITICAL_DESCRIPTION;
+    } else {
+        out.label = risk->label();
+        out.description = CRITICAL_DESCRIPTION;
+    }
+    return out;
+}
+
+std::vector<MetadataField> classify(const RawTags& raw, Format fmt) {
+    std::vector<MetadataField> fields;
+    for (const auto& [tag, value] : raw) {
+        if (registry::is_ignored(tag)) continue;
+        std::string shown = display(value);
+        const MetadataCapability* cap = registry::lookup(tag);
+        if (!cap) {
+            MetadataField f;
+            f.key = UNKNOWN_PREFIX + tag;
+            f.raw_tag = tag;
+            f.value = value;
+            f.display_value = shown;
+            f.category = Category::TECHNICAL;
+            f.sensitivity = Sensitivity::TECHNICAL_ONLY;
+            f.label = humanize_tag(tag);
+            f.description = UNKNOWN_DESCRIPTION;
+            f.policy = FieldPolicy{};
+            f.known = false;
+            fields.push_back(escalate(f));
+            continue;
+        }
+        FieldPolicy policy = cap->policy_for(fmt);
+        if (!policy.visible) continue;
+        MetadataField f;
+        f.key = cap->key;
+        f.raw_tag = tag;
+        f.value = value;
+        f.display_value = shown;
+        f.category = cap->category;
+        f.sensitivity = cap->sensitivity;
+        f.label = cap->label;
+        f.description = cap->description;
+        f.policy = policy;
+        f.known = true;
+        if (cap->category == Category::TECHNICAL && NEVER_ESCALATE().count(cap->key))
+            fields.push_back(std::move(f));
+        else
+            fields.push_back(escalate(f));
+    }
+    std::stable_sort(fields.begin(), fields.end(), [](const MetadataField& a, const MetadataField& b) {
+        auto key = [](const MetadataField& f) {
+            return std::make_tuple(category_position(f.category), !f.is_critical(), !f.known,
+                                   std::string_view(f.label), std::string_view(f.raw_tag));
+        };
+        return key(a) < key(b);
+    });
+    return fields;
+}
+
+Format Analyzer::detect_format(const Path& path) const {
+    Path resolved = fs_.validate_input(path);
+    auto format = format_from_exiftool_filetype(reader_.file_type(resolved));
+    if (!format) {
+        std::string name = resolved.filename().string();
+        auto dot = name.rfind('.');
+        std::string ext = (dot == std::string::npos || dot == 0) ? "sem extensão" : name.substr(dot);
+        throw UnsupportedFormatError("Formato não suportado: " + ext);
+    }
+    return *format;
+}
+
+AnalysisResult Analyzer::analyze(const Path& path) const {
+    Path resolved = fs_.validate_input(path);
+    Format format = detect_format(resolved);
+    RawTags raw = reader_.read(resolved);
+    AnalysisResult result;
+    result.fields = classify(raw, format);
+    result.file.path = resolved;
+    result.file.format = format;
+    result.file.size = std::filesystem::file_size(resolved);
+    for (const auto& [tag, value] : raw) {
+        if (tag == "File:MIMEType") {
+            result.file.mime = display(value);
+            break;
+        }
+    }
+    return result;
+}
+
+}  // namespace skarvelin

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/models.hpp"
+#include "core/ports/file_system_port.hpp"
+#include "core/ports/metadata_reader.hpp"
+
+namespace skarvelin {
+
+inline constexpr const char* UNKNOWN_PREFIX = "unknown:";
+inline constexpr const char* UNKNOWN_DESCRIPTION = "Informação técnica não classificada; somente leitura.";
+const std::set<std::string>& NEVER_ESCALATE();
+
+// Classified fields in the one order every front end shows them.
+std::vector<MetadataField> classify(const RawTags& raw, Format fmt);
+// Makes a field critical and identifying when its value reveals a path.
+MetadataField escalate(const MetadataField& field);
+
+// The analysis of one file: identity, format by content, classified fields.
+class Analyzer {
+public:
+    Analyzer(const MetadataReader& reader, const FileSystemPort& fs) : reader_(reader), fs_(fs) {}
+
+    Format detect_format(const Path& path) const;
+    AnalysisResult analyze(const Path& path) const;
+
+private:
+    const MetadataReader& reader_;
+    const FileSystemPort& fs_;
+};
+
+}  // namespace skarvelin

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/models.hpp"
+
+namespace skarvelin {
+
+inline constexpr std::size_t MAX_DISPLAY = 500;
+
+// The one-line, trimmed, at most 500-character text shown for a value.
+std::string display(const RawValue& value);
+// A real number as its shortest round-trip text (positional from 0.0001 up,
+// exponent form below with at least two exponent digits).
+std::string format_real(double value);
+// The label of an unknown tag: "XMP-xmp:CreatorTool" -> "Creator Tool".
+std::string humanize_tag(std::string_view raw_tag);
+// Two degree/minute/second coordinates as decimal degrees, or absent.
+std::optional<std::string> format_gps(const std::optional<std::string>& value);
+
+}  // namespace skarvelin

@@ -1,0 +1,91 @@
+#include "core/errors.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/regex.hpp"
+
+namespace skarvelin {
+
+namespace {
+
+const Regex& pathlike() {
+    static const Regex re(R"((/[^\s'"]+|[A-Za-z]:\\[^\s'"]+))");
+    return re;
+}
+
+struct Entry {
+    std::string text;
+    std::exception_ptr next;
+};
+
+Entry describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ChainedError& e) {
+        return {std::string(e.kind()) + ": " + pathlike().replace_all(e.what(), "…"), e.cause()};
+    } catch (const std::filesystem::filesystem_error& e) {
+        // Only the code and the system's text: the error's own text holds paths.
+        return {"FileSystemError: errno=" + std::to_string(e.code().value()) + " " + e.code().message(),
+                nullptr};
+    } catch (const std::system_error& e) {
+        return {"OSError: errno=" + std::to_string(e.code().value()) + " " + e.code().message(), nullptr};
+    } catch (const std::exception& e) {
+        return {error_kind(error) + ": " + pathlike().replace_all(e.what(), "…"), nullptr};
+    } catch (...) {
+        return {"UnknownError: ", nullptr};
+    }
+}
+
+}  // namespace
+
+std::string error_kind(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ChainedError& e) {
+        return e.kind();
+    } catch (const std::filesystem::filesystem_error&) {
+        return "FileSystemError";
+    } catch (const std::system_error&) {
+        return "OSError";
+    } catch (const std::bad_alloc&) {
+        return "MemoryError";
+    } catch (const std::logic_error&) {
+        return "LogicError";
+    } catch (const std::exception&) {
+        return "RuntimeError";
+    } catch (...) {
+        return "UnknownError";
+    }
+}
+
+std::string user_message(const std::exception& error) {
+    if (auto* own = dynamic_cast<const SkarvelinError*>(&error)) return own->fixed_user_message();
+    return "Ocorreu um erro inesperado.";
+}
+
+std::string user_message(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return user_message(e);
+    } catch (...) {
+        return "Ocorreu um erro inesperado.";
+    }
+}
+
+std::string technical_detail(const std::exception_ptr& error, int depth) {
+    std::string out;
+    std::exception_ptr current = error;
+    int count = 0;
+    while (current && count < depth) {
+        Entry entry = describe(current);
+        if (count > 0) out += " <- ";
+        out += entry.text;
+        current = entry.next;
+        ++count;
+    }
+    return out;
+}
+
+}  // namespace skarvelin

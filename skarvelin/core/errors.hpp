@@ -1,0 +1,85 @@
+#pragma once
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace skarvelin {
+
+// Base of every error the system raises itself. Carries the technical message
+// (what()) and optionally the failure it wraps.
+class ChainedError : public std::runtime_error {
+public:
+    explicit ChainedError(const std::string& technical = "", std::exception_ptr cause = nullptr)
+        : std::runtime_error(technical), cause_(std::move(cause)) {}
+    virtual const char* kind() const noexcept = 0;
+    const std::exception_ptr& cause() const noexcept { return cause_; }
+
+private:
+    std::exception_ptr cause_;
+};
+
+class SkarvelinError : public ChainedError {
+public:
+    using ChainedError::ChainedError;
+    const char* kind() const noexcept override { return "SkarvelinError"; }
+    virtual const char* fixed_user_message() const noexcept { return "Ocorreu um erro inesperado."; }
+};
+
+#define SKARVELIN_ERROR_CLASS(Name, Base, Message)                                   \
+    class Name : public Base {                                                        \
+    public:                                                                           \
+        using Base::Base;                                                             \
+        const char* kind() const noexcept override { return #Name; }                  \
+        const char* fixed_user_message() const noexcept override { return Message; }  \
+    };
+
+SKARVELIN_ERROR_CLASS(FileAccessError, SkarvelinError, "Não foi possível acessar este arquivo.")
+SKARVELIN_ERROR_CLASS(DestinationLockedError, SkarvelinError,
+                      "O arquivo de destino está bloqueado pelo sistema (somente leitura). "
+                      "Desbloqueie o arquivo ou escolha outro nome.")
+SKARVELIN_ERROR_CLASS(UnsupportedFormatError, SkarvelinError, "Este formato ainda não é suportado.")
+SKARVELIN_ERROR_CLASS(UnsupportedOperationError, SkarvelinError,
+                      "Esta operação não está disponível para este campo neste formato.")
+SKARVELIN_ERROR_CLASS(ProtectedOrCorruptError, SkarvelinError,
+                      "O documento parece estar protegido ou corrompido.")
+SKARVELIN_ERROR_CLASS(ExifToolError, SkarvelinError,
+                      "O motor de metadados falhou ao processar o arquivo.")
+SKARVELIN_ERROR_CLASS(SanitizeFailedError, SkarvelinError,
+                      "Não foi possível concluir a limpeza. O arquivo original não foi alterado.")
+SKARVELIN_ERROR_CLASS(VerificationFailedError, SanitizeFailedError,
+                      "A verificação pós-limpeza encontrou metadados remanescentes. "
+                      "O arquivo original não foi alterado.")
+
+#undef SKARVELIN_ERROR_CLASS
+
+// Outside the hierarchy: their own message is written for the user.
+class InvalidValueError : public ChainedError {
+public:
+    using ChainedError::ChainedError;
+    const char* kind() const noexcept override { return "InvalidValueError"; }
+};
+
+class NotAFolderError : public ChainedError {
+public:
+    using ChainedError::ChainedError;
+    const char* kind() const noexcept override { return "NotAFolderError"; }
+};
+
+// The sentence front ends show for any failure; never the technical text.
+std::string user_message(const std::exception_ptr& error);
+std::string user_message(const std::exception& error);
+
+// One diagnostic line for the chain of causes, outermost first, paths masked.
+std::string technical_detail(const std::exception_ptr& error, int depth = 3);
+
+// Class name shown in logs and details; platform errors get stable names.
+std::string error_kind(const std::exception_ptr& error);
+
+// Throws `error` when `condition` is false; keeps runs of checks flat.
+template <typename Error>
+void enforce(bool condition, Error&& error) {
+    if (!condition) throw std::forward<Error>(error);
+}
+
+}  // namespace skarvelin

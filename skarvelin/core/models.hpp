@@ -1,0 +1,196 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace skarvelin {
+
+using Path = std::filesystem::path;
+
+enum class Format { PDF, DOCX, XLSX, PPTX, JPEG, PNG };
+enum class Category { IDENTIFYING, LOCATION, DATES, DESCRIPTIVE, TECHNICAL };
+enum class Sensitivity { IDENTIFYING, CONTEXTUAL, TECHNICAL_ONLY };
+enum class Severity { NORMAL, CRITICAL };
+enum class SanitizeStatus { CLEAN, PARTIAL, FAILED };
+enum class BatchItemStatus { PENDING, PROCESSING, CLEANED, ALREADY_CLEAN, ATTENTION, FAILED, IGNORED };
+
+inline constexpr std::array<Format, 6> ALL_FORMATS{Format::PDF,  Format::DOCX, Format::XLSX,
+                                                   Format::PPTX, Format::JPEG, Format::PNG};
+inline constexpr std::array<Category, 5> CATEGORY_ORDER{Category::IDENTIFYING, Category::LOCATION,
+                                                        Category::DATES, Category::DESCRIPTIVE,
+                                                        Category::TECHNICAL};
+inline constexpr std::array<BatchItemStatus, 7> ALL_BATCH_STATUSES{
+    BatchItemStatus::PENDING,   BatchItemStatus::PROCESSING, BatchItemStatus::CLEANED,
+    BatchItemStatus::ALREADY_CLEAN, BatchItemStatus::ATTENTION, BatchItemStatus::FAILED,
+    BatchItemStatus::IGNORED};
+
+// String values, as written to JSON, progress lines and the views.
+std::string_view value(Format f);
+std::string_view value(Category c);
+std::string_view value(Sensitivity s);
+std::string_view value(Severity s);
+std::string_view value(SanitizeStatus s);
+std::string_view value(BatchItemStatus s);
+
+std::string_view label(Format f);
+bool is_ooxml(Format f);
+bool is_image(Format f);
+std::optional<Format> format_from_extension(std::string_view ext);
+std::optional<Format> format_from_exiftool_filetype(const std::optional<std::string>& filetype);
+
+std::string_view category_label(Category c);
+std::string_view sensitivity_label(Sensitivity s);
+std::string_view severity_label(Severity s);
+std::size_t category_position(Category c);
+
+// A metadata value as read: text, integer, real, boolean, list or map.
+struct RawValue;
+using RawList = std::vector<RawValue>;
+using RawMap = std::vector<std::pair<std::string, RawValue>>;  // ordered
+struct RawValue {
+    std::variant<std::string, std::int64_t, double, bool, RawList, RawMap> v;
+    RawValue() : v(std::string()) {}
+    RawValue(std::string s) : v(std::move(s)) {}
+    RawValue(const char* s) : v(std::string(s)) {}
+    RawValue(std::int64_t i) : v(i) {}
+    RawValue(int i) : v(static_cast<std::int64_t>(i)) {}
+    RawValue(double d) : v(d) {}
+    RawValue(bool b) : v(b) {}
+    RawValue(RawList l) : v(std::move(l)) {}
+    RawValue(RawMap m) : v(std::move(m)) {}
+    bool operator==(const RawValue& other) const { return v == other.v; }
+};
+
+// Raw tag ("Group:Tag") to value, in the reader's order.
+using RawTags = std::vector<std::pair<std::string, RawValue>>;
+
+struct FieldPolicy {
+    bool visible = true;
+    bool removable = false;
+    bool editable = false;
+    int max_length = 255;
+    bool operator==(const FieldPolicy&) const = default;
+};
+
+struct MetadataCapability {
+    std::string key;
+    std::string label;
+    std::string description;
+    Category category;
+    Sensitivity sensitivity;
+    std::vector<std::string> tags;
+    std::map<Format, FieldPolicy> policies;
+
+    FieldPolicy policy_for(Format fmt) const;
+};
+
+struct MetadataField {
+    std::string key;
+    std::string raw_tag;
+    RawValue value;
+    std::string display_value;
+    Category category;
+    Sensitivity sensitivity;
+    std::string label;
+    std::string description;
+    FieldPolicy policy;
+    bool known = false;
+    Severity severity = Severity::NORMAL;
+    std::string risk_kind;
+
+    bool is_privacy_relevant() const {
+        return category == Category::IDENTIFYING || category == Category::LOCATION;
+    }
+    bool is_critical() const { return severity == Severity::CRITICAL; }
+};
+
+struct FileInfo {
+    Path path;
+    Format format;
+    std::uint64_t size = 0;
+    std::string mime;
+
+    std::string name() const { return path.filename().string(); }
+};
+
+struct AnalysisResult {
+    FileInfo file;
+    std::vector<MetadataField> fields;
+
+    std::vector<MetadataField> fields_in(Category c) const;
+    std::vector<MetadataField> identifying_fields() const;
+    std::vector<MetadataField> critical_fields() const;
+    bool needs_cleaning() const;
+    std::vector<std::pair<Category, int>> counts() const;
+    const MetadataField* get(std::string_view key) const;
+    std::set<std::string> keys() const;
+};
+
+struct SanitizationResult {
+    Path original;
+    Path output;
+    AnalysisResult before;
+    AnalysisResult after;
+    std::vector<std::string> removed;
+    std::vector<std::string> remaining_identifying;
+    SanitizeStatus status;
+    std::string message;
+
+    int removed_identifying_count() const;
+    bool verified_clean() const { return status == SanitizeStatus::CLEAN; }
+};
+
+struct EditRequest {
+    std::string key;
+    std::optional<std::string> value;
+    bool is_removal() const { return !value.has_value(); }
+};
+
+struct EditResult {
+    Path original;
+    Path output;
+    AnalysisResult before;
+    AnalysisResult after;
+    std::vector<std::string> applied;
+};
+
+struct BatchItem {
+    Path path;
+    std::optional<Format> format;
+    BatchItemStatus status = BatchItemStatus::PENDING;
+    std::optional<Path> output;
+    std::string error;
+    std::string detail;
+
+    bool supported() const { return format.has_value(); }
+};
+
+struct BatchScan {
+    Path root;
+    std::vector<BatchItem> items;
+
+    std::vector<BatchItem> supported() const;
+    std::vector<BatchItem> ignored() const;
+    std::vector<std::pair<Format, int>> counts_by_format() const;
+};
+
+struct BatchResult {
+    Path root;
+    std::vector<BatchItem> items;
+    bool cancelled = false;
+    std::optional<Path> output_dir;
+
+    std::vector<std::pair<BatchItemStatus, int>> counts() const;
+    int count(BatchItemStatus status) const;
+};
+
+}  // namespace skarvelin

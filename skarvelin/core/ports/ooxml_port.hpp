@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/models.hpp"
+
+namespace skarvelin {
+
+// Key to new text, or absent to remove; in request order.
+using KeyValues = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// Changes a DOCX, XLSX or PPTX package in place. The real implementation is OoxmlAdapter.
+class OoxmlPort {
+public:
+    virtual ~OoxmlPort() = default;
+    // Removes the properties of the given keys (unknown keys skipped), and always
+    // the custom-properties part and every thumbnail with their references.
+    // Throws ProtectedOrCorruptError for an invalid or unsafe package.
+    virtual void sanitize(const Path& path, const std::set<std::string>& remove_keys) const = 0;
+    // Sets or removes each property. Throws InvalidValueError (a key it cannot
+    // write) or ProtectedOrCorruptError (the part holding the property is missing).
+    virtual void write(const Path& path, const KeyValues& values) const = 0;
+};
+
+}  // namespace skarvelin

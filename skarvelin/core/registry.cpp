@@ -1,0 +1,273 @@
+#include "core/registry.hpp"
+
+#include <map>
+#include <stdexcept>
+
+namespace skarvelin::registry {
+
+namespace {
+
+using C = Category;
+using S = Sensitivity;
+
+// One row per capability. Policies are six letters in the order PDF, DOCX,
+// XLSX, PPTX, JPEG, PNG: W removable and editable, M removable only, - none.
+struct Row {
+    const char* key;
+    const char* label;
+    Category category;
+    Sensitivity sensitivity;
+    const char* policies;
+    std::vector<std::string> tags;
+    const char* description;
+};
+
+// key | label | category | sensitivity | policies | tags | description
+const std::vector<Row>& rows() {
+    static const std::vector<Row> table = {
+        {"author", "Autor", C::IDENTIFYING, S::IDENTIFYING, "WWWWMM",
+         {"PDF:Author", "XMP-pdf:Author", "XMP-dc:Creator", "XMP-xmp:Author", "IFD0:Artist", "XML:Creator",
+          "XMP-tiff:Artist"},
+         "Pode identificar a pessoa associada à criação do arquivo."},
+        {"creator_tool", "Aplicativo de origem", C::IDENTIFYING, S::CONTEXTUAL, "WMMMMM",
+         {"PDF:Creator", "XMP-xmp:CreatorTool", "XML:Application", "IFD0:Software", "PNG:Software",
+          "XMP-tiff:Software"},
+         "Pode revelar qual aplicativo criou o arquivo."},
+        {"producer", "Software de exportação", C::IDENTIFYING, S::CONTEXTUAL, "W-----",
+         {"PDF:Producer", "XMP-pdf:Producer"}, "Pode revelar o software usado para gerar o PDF."},
+        {"last_modified_by", "Modificado por", C::IDENTIFYING, S::IDENTIFYING, "-WWW--",
+         {"XML:LastModifiedBy"}, "Pode identificar a última pessoa que salvou o documento."},
+        {"company", "Empresa", C::IDENTIFYING, S::IDENTIFYING, "-WWW--", {"XML:Company"},
+         "Pode revelar a organização associada ao documento."},
+        {"manager", "Gerente", C::IDENTIFYING, S::IDENTIFYING, "-WWW--", {"XML:Manager"},
+         "Pode identificar uma pessoa da organização."},
+        {"camera_make", "Fabricante do dispositivo", C::IDENTIFYING, S::CONTEXTUAL, "----MM",
+         {"IFD0:Make", "XMP-tiff:Make"}, "Pode revelar o fabricante do dispositivo usado."},
+        {"camera_model", "Modelo do dispositivo", C::IDENTIFYING, S::CONTEXTUAL, "----MM",
+         {"IFD0:Model", "XMP-tiff:Model"}, "Pode revelar o modelo do dispositivo usado."},
+        {"lens", "Lente", C::IDENTIFYING, S::CONTEXTUAL, "----MM",
+         {"ExifIFD:LensModel", "ExifIFD:LensMake", "Composite:LensID"},
+         "Pode revelar o equipamento fotográfico usado."},
+        {"serial_number", "Número de série", C::IDENTIFYING, S::IDENTIFYING, "----MM",
+         {"ExifIFD:SerialNumber", "ExifIFD:LensSerialNumber", "*:SerialNumber", "*:InternalSerialNumber"},
+         "Pode identificar unicamente o dispositivo usado."},
+        {"owner", "Proprietário", C::IDENTIFYING, S::IDENTIFYING, "----MM",
+         {"ExifIFD:OwnerName", "*:OwnerName", "XMP-xmpRights:Owner"},
+         "Pode identificar o dono do dispositivo ou do documento."},
+        {"copyright", "Direitos autorais", C::IDENTIFYING, S::CONTEXTUAL, "M---WW",
+         {"IFD0:Copyright", "XMP-dc:Rights", "PNG:Copyright"},
+         "Pode identificar o titular dos direitos do conteúdo."},
+        {"comment", "Comentário", C::IDENTIFYING, S::CONTEXTUAL, "-MMMMM",
+         {"*:Comment", "*:UserComment", "XML:Comments", "PNG:Comment"},
+         "Pode conter observações escritas por pessoas."},
+        {"template", "Modelo (template)", C::IDENTIFYING, S::CONTEXTUAL, "-MMM--", {"XML:Template"},
+         "Pode revelar o modelo de documento usado na organização."},
+        {"hyperlink_base", "Base de hyperlinks", C::IDENTIFYING, S::IDENTIFYING, "-MMM--",
+         {"XML:HyperlinkBase"}, "Pode revelar caminhos internos ou servidores."},
+        {"document_id", "Identificador do documento", C::IDENTIFYING, S::CONTEXTUAL, "M---MM",
+         {"XMP-xmpMM:DocumentID", "XMP-xmpMM:InstanceID", "XMP-xmpMM:OriginalDocumentID"},
+         "Identificador único que pode ligar versões do mesmo arquivo."},
+        {"history", "Histórico de edição", C::IDENTIFYING, S::CONTEXTUAL, "M---MM",
+         {"XMP-xmpMM:History", "XMP-xmpMM:DerivedFrom"},
+         "Pode revelar softwares, datas e etapas de edição anteriores."},
+        {"gps_position", "Localização (GPS)", C::LOCATION, S::IDENTIFYING, "----MM",
+         {"Composite:GPSPosition", "GPS:GPSLatitude", "GPS:GPSLongitude", "GPS:GPSLatitudeRef",
+          "GPS:GPSLongitudeRef", "XMP-exif:GPSLatitude", "XMP-exif:GPSLongitude", "Composite:GPSLatitude",
+          "Composite:GPSLongitude"},
+         "Pode revelar onde a foto foi tirada."},
+        {"gps_altitude", "Altitude (GPS)", C::LOCATION, S::IDENTIFYING, "----MM",
+         {"GPS:GPSAltitude", "GPS:GPSAltitudeRef", "Composite:GPSAltitude", "XMP-exif:GPSAltitude"},
+         "Pode complementar a localização onde a foto foi tirada."},
+        {"gps_other", "Outros dados de GPS", C::LOCATION, S::CONTEXTUAL, "----MM",
+         {"GPS:GPSVersionID", "GPS:GPSTimeStamp", "GPS:GPSDateStamp", "Composite:GPSDateTime", "GPS:GPSSpeed",
+          "GPS:GPSSpeedRef", "GPS:GPSImgDirection", "GPS:GPSImgDirectionRef", "GPS:GPSDestBearing",
+          "GPS:GPSDestBearingRef", "GPS:GPSHPositioningError", "GPS:GPSProcessingMethod", "GPS:GPSMapDatum",
+          "GPS:GPSDOP", "GPS:GPSSatellites", "GPS:GPSStatus", "GPS:GPSMeasureMode"},
+         "Informações adicionais de posicionamento e horário do GPS."},
+        {"create_date", "Data de criação", C::DATES, S::CONTEXTUAL, "MMMMMM",
+         {"PDF:CreateDate", "XMP-xmp:CreateDate", "XML:CreateDate", "ExifIFD:CreateDate",
+          "ExifIFD:DateTimeOriginal", "PNG:CreationTime", "XMP-photoshop:DateCreated",
+          "XMP-exif:DateTimeOriginal", "Composite:SubSecCreateDate", "Composite:SubSecDateTimeOriginal",
+          "XMP-xmp:DateCreated"},
+         "Data associada à criação do arquivo."},
+        {"modify_date", "Data de modificação", C::DATES, S::CONTEXTUAL, "MMMMMM",
+         {"PDF:ModifyDate", "XMP-xmp:ModifyDate", "XML:ModifyDate", "IFD0:ModifyDate",
+          "Composite:SubSecModifyDate", "PNG:ModifyDate", "XMP-tiff:DateTime"},
+         "Data associada à última alteração do arquivo."},
+        {"metadata_date", "Data dos metadados", C::DATES, S::CONTEXTUAL, "M---MM", {"XMP-xmp:MetadataDate"},
+         "Data em que os metadados foram atualizados pela última vez."},
+        {"last_printed", "Última impressão", C::DATES, S::CONTEXTUAL, "-MMM--", {"XML:LastPrinted"},
+         "Data em que o documento foi impresso pela última vez."},
+        {"revision", "Número de revisão", C::DATES, S::CONTEXTUAL, "-MMM--", {"XML:RevisionNumber"},
+         "Quantas vezes o documento foi salvo; sugere histórico de edição."},
+        {"total_edit_time", "Tempo total de edição", C::DATES, S::CONTEXTUAL, "-MMM--", {"XML:TotalEditTime"},
+         "Tempo acumulado de edição registrado pelo aplicativo."},
+        {"subsec_time", "Fração de segundo das datas", C::DATES, S::CONTEXTUAL, "----MM",
+         {"ExifIFD:SubSecTime", "ExifIFD:SubSecTimeOriginal", "ExifIFD:SubSecTimeDigitized",
+          "ExifIFD:OffsetTime", "ExifIFD:OffsetTimeOriginal", "ExifIFD:OffsetTimeDigitized"},
+         "Detalhe técnico das datas registradas pela câmera."},
+        {"title", "Título", C::DESCRIPTIVE, S::CONTEXTUAL, "WWWWMM",
+         {"PDF:Title", "XMP-dc:Title", "XML:Title", "PNG:Title"}, "Título atribuído ao documento."},
+        {"subject", "Assunto", C::DESCRIPTIVE, S::CONTEXTUAL, "WWWWMM",
+         {"PDF:Subject", "XMP-dc:Description", "XML:Subject"}, "Assunto atribuído ao documento."},
+        {"description", "Descrição", C::DESCRIPTIVE, S::CONTEXTUAL, "-WWWMM",
+         {"XML:Description", "IFD0:ImageDescription", "PNG:Description"}, "Descrição livre do conteúdo."},
+        {"keywords", "Palavras-chave", C::DESCRIPTIVE, S::CONTEXTUAL, "WWWWMM",
+         {"PDF:Keywords", "XMP-pdf:Keywords", "XMP-dc:Subject", "XML:Keywords"},
+         "Termos atribuídos ao documento para busca ou classificação."},
+        {"category", "Categoria", C::DESCRIPTIVE, S::CONTEXTUAL, "-MMM--", {"XML:Category", "XML:ContentStatus"},
+         "Categoria atribuída ao documento."},
+        {"rating", "Avaliação", C::DESCRIPTIVE, S::CONTEXTUAL, "----MM",
+         {"XMP-xmp:Rating", "IFD0:Rating", "IFD0:RatingPercent"},
+         "Nota atribuída ao arquivo em aplicativos de fotos."},
+        {"mime_type", "Tipo (MIME)", C::TECHNICAL, S::TECHNICAL_ONLY, "------", {"File:MIMEType"},
+         "Informação técnica usada para identificar o tipo do arquivo."},
+        {"file_type", "Tipo de arquivo", C::TECHNICAL, S::TECHNICAL_ONLY, "------", {"File:FileType"},
+         "Formato detectado pelo conteúdo do arquivo."},
+        {"file_size", "Tamanho", C::TECHNICAL, S::TECHNICAL_ONLY, "------", {"System:FileSize"},
+         "Tamanho do arquivo em disco."},
+        {"pdf_version", "Versão do PDF", C::TECHNICAL, S::TECHNICAL_ONLY, "------", {"PDF:PDFVersion"},
+         "Versão da especificação PDF usada pelo arquivo."},
+        {"linearized", "Otimizado para web", C::TECHNICAL, S::TECHNICAL_ONLY, "------", {"PDF:Linearized"},
+         "Indica se o PDF está preparado para carregamento progressivo."},
+        {"page_count", "Páginas", C::TECHNICAL, S::TECHNICAL_ONLY, "------",
+         {"PDF:PageCount", "XML:Pages", "XML:Slides", "XML:Notes", "XML:HiddenSlides"},
+         "Quantidade de páginas ou slides."},
+        {"word_count", "Contagem de conteúdo", C::TECHNICAL, S::TECHNICAL_ONLY, "------",
+         {"XML:Words", "XML:Characters", "XML:CharactersWithSpaces", "XML:Lines", "XML:Paragraphs"},
+         "Contagens de palavras, caracteres, linhas e parágrafos."},
+        {"app_version", "Versão do aplicativo", C::TECHNICAL, S::TECHNICAL_ONLY, "------",
+         {"XML:AppVersion", "XML:DocSecurity", "XML:ScaleCrop", "XML:LinksUpToDate", "XML:SharedDoc",
+          "XML:HyperlinksChanged"},
+         "Versão do aplicativo que salvou o documento."},
+        {"image_size", "Dimensões", C::TECHNICAL, S::TECHNICAL_ONLY, "------",
+         {"Composite:ImageSize", "Composite:Megapixels", "File:ImageWidth", "File:ImageHeight",
+          "PNG:ImageWidth", "PNG:ImageHeight", "ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight"},
+         "Largura e altura da imagem em pixels."},
+        {"color", "Cor e codificação", C::TECHNICAL, S::TECHNICAL_ONLY, "------",
+         {"File:ColorComponents", "File:EncodingProcess", "File:BitsPerSample", "File:YCbCrSubSampling",
+          "ExifIFD:ColorSpace", "PNG:BitDepth", "PNG:ColorType", "PNG:Compression", "PNG:Filter",
+          "PNG:Interlace", "PNG:SRGBRendering", "PNG:Gamma", "JFIF:JFIFVersion", "JFIF:ResolutionUnit",
+          "JFIF:XResolution", "JFIF:YResolution", "IFD0:XResolution", "IFD0:YResolution",
+          "IFD0:ResolutionUnit", "IFD0:YCbCrPositioning", "ExifIFD:ExifVersion", "ExifIFD:FlashpixVersion",
+          "ExifIFD:ComponentsConfiguration", "File:ExifByteOrder", "InteropIFD:InteropIndex",
+          "InteropIFD:InteropVersion"},
+         "Informações técnicas de cor, compressão e codificação da imagem."},
+        {"color_profile", "Perfil de cor (ICC)", C::TECHNICAL, S::TECHNICAL_ONLY, "------",
+         {"ICC_Profile:ProfileDescription", "ICC-header:ProfileDescription"},
+         "Perfil de cor incorporado; preservado para manter a aparência da imagem."},
+        {"orientation", "Orientação", C::TECHNICAL, S::TECHNICAL_ONLY, "------", {"IFD0:Orientation"},
+         "Rotação a aplicar ao exibir a imagem; preservada para manter a aparência."},
+        {"zip_info", "Estrutura do pacote", C::TECHNICAL, S::TECHNICAL_ONLY, "------",
+         {"ZIP:ZipRequiredVersion", "ZIP:ZipBitFlag", "ZIP:ZipCompression", "ZIP:ZipModifyDate", "ZIP:ZipCRC",
+          "ZIP:ZipCompressedSize", "ZIP:ZipUncompressedSize", "ZIP:ZipFileName"},
+         "Informações técnicas do contêiner ZIP do documento Office."},
+    };
+    return table;
+}
+
+constexpr FieldPolicy RW{true, true, true, 255};
+constexpr FieldPolicy RM{true, true, false, 255};
+
+std::map<Format, FieldPolicy> parse_policies(const char* letters) {
+    std::map<Format, FieldPolicy> out;
+    for (std::size_t i = 0; i < ALL_FORMATS.size(); ++i) {
+        if (letters[i] == 'W') out.emplace(ALL_FORMATS[i], RW);
+        if (letters[i] == 'M') out.emplace(ALL_FORMATS[i], RM);
+    }
+    return out;
+}
+
+struct Index {
+    std::vector<MetadataCapability> registry;
+    std::map<std::string, const MetadataCapability*, std::less<>> by_key;
+    std::map<std::string, const MetadataCapability*, std::less<>> by_tag;
+    std::map<std::string, const MetadataCapability*, std::less<>> by_bare_tag;
+
+    Index() {
+        for (const Row& r : rows())
+            registry.push_back({r.key, r.label, r.description, r.category, r.sensitivity, r.tags,
+                                parse_policies(r.policies)});
+        for (const auto& cap : registry) {
+            if (!by_key.emplace(cap.key, &cap).second) throw std::logic_error("duplicate key " + cap.key);
+            for (const auto& tag : cap.tags) {
+                if (tag.rfind("*:", 0) == 0)
+                    by_bare_tag.emplace(tag.substr(2), &cap);
+                else
+                    by_tag.emplace(tag, &cap);
+            }
+        }
+    }
+};
+
+const Index& index() {
+    static const Index built;
+    return built;
+}
+
+}  // namespace
+
+const std::vector<MetadataCapability>& REGISTRY() { return index().registry; }
+
+const std::set<std::string>& IGNORED_TAGS() {
+    static const std::set<std::string> tags = {
+        "SourceFile",
+        "ExifTool:Error",
+        "ExifTool:Warning",
+        "ExifTool:ExifToolVersion",
+        "System:FileName",
+        "System:Directory",
+        "System:FileAccessDate",
+        "System:FileCreateDate",
+        "System:FileModifyDate",
+        "System:FileInodeChangeDate",
+        "System:FilePermissions",
+        "File:CurrentIPTCDigest",
+        "File:FileTypeExtension",
+        "XMP-x:XMPToolkit",
+    };
+    return tags;
+}
+
+bool is_ignored(std::string_view raw_tag) {
+    if (IGNORED_TAGS().count(std::string(raw_tag))) return true;
+    std::string_view group = raw_tag.substr(0, raw_tag.find(':'));
+    return group == "System" && raw_tag != "System:FileSize";
+}
+
+const MetadataCapability* lookup(std::string_view raw_tag) {
+    const Index& idx = index();
+    if (auto it = idx.by_tag.find(raw_tag); it != idx.by_tag.end()) return it->second;
+    auto colon = raw_tag.find(':');
+    if (colon == std::string_view::npos) return nullptr;
+    if (auto it = idx.by_bare_tag.find(raw_tag.substr(colon + 1)); it != idx.by_bare_tag.end())
+        return it->second;
+    return nullptr;
+}
+
+const MetadataCapability* capability(std::string_view key) {
+    const Index& idx = index();
+    auto it = idx.by_key.find(key);
+    return it == idx.by_key.end() ? nullptr : it->second;
+}
+
+FieldPolicy policy(std::string_view key, Format fmt) {
+    const MetadataCapability* cap = capability(key);
+    return cap ? cap->policy_for(fmt) : FieldPolicy{};
+}
+
+std::set<std::string> removable_keys(Format fmt) {
+    std::set<std::string> out;
+    for (const auto& cap : REGISTRY())
+        if (cap.policy_for(fmt).removable) out.insert(cap.key);
+    return out;
+}
+
+std::set<std::string> editable_keys(Format fmt) {
+    std::set<std::string> out;
+    for (const auto& cap : REGISTRY())
+        if (cap.policy_for(fmt).editable) out.insert(cap.key);
+    return out;
+}
+
+}  // namespace skarvelin::registry

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/models.hpp"
+
+// The one table that decides what is shown, removed or edited.
+namespace skarvelin::registry {
+
+const std::vector<MetadataCapability>& REGISTRY();
+const std::set<std::string>& IGNORED_TAGS();
+
+bool is_ignored(std::string_view raw_tag);
+const MetadataCapability* lookup(std::string_view raw_tag);
+const MetadataCapability* capability(std::string_view key);
+FieldPolicy policy(std::string_view key, Format fmt);
+std::set<std::string> removable_keys(Format fmt);
+std::set<std::string> editable_keys(Format fmt);
+
+}  // namespace skarvelin::registry

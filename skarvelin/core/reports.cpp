@@ -1,0 +1,188 @@
+#include "core/reports.hpp"
+
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "core/display.hpp"
+#include "core/text.hpp"
+
+namespace skarvelin {
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string RULE(60, '=');
+
+constexpr std::pair<BatchItemStatus, std::string_view> STATUS_LABELS[] = {
+    {BatchItemStatus::CLEANED, "sanitizado"},        {BatchItemStatus::ALREADY_CLEAN, "já estava limpo"},
+    {BatchItemStatus::ATTENTION, "exige atenção"},   {BatchItemStatus::FAILED, "erro"},
+    {BatchItemStatus::IGNORED, "ignorado"},          {BatchItemStatus::PENDING, "não processado"},
+    {BatchItemStatus::PROCESSING, "em processamento"},
+};
+
+void header(Lines& lines, const std::string& title) {
+    lines.push_back(RULE);
+    lines.push_back("  " + title);
+    lines.push_back(RULE);
+    lines.push_back("");
+}
+
+void fields_section(Lines& lines, const AnalysisResult& analysis) {
+    for (Category category : CATEGORY_ORDER) {
+        auto fields = analysis.fields_in(category);
+        if (fields.empty()) continue;
+        lines.push_back(text::to_upper(category_label(category)));
+        for (const auto& f : fields) {
+            std::string note;
+            if (f.is_critical())
+                note = "  [CRÍTICO: caminho de arquivo de origem]";
+            else if (category != Category::TECHNICAL)
+                note = "  [" + std::string(sensitivity_label(f.sensitivity)) + "]";
+            lines.push_back("  " + f.label + ": " + f.display_value + note);
+            if (f.key == "gps_position") {
+                if (auto decimal = format_gps(f.display_value))
+                    lines.push_back("    Coordenadas decimais: " + *decimal);
+            }
+        }
+        lines.push_back("");
+    }
+}
+
+void footer(Lines& lines) {
+    lines.push_back(RULE);
+    lines.push_back(FOOTER);
+    lines.push_back(RULE);
+    lines.push_back("");
+}
+
+std::string join(const Lines& lines) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) out += '\n';
+        out += lines[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string local_now() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
+    return buf;
+}
+
+std::string size_text(std::uint64_t bytes) {
+    static const char* units[] = {"B", "KB", "MB", "GB"};
+    double value = static_cast<double>(bytes);
+    for (int u = 0;; ++u) {
+        if (value < 1024 || u == 3) {
+            char buf[64];
+            if (u == 0)
+                std::snprintf(buf, sizeof buf, "%.0f B", value);
+            else
+                std::snprintf(buf, sizeof buf, "%.1f %s", value, units[u]);
+            return buf;
+        }
+        value /= 1024;
+    }
+}
+
+std::string_view status_label(BatchItemStatus status) {
+    for (const auto& [s, l] : STATUS_LABELS)
+        if (s == status) return l;
+    return "";
+}
+
+std::string render_analysis_txt(const AnalysisResult& result, const ReportClock& now) {
+    Lines lines;
+    header(lines, "RELATÓRIO DE METADADOS - SKARVELIN");
+    lines.push_back("Arquivo: " + result.file.name());
+    lines.push_back("Formato: " + std::string(label(result.file.format)) + " · " + size_text(result.file.size));
+    lines.push_back("Data da análise: " + now());
+    lines.push_back("");
+    lines.push_back(std::to_string(result.fields.size()) + " metadados encontrados, " +
+                    std::to_string(result.identifying_fields().size()) + " potencialmente identificáveis, " +
+                    std::to_string(result.critical_fields().size()) + " críticos.");
+    lines.push_back("");
+    if (result.fields.empty()) {
+        lines.push_back("Nenhum metadado encontrado.");
+        lines.push_back("");
+    } else {
+        fields_section(lines, result);
+    }
+    footer(lines);
+    return join(lines);
+}
+
+std::string render_sanitization_txt(const SanitizationResult& result, const ReportClock& now) {
+    Lines lines;
+    header(lines, "RELATÓRIO DE LIMPEZA - SKARVELIN");
+    lines.push_back("Original: " + result.original.filename().string());
+    lines.push_back("Cópia limpa: " + result.output.filename().string());
+    lines.push_back("Data: " + now());
+    lines.push_back("Resultado: " + result.message);
+    lines.push_back(std::to_string(result.removed.size()) + " campos removidos, " +
+                    std::to_string(result.removed_identifying_count()) + " deles potencialmente identificáveis.");
+    lines.push_back("");
+    lines.push_back("ANTES -> DEPOIS");
+    for (const auto& key : result.removed)
+        if (const MetadataField* f = result.before.get(key))
+            lines.push_back("  " + f->label + ": " + f->display_value + " -> (removido)");
+    if (!result.remaining_identifying.empty()) {
+        lines.push_back("");
+        lines.push_back("CAMPOS QUE PERMANECERAM");
+        for (const auto& key : result.remaining_identifying)
+            if (const MetadataField* f = result.after.get(key))
+                lines.push_back("  " + f->label + ": " + f->display_value);
+    }
+    lines.push_back("");
+    lines.push_back("METADADOS NA CÓPIA LIMPA");
+    lines.push_back("");
+    if (result.after.fields.empty()) {
+        lines.push_back("  (nenhum)");
+        lines.push_back("");
+    } else {
+        fields_section(lines, result.after);
+    }
+    footer(lines);
+    return join(lines);
+}
+
+std::string render_batch_txt(const BatchResult& result, const ReportClock& now) {
+    Lines lines;
+    header(lines, "RELATÓRIO DE LIMPEZA EM LOTE - SKARVELIN");
+    lines.push_back("Pasta: " + result.root.filename().string());
+    lines.push_back("Data: " + now());
+    lines.push_back("Analisados: " + std::to_string(result.items.size()));
+    lines.push_back("Sanitizados: " + std::to_string(result.count(BatchItemStatus::CLEANED)));
+    lines.push_back("Já estavam limpos: " + std::to_string(result.count(BatchItemStatus::ALREADY_CLEAN)));
+    lines.push_back("Exigem atenção: " + std::to_string(result.count(BatchItemStatus::ATTENTION)));
+    lines.push_back("Com erro: " + std::to_string(result.count(BatchItemStatus::FAILED)));
+    lines.push_back("Não suportados / ignorados: " + std::to_string(result.count(BatchItemStatus::IGNORED)));
+    if (result.output_dir) lines.push_back("Pasta de saída: " + result.output_dir->filename().string());
+    if (result.cancelled)
+        lines.push_back("Cancelado pelo usuário; não processados: " +
+                        std::to_string(result.count(BatchItemStatus::PENDING)));
+    lines.push_back("");
+    lines.push_back("RESULTADOS POR ARQUIVO");
+    lines.push_back("");
+    for (const auto& item : result.items) {
+        Path relative = item.path.lexically_relative(result.root);
+        bool inside = !relative.empty() && *relative.begin() != "..";
+        std::string shown = inside ? relative.string() : item.path.filename().string();
+        std::string line = "  " + shown + ": " + std::string(status_label(item.status));
+        if (!item.error.empty()) line += " - " + item.error;
+        lines.push_back(line);
+    }
+    lines.push_back("");
+    footer(lines);
+    return join(lines);
+}
+
+}  // namespace skarvelin

@@ -1,0 +1,181 @@
+#include "core/text.hpp"
+
+#include <clocale>
+#include <cwctype>
+#include <locale.h>
+
+namespace skarvelin::text {
+
+namespace {
+
+// Returns the code point at `i` and advances; invalid bytes give U+FFFD and
+// advance by one byte.
+char32_t next(std::string_view s, std::size_t& i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char b0 = byte(i);
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    int len = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    if (i + len > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    for (int k = 1; k < len; ++k) {
+        unsigned char b = byte(i + k);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += len;
+    return cp;
+}
+
+locale_t utf8_locale() {
+    static locale_t loc = [] {
+        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+        return l;
+    }();
+    return loc;
+}
+
+}  // namespace
+
+std::u32string to_u32(std::string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) out.push_back(next(s, i));
+    return out;
+}
+
+std::string to_utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+std::string to_utf8(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text) out += to_utf8(c);
+    return out;
+}
+
+std::string sanitize_utf8(std::string_view bytes) { return to_utf8(to_u32(bytes)); }
+
+std::size_t length(std::string_view s) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        next(s, i);
+        ++n;
+    }
+    return n;
+}
+
+std::string prefix(std::string_view s, std::size_t count) {
+    std::size_t i = 0;
+    for (std::size_t n = 0; n < count && i < s.size(); ++n) next(s, i);
+    return std::string(s.substr(0, i));
+}
+
+bool is_space(char32_t c) {
+    // Unicode White_Space property.
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+std::string trim(std::string_view s) {
+    std::u32string u = to_u32(s);
+    std::size_t b = 0, e = u.size();
+    while (b < e && is_space(u[b])) ++b;
+    while (e > b && is_space(u[e - 1])) --e;
+    return to_utf8(std::u32string_view(u).substr(b, e - b));
+}
+
+bool is_blank(std::string_view s) { return trim(s).empty(); }
+
+std::string to_upper(std::string_view s) {
+    std::u32string u = to_u32(s);
+    for (auto& c : u) c = static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), utf8_locale()));
+    return to_utf8(u);
+}
+
+std::string to_lower(std::string_view s) {
+    std::u32string u = to_u32(s);
+    for (auto& c : u) c = static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), utf8_locale()));
+    return to_utf8(u);
+}
+
+std::string ascii_upper(std::string_view s) {
+    std::string out(s);
+    for (auto& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string ascii_lower(std::string_view s) {
+    std::string out(s);
+    for (auto& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool starts_with(std::string_view text, std::string_view p) { return text.substr(0, p.size()) == p; }
+
+bool ends_with(std::string_view text, std::string_view s) {
+    return text.size() >= s.size() && text.substr(text.size() - s.size()) == s;
+}
+
+std::string utf16be(std::string_view utf8) {
+    std::string out;
+    for (char32_t c : to_u32(utf8)) {
+        auto put = [&](char16_t unit) {
+            out += static_cast<char>(unit >> 8);
+            out += static_cast<char>(unit & 0xFF);
+        };
+        if (c >= 0x10000) {
+            char32_t v = c - 0x10000;
+            put(static_cast<char16_t>(0xD800 + (v >> 10)));
+            put(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+        } else {
+            put(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+}  // namespace skarvelin::text

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// UTF-8 helpers. Texts are counted in code points and compared by code point;
+// byte-wise comparison of valid UTF-8 already orders by code point.
+namespace skarvelin::text {
+
+std::u32string to_u32(std::string_view utf8);
+std::string to_utf8(std::u32string_view text);
+std::string to_utf8(char32_t code_point);
+
+// Decodes bytes as UTF-8, turning every invalid sequence into U+FFFD.
+std::string sanitize_utf8(std::string_view bytes);
+
+std::size_t length(std::string_view utf8);
+// The first `count` code points.
+std::string prefix(std::string_view utf8, std::size_t count);
+
+bool is_space(char32_t c);
+std::string trim(std::string_view utf8);
+bool is_blank(std::string_view utf8);
+
+std::string to_upper(std::string_view utf8);
+std::string to_lower(std::string_view utf8);
+std::string ascii_upper(std::string_view text);
+std::string ascii_lower(std::string_view text);
+
+bool starts_with(std::string_view text, std::string_view prefix);
+bool ends_with(std::string_view text, std::string_view suffix);
+
+std::string utf16be(std::string_view utf8);
+
+}  // namespace skarvelin::text

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace skarvelin {
+
+struct ChildResult {
+    int status = 0;    // exit status, or minus the signal number
+    std::string out;   // UTF-8, invalid bytes as U+FFFD, line ends as LF
+    std::string err;
+};
+
+// The program (or its interpreter) could not be found.
+class ChildNotFound : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The child outlived its time limit and was killed and reaped.
+class ChildTimedOut : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Runs argv (never through a shell) with the environment overlay, standard
+// input inherited and both output streams captured concurrently. Other start
+// failures throw std::system_error.
+ChildResult run_child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env_overlay,
+                      double timeout_seconds);
+
+// UTF-8 decoding with U+FFFD, then CR LF and lone CR turned into LF.
+std::string normalize_child_text(const std::string& bytes);
+
+}  // namespace skarvelin

@@ -1,0 +1,277 @@
+#include "infra/exiftool/exiftool_adapter.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+
+#include "core/errors.hpp"
+#include "core/regex.hpp"
+#include "core/text.hpp"
+
+namespace skarvelin {
+
+namespace fs = std::filesystem;
+using ordered_json = nlohmann::ordered_json;
+
+namespace {
+
+const Regex& tag_name_re() {
+    static const Regex re(R"(^[A-Za-z0-9_\-]+(:[A-Za-z0-9_\-]+)?$)");
+    return re;
+}
+
+const Regex& control_re() {
+    static const Regex re(R"([\x00-\x08\x0a-\x1f\x7f])");
+    return re;
+}
+
+RawValue to_raw(const ordered_json& j) {
+    switch (j.type()) {
+        case ordered_json::value_t::string:
+            return RawValue(j.get<std::string>());
+        case ordered_json::value_t::boolean:
+            return RawValue(j.get<bool>());
+        case ordered_json::value_t::number_integer:
+            return RawValue(j.get<std::int64_t>());
+        case ordered_json::value_t::number_unsigned: {
+            auto u = j.get<std::uint64_t>();
+            if (u <= static_cast<std::uint64_t>(INT64_MAX)) return RawValue(static_cast<std::int64_t>(u));
+            return RawValue(std::to_string(u));
+        }
+        case ordered_json::value_t::number_float:
+            return RawValue(j.get<double>());
+        case ordered_json::value_t::array: {
+            RawList list;
+            for (const auto& e : j) list.push_back(to_raw(e));
+            return RawValue(std::move(list));
+        }
+        case ordered_json::value_t::object: {
+            RawMap map;
+            for (const auto& [k, v] : j.items()) map.emplace_back(k, to_raw(v));
+            return RawValue(std::move(map));
+        }
+        case ordered_json::value_t::null:
+        default:
+            return RawValue(std::string());
+    }
+}
+
+std::string name_of(const Path& path) { return path.filename().string(); }
+
+std::string trimmed(const std::string& s) { return text::trim(s); }
+
+std::string random_token(std::size_t n) {
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device rd;
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += alphabet[rd() % 36];
+    return out;
+}
+
+}  // namespace
+
+std::string quoted_literal(const std::string& s) {
+    bool has_single = s.find('\'') != std::string::npos;
+    bool has_double = s.find('"') != std::string::npos;
+    char quote = (has_single && !has_double) ? '"' : '\'';
+    std::string out(1, quote);
+    for (char32_t c : text::to_u32(s)) {
+        if (c == '\\') out += "\\\\";
+        else if (c == static_cast<char32_t>(quote)) out += std::string("\\") + quote;
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(c));
+            out += buf;
+        } else if (c >= 0x80 && c < 0xA0) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(c));
+            out += buf;
+        } else {
+            out += text::to_utf8(c);
+        }
+    }
+    out += quote;
+    return out;
+}
+
+ExifToolCommand build_exiftool_command(Platform platform, const ExifToolLocation& location,
+                                       const std::vector<std::string>& arguments,
+                                       const std::optional<fs::path>& file, const fs::path& argument_file) {
+    ExifToolCommand cmd;
+    cmd.argv = location.interpreter;
+    cmd.argv.push_back(location.path.string());
+    std::vector<std::string> tail = arguments;
+    if (file) {
+        // "--" ends option parsing, so a name starting with "-" stays a name.
+        tail.push_back("--");
+        tail.push_back(file->string());
+    }
+    if (platform == Platform::Windows) {
+        std::string content;
+        for (const auto& a : tail) content += a + "\n";
+        cmd.argument_file_content = content;
+        for (const char* a : {"-charset", "filename=utf8", "-@"}) cmd.argv.push_back(a);
+        cmd.argv.push_back(argument_file.string());
+    } else {
+        cmd.argv.insert(cmd.argv.end(), tail.begin(), tail.end());
+    }
+    return cmd;
+}
+
+std::vector<std::string> strip_arguments(bool keep_icc, bool keep_orientation) {
+    std::vector<std::string> args{"-all="};
+    if (keep_icc) args.push_back("--ICC_Profile:all");
+    if (keep_orientation) {
+        args.push_back("-tagsfromfile");
+        args.push_back("@");
+        args.push_back("-Orientation");
+    }
+    return args;
+}
+
+RawTags parse_exiftool_object(const std::string& json_text) {
+    RawTags out;
+    ordered_json j = ordered_json::parse(json_text);
+    for (const auto& [k, v] : j.items()) out.emplace_back(k, to_raw(v));
+    return out;
+}
+
+ExifToolAdapter::ExifToolAdapter(std::optional<ExifToolLocation> location, double timeout)
+    : location_(location ? std::move(*location) : locate()), timeout_(timeout) {}
+
+ChildResult ExifToolAdapter::run(const std::vector<std::string>& arguments, const std::optional<Path>& path) const {
+    Platform platform = current_platform();
+    fs::path argfile;
+    if (platform == Platform::Windows)
+        argfile = fs::temp_directory_path() / ("skarvelin-args-" + random_token(12) + ".txt");
+    ExifToolCommand cmd = build_exiftool_command(platform, location_, arguments, path, argfile);
+    struct ArgFileGuard {
+        fs::path p;
+        ~ArgFileGuard() {
+            std::error_code ec;
+            if (!p.empty()) fs::remove(p, ec);
+        }
+    } guard{argfile};
+    if (cmd.argument_file_content) {
+        std::ofstream f(argfile, std::ios::binary | std::ios::trunc);
+        f << *cmd.argument_file_content;
+    }
+    try {
+        return run_child(cmd.argv, location_.env, timeout_);
+    } catch (const ChildNotFound& e) {
+        throw ExifToolError(std::string("ExifTool não pôde ser executado: ") + e.what(), std::current_exception());
+    } catch (const ChildTimedOut&) {
+        throw ExifToolError("ExifTool excedeu o tempo limite.", std::current_exception());
+    }
+}
+
+void ExifToolAdapter::check_path(const Path& path) const {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        throw FileAccessError("Arquivo não encontrado ou não é um arquivo regular: " + name_of(path));
+    if (access(path.c_str(), R_OK) != 0) throw FileAccessError("Sem permissão de leitura: " + name_of(path));
+}
+
+RawTags ExifToolAdapter::read(const Path& path) const {
+    check_path(path);
+    ChildResult r = run({"-j", "-G1", "-s", "-q"}, path);
+    if (r.status != 0 && text::is_blank(r.out)) {
+        std::string err = trimmed(r.err);
+        throw ExifToolError(err.empty() ? "ExifTool falhou (código " + std::to_string(r.status) + ")." : err);
+    }
+    ordered_json parsed;
+    try {
+        parsed = text::is_blank(r.out) ? ordered_json::array() : ordered_json::parse(r.out);
+    } catch (const std::exception&) {
+        throw ExifToolError("Saída do ExifTool não pôde ser interpretada.", std::current_exception());
+    }
+    if (!parsed.is_array())
+        throw ExifToolError("Saída do ExifTool não pôde ser interpretada.");
+    if (parsed.empty()) throw ExifToolError("ExifTool não retornou dados para o arquivo.");
+    const auto& first = parsed.front();
+    if (!first.is_object()) throw ExifToolError("Saída do ExifTool não pôde ser interpretada.");
+    RawTags tags;
+    for (const auto& [k, v] : first.items()) tags.emplace_back(k, to_raw(v));
+    if (first.contains("ExifTool:Error")) {
+        const auto& e = first["ExifTool:Error"];
+        std::string message = e.is_string() ? e.get<std::string>() : e.dump();
+        if (!message.empty()) throw ProtectedOrCorruptError(message);
+    }
+    return tags;
+}
+
+std::optional<std::string> ExifToolAdapter::file_type(const Path& path) const {
+    check_path(path);
+    ChildResult r = run({"-j", "-s", "-q", "-FileType"}, path);
+    try {
+        ordered_json parsed = text::is_blank(r.out) ? ordered_json::array() : ordered_json::parse(r.out);
+        if (!parsed.is_array() || parsed.empty() || !parsed.front().is_object()) return std::nullopt;
+        const auto& first = parsed.front();
+        if (!first.contains("FileType")) return std::nullopt;
+        const auto& v = first["FileType"];
+        std::string type = v.is_string() ? v.get<std::string>() : v.dump();
+        if (type.empty()) return std::nullopt;
+        return type;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void ExifToolAdapter::write(std::vector<std::string> arguments, const Path& path) const {
+    check_path(path);
+    if (access(path.c_str(), W_OK) != 0) throw FileAccessError("Sem permissão de escrita: " + name_of(path));
+    arguments.push_back("-overwrite_original");
+    ChildResult r = run(arguments, path);
+    bool confirmed = r.out.find("1 image files updated") != std::string::npos ||
+                     r.out.find("1 image files unchanged") != std::string::npos;
+    if (r.status == 0 && confirmed) return;
+    std::string message = trimmed(r.err);
+    if (message.empty()) message = trimmed(r.out);
+    if (message.empty()) message = "ExifTool não atualizou o arquivo.";
+    throw ExifToolError(message);
+}
+
+void ExifToolAdapter::strip_all(const Path& path, bool keep_icc, bool keep_orientation) const {
+    write(strip_arguments(keep_icc, keep_orientation), path);
+}
+
+void ExifToolAdapter::validate_value(const std::string& tag, const std::optional<std::string>& value) {
+    if (!tag_name_re().search(tag)) throw InvalidValueError("Nome de tag inválido: " + quoted_literal(tag));
+    if (value && control_re().search(*value))
+        throw InvalidValueError("Valor contém caracteres de controle ou quebras de linha.");
+}
+
+void ExifToolAdapter::write_tags(const Path& path, const TagWrites& tags) const {
+    std::vector<std::string> args;
+    for (const auto& [tag, value] : tags) {
+        validate_value(tag, value);
+        args.push_back("-" + tag + "=" + value.value_or(""));
+    }
+    if (args.empty()) return;
+    write(std::move(args), path);
+}
+
+void ExifToolAdapter::delete_tags(const Path& path, const std::vector<std::string>& tags) const {
+    TagWrites writes;
+    for (const auto& t : tags) {
+        bool seen = false;
+        for (const auto& w : writes) seen = seen || w.first == t;
+        if (!seen) writes.emplace_back(t, std::nullopt);
+    }
+    write_tags(path, writes);
+}
+
+std::string ExifToolAdapter::version() const {
+    ChildResult r = run({"-ver"}, std::nullopt);
+    if (r.status != 0) throw ExifToolError(trimmed(r.err));
+    return trimmed(r.out);
+}
+
+}  // namespace skarvelin

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ports/image_writer.hpp"
+#include "core/ports/metadata_reader.hpp"
+#include "infra/exiftool/child_process.hpp"
+#include "infra/exiftool_locator/exiftool_locator.hpp"
+
+namespace skarvelin {
+
+// The full command for one ExifTool run on a platform. On Windows the tail
+// goes into a UTF-8 argument file (one argument per line) so that no file name
+// depends on the console's code page.
+struct ExifToolCommand {
+    std::vector<std::string> argv;
+    std::optional<std::string> argument_file_content;
+};
+ExifToolCommand build_exiftool_command(Platform platform, const ExifToolLocation& location,
+                                       const std::vector<std::string>& arguments,
+                                       const std::optional<std::filesystem::path>& file,
+                                       const std::filesystem::path& argument_file = {});
+
+// The arguments of `strip_all` for the two flags.
+std::vector<std::string> strip_arguments(bool keep_icc, bool keep_orientation);
+
+// Turns ExifTool's JSON output into a raw tag map, keys in output order.
+RawTags parse_exiftool_object(const std::string& json_object_text);
+
+// Reads every format's metadata and writes image metadata through ExifTool,
+// one child process per operation.
+class ExifToolAdapter : public MetadataReader, public ImageWriter {
+public:
+    explicit ExifToolAdapter(std::optional<ExifToolLocation> location = std::nullopt, double timeout = 60.0);
+
+    RawTags read(const Path& path) const override;
+    std::optional<std::string> file_type(const Path& path) const override;
+    void strip_all(const Path& path, bool keep_icc = true, bool keep_orientation = true) const override;
+    void write_tags(const Path& path, const TagWrites& tags) const override;
+    void delete_tags(const Path& path, const std::vector<std::string>& tags) const;
+    std::string version() const;
+
+    const ExifToolLocation& location() const { return location_; }
+    double timeout() const { return timeout_; }
+
+    static void validate_value(const std::string& tag, const std::optional<std::string>& value);
+
+private:
+    ChildResult run(const std::vector<std::string>& arguments, const std::optional<Path>& path) const;
+    void check_path(const Path& path) const;
+    void write(std::vector<std::string> arguments, const Path& path) const;
+
+    ExifToolLocation location_;
+    double timeout_;
+};
+
+// A Python-style quoted literal, used to show a refused tag name.
+std::string quoted_literal(const std::string& text);
+
+}  // namespace skarvelin

@@ -1,0 +1,90 @@
+#include "infra/filesystem/file_protection.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/errors.hpp"
+
+namespace skarvelin {
+
+namespace fs = std::filesystem;
+
+bool is_locked(Platform platform, const FileStatusBits& s) {
+    if (!s.exists) return false;
+    switch (platform) {
+        case Platform::MacOS:
+            return (s.bsd_flags & (UF_IMMUTABLE_FLAG | SF_IMMUTABLE_FLAG)) != 0;
+        case Platform::Windows:
+            return (s.mode & 0200) == 0;
+        case Platform::Linux:
+        default:
+            return false;
+    }
+}
+
+bool is_locked(const fs::path& path) {
+    struct stat st {};
+    FileStatusBits bits;
+    if (::stat(path.c_str(), &st) == 0) {
+        bits.exists = true;
+        bits.mode = st.st_mode & 07777;
+#if defined(__APPLE__)
+        bits.bsd_flags = st.st_flags;
+#endif
+    }
+    return is_locked(current_platform(), bits);
+}
+
+void unlock(const fs::path& path) {
+#if defined(__APPLE__)
+    if (::chflags(path.c_str(), 0) != 0) return;
+#endif
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return;
+    ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
+}
+
+std::exception_ptr write_error(const fs::path& destination, const std::error_code& error, std::exception_ptr cause) {
+    std::string name = destination.filename().string();
+    if (is_locked(destination))
+        return std::make_exception_ptr(DestinationLockedError("Destino bloqueado: " + name, cause));
+    return std::make_exception_ptr(FileAccessError("Não foi possível gravar " + name + ": " + error.message(), cause));
+}
+
+namespace {
+
+void remove_entry(const fs::path& p) {
+    std::error_code ec;
+    if (fs::remove(p, ec) || !fs::exists(fs::symlink_status(p, ec))) return;
+    unlock(p);
+    // Removing from a folder needs write permission on the folder itself.
+    unlock(p.parent_path());
+    fs::remove(p, ec);
+}
+
+void remove_recursive(const fs::path& folder) {
+    std::error_code ec;
+    auto st = fs::symlink_status(folder, ec);
+    if (ec || !fs::exists(st)) return;
+    if (fs::is_directory(st)) {
+        // A folder without read or execute permission cannot be listed.
+        if (::access(folder.c_str(), R_OK | X_OK) != 0) unlock(folder), ::chmod(folder.c_str(), 0700);
+        std::vector<fs::path> children;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            children.push_back(it->path());
+        for (const auto& child : children) remove_recursive(child);
+    }
+    remove_entry(folder);
+}
+
+}  // namespace
+
+void remove_tree(const fs::path& folder) {
+    try {
+        remove_recursive(folder);
+    } catch (...) {
+        // Removal is best effort and never fails.
+    }
+}
+
+}  // namespace skarvelin

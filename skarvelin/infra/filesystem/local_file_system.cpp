@@ -1,0 +1,282 @@
+#include "infra/filesystem/local_file_system.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <system_error>
+
+#include "core/errors.hpp"
+#include "core/naming.hpp"
+#include "core/regex.hpp"
+#include "infra/crypto/crypto.hpp"
+#include "infra/filesystem/file_protection.hpp"
+
+namespace skarvelin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string last_component(const Path& p) {
+    Path name = p.filename();
+    if (name.empty()) name = p.parent_path().filename();
+    return name.string();
+}
+
+fs::filesystem_error fs_error(const char* what, const Path& p, int err) {
+    return fs::filesystem_error(what, p, std::error_code(err, std::generic_category()));
+}
+
+bool exists_following_links(const Path& p) {
+    std::error_code ec;
+    return fs::exists(fs::status(p, ec));
+}
+
+void check_folder_writable(const Path& destination) {
+    Path folder = destination.parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec) || ::access(folder.c_str(), W_OK) != 0)
+        throw FileAccessError("Sem permissão de escrita na pasta: " + last_component(folder));
+}
+
+bool usable_working_copy(const Path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec) && fs::file_size(p, ec) > 0 && !ec;
+}
+
+// Live workspaces, removed at normal program end.
+struct LiveWorkspaces {
+    std::mutex mutex;
+    std::set<TempWorkspace*> live;
+    static LiveWorkspaces& get() {
+        static LiveWorkspaces* instance = [] {
+            auto* w = new LiveWorkspaces();
+            std::atexit([] {
+                LiveWorkspaces& all = LiveWorkspaces::get();
+                std::set<TempWorkspace*> snapshot;
+                {
+                    std::lock_guard lock(all.mutex);
+                    snapshot = all.live;
+                }
+                for (TempWorkspace* w : snapshot) w->cleanup();
+            });
+            return w;
+        }();
+        return *instance;
+    }
+};
+
+}  // namespace
+
+void copy_content(const Path& source, const Path& destination) {
+    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) throw fs_error("copy_content", source, errno);
+    struct stat st {};
+    ::fstat(in, &st);
+    int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) {
+        int err = errno;
+        ::close(in);
+        throw fs_error("copy_content", destination, err);
+    }
+    char buffer[1 << 16];
+    while (true) {
+        ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            ::close(in), ::close(out);
+            throw fs_error("copy_content", source, err);
+        }
+        if (n == 0) break;
+        for (ssize_t off = 0; off < n;) {
+            ssize_t w = ::write(out, buffer + off, static_cast<std::size_t>(n - off));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) {
+                int err = errno;
+                ::close(in), ::close(out);
+                throw fs_error("copy_content", destination, err);
+            }
+            off += w;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0) throw fs_error("copy_content", destination, errno);
+    // Permission bits follow the source, always writable by the owner; a
+    // failure here is harmless.
+    ::chmod(destination.c_str(), (st.st_mode & 07777) | S_IWUSR);
+}
+
+Path hidden_working_path(const Path& destination) {
+    Path folder = destination.parent_path();
+    return folder / ("." + destination.filename().string() + ".skarvelin-" + crypto::random_hex(4) + ".tmp");
+}
+
+bool is_clean_name(const Path& path, const std::string& suffix) {
+    static const Regex clean_re(R"(^.+(_clean)(?: \(\d+\))?$)");
+    auto [stem, ext] = split_name(path.filename().string());
+    auto m = clean_re.find(stem);
+    return m && m->groups[0] && *m->groups[0] == suffix;
+}
+
+// --- TempWorkspace -------------------------------------------------------
+
+TempWorkspace::TempWorkspace() {
+    std::string pattern = (fs::temp_directory_path() / "skarvelin-XXXXXXXX").string();
+    // mkdtemp creates the folder with mode 0700.
+    if (::mkdtemp(pattern.data()) == nullptr) throw fs_error("workspace", pattern, errno);
+    dir_ = pattern;
+    LiveWorkspaces& all = LiveWorkspaces::get();
+    std::lock_guard lock(all.mutex);
+    all.live.insert(this);
+}
+
+TempWorkspace::~TempWorkspace() {
+    cleanup();
+    LiveWorkspaces& all = LiveWorkspaces::get();
+    std::lock_guard lock(all.mutex);
+    all.live.erase(this);
+}
+
+void TempWorkspace::cleanup() {
+    if (removed_.exchange(true)) return;
+    remove_tree(dir_);
+}
+
+// --- StagedFile ----------------------------------------------------------
+
+StagedFile::StagedFile(Path source, Path destination)
+    : source_(std::move(source)), destination_(std::move(destination)), path_(hidden_working_path(destination_)) {
+    try {
+        copy_content(source_, path_);
+    } catch (const fs::filesystem_error& e) {
+        std::error_code ec;
+        fs::remove(path_, ec);
+        done_ = true;
+        throw FileAccessError("Não foi possível criar cópia de trabalho em " + destination_.parent_path().string() +
+                                  ": " + e.code().message(),
+                              std::current_exception());
+    }
+}
+
+StagedFile::~StagedFile() {
+    if (!done_) {
+        try {
+            discard();
+        } catch (...) {
+        }
+    }
+}
+
+Path StagedFile::commit() {
+    if (done_) throw std::logic_error("Staged already finished");
+    if (!usable_working_copy(path_)) {
+        discard();
+        throw FileAccessError("Cópia de trabalho ausente ou vazia; nada foi gravado.");
+    }
+    if (::rename(path_.c_str(), destination_.c_str()) != 0) {
+        int err = errno;
+        auto cause = std::make_exception_ptr(fs_error("rename", destination_, err));
+        discard();
+        std::rethrow_exception(write_error(destination_, std::error_code(err, std::generic_category()), cause));
+    }
+    done_ = true;
+    return destination_;
+}
+
+void StagedFile::discard() {
+    done_ = true;
+    std::error_code ec;
+    fs::remove(path_, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) throw fs::filesystem_error("discard", path_, ec);
+}
+
+// --- LocalFileSystem -----------------------------------------------------
+
+Path LocalFileSystem::validate_input(const Path& path) const {
+    Path resolved;
+    try {
+        resolved = fs::canonical(fs::absolute(path));
+    } catch (const fs::filesystem_error&) {
+        throw FileAccessError("Arquivo não encontrado: " + last_component(path), std::current_exception());
+    }
+    std::string name = last_component(resolved);
+    std::error_code ec;
+    if (!fs::is_regular_file(resolved, ec)) throw FileAccessError("Não é um arquivo regular: " + name);
+    if (::access(resolved.c_str(), R_OK) != 0) throw FileAccessError("Sem permissão de leitura: " + name);
+    auto size = fs::file_size(resolved, ec);
+    if (ec) throw FileAccessError("Arquivo não encontrado: " + name);
+    if (size == 0) throw FileAccessError("Arquivo vazio: " + name);
+    if (size > MAX_SIZE) throw FileAccessError("Arquivo muito grande (" + std::to_string(size) + " bytes): " + name);
+    return resolved;
+}
+
+std::string LocalFileSystem::clean_name(const Path& source, const std::string& suffix) const {
+    auto [stem, ext] = split_name(source.filename().string());
+    return stem + suffix + ext;
+}
+
+Path LocalFileSystem::clean_output_path(const Path& source, const std::string& suffix) const {
+    Path folder = source.parent_path();
+    Path candidate = folder / clean_name(source, suffix);
+    if (!exists_following_links(candidate)) return candidate;
+    auto [stem, ext] = split_name(source.filename().string());
+    for (unsigned long n = 2;; ++n) {
+        candidate = folder / (stem + suffix + " (" + std::to_string(n) + ")" + ext);
+        if (!exists_following_links(candidate)) return candidate;
+    }
+}
+
+std::unique_ptr<Staged> LocalFileSystem::stage(const Path& source, const Path& destination) const {
+    check_folder_writable(destination);
+    return std::make_unique<StagedFile>(source, destination);
+}
+
+void LocalFileSystem::copy_content(const Path& source, const Path& destination) const {
+    skarvelin::copy_content(source, destination);
+}
+
+std::unique_ptr<Workspace> LocalFileSystem::workspace() const { return std::make_unique<TempWorkspace>(); }
+
+Path LocalFileSystem::publish(const Path& temp_file, const Path& destination) const {
+    if (!usable_working_copy(temp_file)) throw FileAccessError("Cópia de trabalho ausente ou vazia; nada foi gravado.");
+    check_folder_writable(destination);
+    Path hidden = hidden_working_path(destination);
+    auto fail = [&](int err) {
+        auto cause = std::make_exception_ptr(fs_error("publish", destination, err));
+        unlock(hidden);
+        std::error_code ec;
+        fs::remove(hidden, ec);
+        std::rethrow_exception(write_error(destination, std::error_code(err, std::generic_category()), cause));
+    };
+    try {
+        skarvelin::copy_content(temp_file, hidden);
+    } catch (const fs::filesystem_error& e) {
+        fail(e.code().value());
+    }
+    if (::rename(hidden.c_str(), destination.c_str()) != 0) fail(errno);
+    return destination;
+}
+
+Path LocalFileSystem::unique_dir(const Path& parent, const std::string& name) const {
+    Path candidate = parent / name;
+    for (unsigned long n = 2;; ++n) {
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(candidate, ec))) {
+            // mkdir fails with EEXIST when the name appeared meanwhile.
+            if (::mkdir(candidate.c_str(), 0777) == 0) return candidate;
+            throw fs_error("unique_dir", candidate, errno);
+        }
+        candidate = parent / (name + "_" + std::to_string(n));
+    }
+}
+
+std::string LocalFileSystem::sha256(const Path& path) const { return crypto::sha256_file_hex(path); }
+
+}  // namespace skarvelin

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/ports/file_system_port.hpp"
+
+namespace skarvelin {
+
+inline constexpr std::uintmax_t MAX_SIZE = 2147483648ULL;
+
+// A private folder in the system's temporary directory (mode 0700). It is
+// removed exactly once: at cleanup(), at destruction or at normal program end,
+// whichever comes first, even when these meet on different threads.
+class TempWorkspace : public Workspace {
+public:
+    TempWorkspace();
+    ~TempWorkspace() override;
+    const Path& dir() const override { return dir_; }
+    void cleanup() override;
+    bool alive() const { return !removed_.load(); }
+
+private:
+    Path dir_;
+    std::atomic<bool> removed_{false};
+};
+
+// A hidden working copy beside the destination that replaces it on commit.
+class StagedFile : public Staged {
+public:
+    StagedFile(Path source, Path destination);
+    ~StagedFile() override;
+    const Path& path() const override { return path_; }
+    Path commit() override;
+    void discard() override;
+    const Path& source() const { return source_; }
+    const Path& destination() const { return destination_; }
+
+private:
+    Path source_;
+    Path destination_;
+    Path path_;
+    bool done_ = false;
+};
+
+class LocalFileSystem : public FileSystemPort {
+public:
+    Path validate_input(const Path& path) const override;
+    Path clean_output_path(const Path& source, const std::string& suffix = "_clean") const override;
+    std::string clean_name(const Path& source, const std::string& suffix = "_clean") const override;
+    std::unique_ptr<Staged> stage(const Path& source, const Path& destination) const override;
+    void copy_content(const Path& source, const Path& destination) const override;
+    std::unique_ptr<Workspace> workspace() const override;
+    Path publish(const Path& temp_file, const Path& destination) const override;
+    Path unique_dir(const Path& parent, const std::string& name) const override;
+    std::string sha256(const Path& path) const override;
+};
+
+// Copies bytes and permission bits (owner-write added), nothing else.
+// Throws std::filesystem::filesystem_error.
+void copy_content(const Path& source, const Path& destination);
+
+// ".{name}.skarvelin-{8 hex}.tmp" in the destination's folder.
+Path hidden_working_path(const Path& destination);
+
+// True when the stem is a "_clean" name for `suffix`.
+bool is_clean_name(const Path& path, const std::string& suffix = "_clean");
+
+}  // namespace skarvelin

@@ -1,0 +1,23 @@
+#include <fcntl.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.hpp"
+#include "launch/launcher.hpp"
+#include "ui/desktop.hpp"
+
+namespace {
+
+bool stream_present(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
+    if (args.empty()) args.emplace_back("skarvelin");
+    skarvelin::LaunchPlan plan = skarvelin::plan_launch(args, stream_present(1), stream_present(2));
+    if (plan.desktop) return skarvelin::ui::run_desktop(plan.args);
+    return skarvelin::cli::main(plan.args, std::cout, std::cerr, skarvelin::ui::run_desktop, args.front());
+}

@@ -1,0 +1,110 @@
+#include "core/models.hpp"
+
+#include <gtest/gtest.h>
+
+namespace skarvelin {
+namespace {
+
+TEST(Format, FromExtensionIgnoresCaseAndLeadingDots) {
+    struct Case {
+        const char* ext;
+        std::optional<Format> expected;
+    } cases[] = {{"PDF", Format::PDF},    {".jpeg", Format::JPEG}, {"..jpg", Format::JPEG}, {".JPG", Format::JPEG},
+                 {"docx", Format::DOCX},  {"png", Format::PNG},    {"tiff", std::nullopt},  {"", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        EXPECT_EQ(format_from_extension(c.ext), c.expected);
+    }
+}
+
+TEST(Format, FromExifToolFileTypeUpperCasesTheInput) {
+    EXPECT_EQ(format_from_exiftool_filetype("jpeg"), Format::JPEG);
+    EXPECT_EQ(format_from_exiftool_filetype("XLSX"), Format::XLSX);
+    EXPECT_EQ(format_from_exiftool_filetype(""), std::nullopt);
+    EXPECT_EQ(format_from_exiftool_filetype(std::nullopt), std::nullopt);
+    EXPECT_EQ(format_from_exiftool_filetype("ZIP"), std::nullopt);
+}
+
+TEST(Format, KindsAndLabels) {
+    EXPECT_TRUE(is_ooxml(Format::PPTX));
+    EXPECT_FALSE(is_ooxml(Format::PDF));
+    EXPECT_TRUE(is_image(Format::PNG));
+    EXPECT_EQ(label(Format::JPEG), "JPEG");
+    EXPECT_EQ(value(Format::JPEG), "jpeg");
+    EXPECT_EQ(value(BatchItemStatus::ALREADY_CLEAN), "already_clean");
+    EXPECT_EQ(value(Sensitivity::TECHNICAL_ONLY), "technical_only");
+}
+
+MetadataField field(std::string key, Category c, Sensitivity s = Sensitivity::CONTEXTUAL) {
+    MetadataField f;
+    f.key = std::move(key);
+    f.category = c;
+    f.sensitivity = s;
+    return f;
+}
+
+TEST(AnalysisResult, EmptyAnalysisCountsZerosAndNeedsNoCleaning) {
+    AnalysisResult r;
+    auto counts = r.counts();
+    ASSERT_EQ(counts.size(), 5u);
+    EXPECT_EQ(counts[0].first, Category::IDENTIFYING);
+    for (const auto& [c, n] : counts) EXPECT_EQ(n, 0);
+    EXPECT_FALSE(r.needs_cleaning());
+    EXPECT_EQ(r.get("author"), nullptr);
+}
+
+TEST(AnalysisResult, OnlyTechnicalFieldsNeedNoCleaning) {
+    AnalysisResult r;
+    r.fields = {field("mime_type", Category::TECHNICAL)};
+    EXPECT_FALSE(r.needs_cleaning());
+    r.fields.push_back(field("unknown:X:Y", Category::IDENTIFYING));
+    EXPECT_TRUE(r.needs_cleaning());
+}
+
+TEST(AnalysisResult, PrivacyRelevanceFollowsTheCategoryOnly) {
+    EXPECT_TRUE(field("gps_other", Category::LOCATION, Sensitivity::CONTEXTUAL).is_privacy_relevant());
+    EXPECT_FALSE(field("title", Category::DESCRIPTIVE, Sensitivity::IDENTIFYING).is_privacy_relevant());
+}
+
+TEST(AnalysisResult, GetReturnsTheFirstFieldWithTheKey) {
+    AnalysisResult r;
+    r.fields = {field("author", Category::IDENTIFYING), field("author", Category::IDENTIFYING)};
+    r.fields[0].raw_tag = "PDF:Author";
+    r.fields[1].raw_tag = "XMP-dc:Creator";
+    ASSERT_NE(r.get("author"), nullptr);
+    EXPECT_EQ(r.get("author")->raw_tag, "PDF:Author");
+    EXPECT_EQ(r.keys(), std::set<std::string>{"author"});
+}
+
+TEST(SanitizationResult, RemovedIdentifyingCountsPrivacyRelevantKeysOfTheBeforeAnalysis) {
+    SanitizationResult s;
+    s.before.fields = {field("author", Category::IDENTIFYING), field("title", Category::DESCRIPTIVE)};
+    s.removed = {"author", "title", "ghost"};
+    s.status = SanitizeStatus::CLEAN;
+    EXPECT_EQ(s.removed_identifying_count(), 1);
+    EXPECT_TRUE(s.verified_clean());
+}
+
+TEST(EditRequest, AnEmptyValueIsNotARemoval) {
+    EXPECT_FALSE((EditRequest{"title", ""}.is_removal()));
+    EXPECT_TRUE((EditRequest{"title", std::nullopt}.is_removal()));
+}
+
+TEST(Batch, CountsHoldEveryStatusAndFormatsInFirstSeenOrder) {
+    BatchResult empty;
+    auto counts = empty.counts();
+    ASSERT_EQ(counts.size(), 7u);
+    for (const auto& [s, n] : counts) EXPECT_EQ(n, 0);
+
+    BatchScan scan;
+    scan.items = {{"a.png", Format::PNG}, {"b.pdf", Format::PDF}, {"c.png", Format::PNG}, {"d.txt", std::nullopt}};
+    auto by_format = scan.counts_by_format();
+    ASSERT_EQ(by_format.size(), 2u);
+    EXPECT_EQ(by_format[0], std::make_pair(Format::PNG, 2));
+    EXPECT_EQ(by_format[1], std::make_pair(Format::PDF, 1));
+    EXPECT_EQ(scan.supported().size(), 3u);
+    EXPECT_EQ(scan.ignored().size(), 1u);
+}
+
+}  // namespace
+}  // namespace skarvelin

@@ -1,0 +1,1 @@
+int infra_placeholder;

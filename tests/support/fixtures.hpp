@@ -1,0 +1,65 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "infra/exiftool/child_process.hpp"
+#include "infra/exiftool_locator/exiftool_locator.hpp"
+
+namespace skarvelin::testing {
+
+namespace fs = std::filesystem;
+
+// A fresh folder removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+void write_file(const fs::path& path, const std::string& bytes);
+std::string read_file(const fs::path& path);
+
+// Tiny images made at test time.
+std::string tiny_jpeg(int width = 8, int height = 8, const std::string& icc_profile = "");
+std::string tiny_png(int width = 4, int height = 4, const std::vector<std::pair<std::string, std::string>>& text = {});
+std::string tiny_icc_profile(const std::string& description);
+
+// A PDF built from object bodies (object 1 is the catalog); `trailer_extra`
+// goes into the trailer dictionary, for example "/Info 5 0 R".
+std::string make_pdf(const std::vector<std::string>& objects, const std::string& trailer_extra = "");
+
+// A ZIP archive of the entries, in order, deflated (libzip).
+std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries);
+
+// A minimal Office package of the kind given ("docx", "xlsx", "pptx"), with
+// the core and app parts given (empty: left out) and extra entries.
+std::string make_office(const std::string& kind, const std::string& core_xml, const std::string& app_xml,
+                        const std::vector<std::pair<std::string, std::string>>& extra = {});
+std::string core_xml(const std::string& inner);
+std::string app_xml(const std::string& inner);
+
+// The development copy of ExifTool that the set-up links.
+ExifToolLocation dev_exiftool();
+// Runs ExifTool with the arguments and returns its result.
+ChildResult exiftool(const std::vector<std::string>& args);
+
+// The built program, run with arguments; standard input is /dev/null.
+struct ProgramRun {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+ProgramRun run_program(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
+
+}  // namespace skarvelin::testing
