@@ -1,0 +1,166 @@
+#include "core/analyzer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/display.hpp"
+#include "core/errors.hpp"
+#include "core/value_risk.hpp"
+#include "support/fake_ports.hpp"
+
+namespace skarvelin {
+namespace {
+
+TEST(Display, ValuesAsShown) {
+    struct Case {
+        RawValue value;
+        const char* shown;
+    } cases[] = {
+        {RawValue(RawList{RawValue(1), RawValue(2.0), RawValue("a")}), "1, 2, a"},
+        {RawValue(RawMap{{"a", RawValue(1)}, {"b", RawValue(RawList{RawValue(2), RawValue(3)})}}), "a: 1; b: 2, 3"},
+        {RawValue("linha 1\r\nlinha 2"), "linha 1  linha 2"},
+        {RawValue(72.0), "72"},
+        {RawValue(-0.0), "0"},
+        {RawValue(true), "True"},
+        {RawValue(false), "False"},
+        {RawValue(0.003), "0.003"},
+        {RawValue(0.1), "0.1"},
+        {RawValue(1e-05), "1e-05"},
+        {RawValue(2.5e-07), "2.5e-07"},
+        {RawValue(0.0001), "0.0001"},
+        {RawValue(12.57), "12.57"},
+        {RawValue(-3.25), "-3.25"},
+        {RawValue(static_cast<std::int64_t>(-42)), "-42"},
+        {RawValue("  \t espaços \u00a0"), "espaços"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(display(c.value), c.shown);
+    }
+}
+
+TEST(Display, CutsLongValuesTo500CodePoints) {
+    std::string long_value;
+    for (int i = 0; i < 600; ++i) long_value += "é";
+    std::string shown = display(RawValue(long_value));
+    std::string expected;
+    for (int i = 0; i < 499; ++i) expected += "é";
+    EXPECT_EQ(shown, expected + "…");
+}
+
+TEST(Display, HumanizeTag) {
+    EXPECT_EQ(humanize_tag("XMP-xmp:CreatorTool"), "Creator Tool");
+    EXPECT_EQ(humanize_tag("ExifIFD:ISO"), "ISO");
+    EXPECT_EQ(humanize_tag("Composite:GPSLatitude"), "GPSLatitude");
+    EXPECT_EQ(humanize_tag("IFD0:Exif2Value"), "Exif2 Value");
+    EXPECT_EQ(humanize_tag("NoGroupName"), "No Group Name");
+    EXPECT_EQ(humanize_tag("Group:"), "Group:");
+}
+
+TEST(Display, FormatGps) {
+    EXPECT_EQ(format_gps(std::string("22 deg 54' 30.00\" S, 43 deg 11' 47.00\" W")), "-22.908333, -43.196389");
+    EXPECT_EQ(format_gps(std::string("0 deg 0' 0.00\" S, 0 deg 0' 0.00\" W")), "-0.000000, -0.000000");
+    EXPECT_EQ(format_gps(std::string("23 DEG 33' s, 46 deg e")), "-23.550000, 46.000000");
+    EXPECT_EQ(format_gps(std::string("22 deg 54' 30.00\" S")), std::nullopt);
+    EXPECT_EQ(format_gps(std::nullopt), std::nullopt);
+}
+
+TEST(Classify, UnknownTagIsTechnicalReadOnly) {
+    auto fields = classify({{"XMP-foo:BarBaz", RawValue("x")}}, Format::PDF);
+    ASSERT_EQ(fields.size(), 1u);
+    const auto& f = fields[0];
+    EXPECT_EQ(f.key, "unknown:XMP-foo:BarBaz");
+    EXPECT_EQ(f.label, "Bar Baz");
+    EXPECT_EQ(f.category, Category::TECHNICAL);
+    EXPECT_EQ(f.description, UNKNOWN_DESCRIPTION);
+    EXPECT_FALSE(f.known);
+    EXPECT_EQ(f.policy, FieldPolicy{});
+}
+
+TEST(Classify, IgnoresBookkeepingAndSystemTags) {
+    auto fields = classify({{"SourceFile", RawValue("/home/a/b.jpg")},
+                            {"System:FileName", RawValue("b.jpg")},
+                            {"System:Directory", RawValue("/home/a")},
+                            {"System:FileSize", RawValue("12 kB")}},
+                           Format::JPEG);
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0].key, "file_size");
+}
+
+TEST(Classify, EscalatesPathValuesAndSortsThemFirst) {
+    auto fields = classify({{"PDF:Title", RawValue("C:\\Projetos\\cliente\\capa.indd")},
+                            {"PDF:Author", RawValue("Ana")},
+                            {"XMP-foo:Origin", RawValue("/home/usuario/projeto/arte.psd")},
+                            {"File:MIMEType", RawValue("/home/usuario/x.pdf")}},
+                           Format::PDF);
+    ASSERT_EQ(fields.size(), 4u);
+    // Known critical, then unknown critical, then the rest of IDENTIFYING.
+    EXPECT_EQ(fields[0].key, "title");
+    EXPECT_EQ(fields[0].label, "Título");
+    EXPECT_EQ(fields[0].category, Category::IDENTIFYING);
+    EXPECT_EQ(fields[0].description, std::string("Título atribuído ao documento. ") + CRITICAL_DESCRIPTION);
+    EXPECT_EQ(fields[0].risk_kind, "filesystem_path");
+    EXPECT_TRUE(fields[0].policy.editable);
+
+    EXPECT_EQ(fields[1].key, "unknown:XMP-foo:Origin");
+    EXPECT_EQ(fields[1].label, "Caminho de arquivo de origem");
+    EXPECT_EQ(fields[1].description, CRITICAL_DESCRIPTION);
+    EXPECT_TRUE(fields[1].is_critical());
+    EXPECT_FALSE(fields[1].policy.removable);
+
+    EXPECT_EQ(fields[2].key, "author");
+    EXPECT_FALSE(fields[2].is_critical());
+    // The MIME type is never escalated.
+    EXPECT_EQ(fields[3].key, "mime_type");
+    EXPECT_EQ(fields[3].severity, Severity::NORMAL);
+}
+
+TEST(Classify, SortsByLabelThenRawTagByCodePoint) {
+    auto fields = classify({{"XMP-dc:Creator", RawValue("Ana")},
+                            {"PDF:Author", RawValue("Ana")},
+                            {"PDF:Producer", RawValue("x")},
+                            {"PDF:Creator", RawValue("x")}},
+                           Format::PDF);
+    std::vector<std::string> order;
+    for (const auto& f : fields) order.push_back(f.raw_tag);
+    EXPECT_EQ(order, (std::vector<std::string>{"PDF:Creator", "PDF:Author", "XMP-dc:Creator", "PDF:Producer"}));
+}
+
+TEST(Analyzer, DetectsFormatByContentAndNamesTheExtensionWhenUnsupported) {
+    testing::FakeFileSystem fs;
+    testing::FakeReader reader;
+    reader.type = "ZIP";
+    Analyzer analyzer(reader, fs);
+    try {
+        analyzer.detect_format("/tmp/pacote.zip");
+        FAIL();
+    } catch (const UnsupportedFormatError& e) {
+        EXPECT_STREQ(e.what(), "Formato não suportado: .zip");
+    }
+    try {
+        analyzer.detect_format("/tmp/sem_nome");
+        FAIL();
+    } catch (const UnsupportedFormatError& e) {
+        EXPECT_STREQ(e.what(), "Formato não suportado: sem extensão");
+    }
+    reader.type = "JPEG";
+    EXPECT_EQ(analyzer.detect_format("/tmp/foto.pdf"), Format::JPEG);
+}
+
+TEST(Analyzer, AsksForTheTypeThenForAllTags) {
+    testing::FakeFileSystem fs;
+    testing::FakeReader reader;
+    reader.type = "PDF";
+    reader.tags = {{"File:MIMEType", RawValue("application/pdf")}, {"PDF:Author", RawValue("Ana")}};
+    Analyzer analyzer(reader, fs);
+    AnalysisResult r = analyzer.analyze(fs.existing_file());
+    EXPECT_EQ(reader.calls, (std::vector<std::string>{"file_type", "read"}));
+    EXPECT_EQ(r.file.format, Format::PDF);
+    EXPECT_EQ(r.file.mime, "application/pdf");
+    EXPECT_GT(r.file.size, 0u);
+    ASSERT_NE(r.get("author"), nullptr);
+}
+
+}  // namespace
+}  // namespace skarvelin

@@ -1,0 +1,141 @@
+#include "core/registry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace skarvelin {
+namespace {
+
+using registry::REGISTRY;
+
+TEST(Registry, TableFiguresAndInvariants) {
+    ASSERT_EQ(REGISTRY().size(), 46u);
+    std::set<std::string> keys, tags;
+    std::map<Category, int> per_category;
+    int tag_entries = 0, bare_entries = 0;
+    for (const auto& cap : REGISTRY()) {
+        EXPECT_TRUE(keys.insert(cap.key).second) << "duplicate key " << cap.key;
+        ++per_category[cap.category];
+        for (const auto& tag : cap.tags) {
+            EXPECT_TRUE(tags.insert(tag).second) << "tag listed twice: " << tag;
+            ++tag_entries;
+            if (tag.rfind("*:", 0) == 0) ++bare_entries;
+        }
+        if (cap.category == Category::TECHNICAL) {
+            EXPECT_TRUE(cap.policies.empty()) << cap.key;
+        } else {
+            bool removable_somewhere = false;
+            for (const auto& [fmt, p] : cap.policies) removable_somewhere |= p.removable;
+            EXPECT_TRUE(removable_somewhere) << cap.key;
+        }
+        for (const auto& [fmt, p] : cap.policies) {
+            EXPECT_TRUE(!p.editable || p.removable) << cap.key;
+            EXPECT_TRUE(p.visible);
+            EXPECT_EQ(p.max_length, 255);
+        }
+    }
+    EXPECT_EQ(tag_entries, 189);
+    EXPECT_EQ(bare_entries, 5);
+    EXPECT_EQ(per_category[Category::IDENTIFYING], 17);
+    EXPECT_EQ(per_category[Category::LOCATION], 3);
+    EXPECT_EQ(per_category[Category::DATES], 7);
+    EXPECT_EQ(per_category[Category::DESCRIPTIVE], 6);
+    EXPECT_EQ(per_category[Category::TECHNICAL], 13);
+    EXPECT_EQ(registry::IGNORED_TAGS().size(), 14u);
+}
+
+TEST(Registry, DerivedKeySetsPerFormat) {
+    using Set = std::set<std::string>;
+    const Set pdf_removable = {"author",      "creator_tool", "producer",      "copyright", "document_id", "history",
+                               "create_date", "modify_date",  "metadata_date", "title",     "subject",     "keywords"};
+    const Set ooxml_removable = {"author",      "creator_tool", "last_modified_by", "company",         "manager",
+                                 "comment",     "template",     "hyperlink_base",   "create_date",     "modify_date",
+                                 "last_printed", "revision",    "total_edit_time",  "title",           "subject",
+                                 "description", "keywords",     "category"};
+    const Set image_removable = {"author",      "creator_tool", "camera_make",   "camera_model", "lens",
+                                 "serial_number", "owner",      "copyright",     "comment",      "document_id",
+                                 "history",     "gps_position", "gps_altitude",  "gps_other",    "create_date",
+                                 "modify_date", "metadata_date", "subsec_time",  "title",        "subject",
+                                 "description", "keywords",     "rating"};
+    const Set ooxml_editable = {"author", "last_modified_by", "company", "manager",
+                                "title",  "subject",          "description", "keywords"};
+    EXPECT_EQ(registry::removable_keys(Format::PDF), pdf_removable);
+    EXPECT_EQ(registry::editable_keys(Format::PDF),
+              (Set{"author", "creator_tool", "producer", "title", "subject", "keywords"}));
+    for (Format f : {Format::DOCX, Format::XLSX, Format::PPTX}) {
+        EXPECT_EQ(registry::removable_keys(f), ooxml_removable);
+        EXPECT_EQ(registry::editable_keys(f), ooxml_editable);
+    }
+    for (Format f : {Format::JPEG, Format::PNG}) {
+        EXPECT_EQ(registry::removable_keys(f), image_removable);
+        EXPECT_EQ(registry::editable_keys(f), Set{"copyright"});
+    }
+}
+
+TEST(Registry, TechnicalKeysAreNeverWritable) {
+    for (const auto& cap : REGISTRY()) {
+        if (cap.category != Category::TECHNICAL) continue;
+        for (Format f : ALL_FORMATS) {
+            EXPECT_FALSE(registry::policy(cap.key, f).removable) << cap.key;
+            EXPECT_FALSE(registry::policy(cap.key, f).editable) << cap.key;
+        }
+    }
+}
+
+TEST(Registry, IgnoredTags) {
+    struct Case {
+        const char* tag;
+        bool ignored;
+    } cases[] = {{"System:FileSize", false}, {"System:FileName", true},  {"System:Anything", true},
+                 {"System", true},           {"SourceFile", true},       {"ExifTool:Warning", true},
+                 {"XMP-x:XMPToolkit", true}, {"system:FileName", false}, {"File:MIMEType", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        EXPECT_EQ(registry::is_ignored(c.tag), c.ignored);
+    }
+}
+
+TEST(Registry, LookupByExactAndBareTag) {
+    struct Case {
+        const char* tag;
+        const char* key;  // nullptr: unknown
+    } cases[] = {
+        {"PDF:Author", "author"},
+        {"pdf:Author", nullptr},
+        {"System:FileSize", "file_size"},
+        {"MakerNotes:SerialNumber", "serial_number"},
+        {"Canon:InternalSerialNumber", "serial_number"},
+        {"XMP-exif:UserComment", "comment"},
+        {"File:Comment", "comment"},
+        {"PNG:Comment", "comment"},
+        {"XML:Comments", "comment"},
+        {"A:B:SerialNumber", nullptr},
+        {"SerialNumber", nullptr},
+        {"XMP-foo:BarBaz", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const MetadataCapability* cap = registry::lookup(c.tag);
+        if (c.key == nullptr) {
+            EXPECT_EQ(cap, nullptr);
+        } else {
+            ASSERT_NE(cap, nullptr);
+            EXPECT_EQ(cap->key, c.key);
+        }
+    }
+}
+
+TEST(Registry, PolicyOfUnknownOrUnlistedIsReadOnly) {
+    EXPECT_EQ(registry::policy("gps_position", Format::PDF), FieldPolicy{});
+    EXPECT_EQ(registry::policy("no_such_key", Format::PNG), FieldPolicy{});
+    EXPECT_TRUE(registry::policy("author", Format::DOCX).editable);
+    EXPECT_FALSE(registry::policy("author", Format::JPEG).editable);
+    EXPECT_TRUE(registry::policy("author", Format::JPEG).removable);
+    EXPECT_EQ(registry::capability("nope"), nullptr);
+    ASSERT_NE(registry::capability("lens"), nullptr);
+    EXPECT_EQ(registry::capability("lens")->label, "Lente");
+}
+
+}  // namespace
+}  // namespace skarvelin

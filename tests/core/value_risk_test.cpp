@@ -1,0 +1,102 @@
+#include "core/value_risk.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/regex.hpp"
+
+namespace skarvelin {
+namespace {
+
+struct Case {
+    const char* tag;
+    const char* value;
+    const char* kind;  // nullptr: no risk
+};
+
+TEST(ValueRisk, ExampleValues) {
+    const Case cases[] = {
+        {"X:Y", "/home/usuario/projeto/arte.psd", "filesystem_path"},
+        {"X:Y", "/Users/x", "filesystem_path"},
+        {"X:Y", "/private/var/mobile/x", "filesystem_path"},
+        {"X:Y", "/var/folders/ab/T/x", "filesystem_path"},
+        {"X:Y", "/etc/passwd", nullptr},
+        {"X:Y", "/tmp/a", nullptr},
+        {"X:Y", "/mnt", nullptr},
+        {"X:Y", "C:\\Projetos\\cliente\\capa.indd", "filesystem_path"},
+        {"X:Y", "C:\\", "filesystem_path"},
+        {"X:Y", "C:/", "filesystem_path"},
+        {"X:Y", "Nota: a:/b", "filesystem_path"},
+        {"X:Y", "10:30", nullptr},
+        {"X:Y", "3.5/4.0", nullptr},
+        {"X:Y", "\\\\servidor\\compartilhado\\pasta", "network_share"},
+        {"X:Y", "file:///tmp/a.txt", "file_url"},
+        {"X:Y", "SMB://nas/share", "file_url"},
+        {"X:Y", "ftp://host/x", nullptr},
+        {"X:Y", "smb:/x", nullptr},
+        {"X:Y", "Dropbox/Clientes/a.docx", "cloud_path"},
+        {"X:Y", "box/a", "cloud_path"},
+        {"X:Y", "iCloud Drive/Docs", "cloud_path"},
+        {"X:Y", "OneDrive - Empresa\\Docs\\x.xlsx", "cloud_path"},
+        {"X:Y", "~/Dropbox/a", "cloud_path"},
+        {"X:Y", "D:\\Dropbox\\a.docx", "filesystem_path"},
+        {"X:Y", "x/Dropbox/a", nullptr},
+        {"X:Y", " Box/a", nullptr},
+        {"X:Y", "/srv/projetos/cliente/logo.ai", "filesystem_path"},
+        {"X:Y", "/a/b.c", "filesystem_path"},
+        {"X:Y", "https://example.com/docs/file.pdf", "filesystem_path"},
+        {"X:Y", "/data/x.abcdefghi", nullptr},
+        {"X:Y", "/opt/app/1.2/leiame", nullptr},
+        {"XML:HyperlinkBase", "qualquer coisa", "path_tag"},
+        {"XMP-foo:Directory", "fotos", "path_tag"},
+        {"XMP-foo:Directory", "   ", nullptr},
+        {"XMP-foo:Directory", "", nullptr},
+        {"XMP-foo:BarBaz", "Versão 2.1 do editor", nullptr},
+        {"X:Y", "Users/ana", nullptr},
+        {"X:Y", "see /Users", nullptr},
+        // Case-insensitive patterns stay ASCII: no long s, no Kelvin sign.
+        {"X:Y", "\xC5\xBFmb://nas/share", nullptr},
+        {"X:Y", "Dropbo\xE2\x84\xAA/a", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " = " + c.value);
+        auto risk = analyze_value(c.tag, c.value);
+        if (c.kind == nullptr) {
+            EXPECT_FALSE(risk.has_value()) << risk->kind;
+        } else {
+            ASSERT_TRUE(risk.has_value());
+            EXPECT_EQ(risk->kind, c.kind);
+        }
+    }
+}
+
+TEST(ValueRisk, LabelsAndBareNames) {
+    EXPECT_EQ(ValueRisk{"network_share"}.label(), "Compartilhamento de rede de origem");
+    EXPECT_EQ(ValueRisk{"path_tag"}.label(), "Caminho de arquivo de origem");
+    EXPECT_EQ(bare("XMP-foo:Directory"), "Directory");
+    EXPECT_EQ(bare("Directory"), "Directory");
+    EXPECT_EQ(bare("Group:"), "Group:");
+    EXPECT_TRUE(is_path_tag("Any:IngredientsFilepath"));
+    EXPECT_FALSE(is_path_tag("Any:directory"));
+}
+
+TEST(Regex, AsciiCaselessRewritesLettersOnly) {
+    EXPECT_EQ(ascii_caseless_pattern(R"(\bfile[NSEW]\s)"), R"(\b[fF][iI][lL][eE][NSEWnsew]\s)");
+    EXPECT_EQ(ascii_caseless_pattern("[^a-z]"), "[^a-zA-Z]");
+    Regex re("deg", Regex::Options{true});
+    EXPECT_TRUE(re.search("23 DEG"));
+    EXPECT_FALSE(re.search("d\xC3\xA9g"));
+}
+
+TEST(Regex, UnicodeClassesFollowUnicode) {
+    Regex word(R"(^\w+$)");
+    EXPECT_TRUE(word.search("ação"));
+    Regex space(R"(^\s$)");
+    EXPECT_TRUE(space.search("\xE3\x80\x80"));  // U+3000
+    Regex digits(R"(^\d+$)");
+    EXPECT_TRUE(digits.search("\xD9\xA3"));  // ARABIC-INDIC DIGIT THREE
+    Regex range("^[A-Za-z]$");
+    EXPECT_FALSE(range.search("\xC3\xA9"));
+}
+
+}  // namespace
+}  // namespace skarvelin
