@@ -125,7 +125,7 @@ std::string tiny_icc_profile(const std::string& description) {
     std::string tags;
     put32(tags, 1);
     tags += "desc";
-    put32(tags, 128 + 12);
+    put32(tags, 128 + 16);
     put32(tags, static_cast<uint32_t>(desc.size()));
     std::string header;
     put32(header, static_cast<uint32_t>(128 + tags.size() + desc.size()));

@@ -1,0 +1,286 @@
+#include "infra/exiftool/exiftool_adapter.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+
+#include "core/errors.hpp"
+#include "core/text.hpp"
+#include "support/fixtures.hpp"
+
+namespace skarvelin {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+const RawValue* find(const RawTags& tags, const std::string& key) {
+    for (const auto& [k, v] : tags)
+        if (k == key) return &v;
+    return nullptr;
+}
+
+std::string text_of(const RawTags& tags, const std::string& key) {
+    const RawValue* v = find(tags, key);
+    if (!v) return "<absent>";
+    if (auto* s = std::get_if<std::string>(&v->v)) return *s;
+    if (auto* i = std::get_if<std::int64_t>(&v->v)) return std::to_string(*i);
+    return "<other>";
+}
+
+class RealExifTool : public ::testing::Test {
+protected:
+    ExifToolAdapter exiftool{testing::dev_exiftool()};
+    TempDir dir;
+};
+
+TEST_F(RealExifTool, WrittenTagsReadBackAsGroupTagKeys) {
+    fs::path jpg = dir / "foto.jpg";
+    testing::write_file(jpg, testing::tiny_jpeg());
+    exiftool.write_tags(jpg, {{"IFD0:Artist", "Ana Souza"},
+                              {"IFD0:Copyright", "Foto de teste"},
+                              {"XMP-dc:Rights", "Direitos\tcom tab"},
+                              {"GPS:GPSLatitude", "22.9"},
+                              {"GPS:GPSLatitudeRef", "S"}});
+    RawTags tags = exiftool.read(jpg);
+    EXPECT_EQ(tags.front().first, "SourceFile");
+    EXPECT_EQ(text_of(tags, "IFD0:Artist"), "Ana Souza");
+    EXPECT_EQ(text_of(tags, "IFD0:Copyright"), "Foto de teste");
+    EXPECT_EQ(text_of(tags, "XMP-dc:Rights"), "Direitos\tcom tab");
+    EXPECT_NE(find(tags, "GPS:GPSLatitude"), nullptr);
+    EXPECT_EQ(text_of(tags, "File:MIMEType"), "image/jpeg");
+    EXPECT_EQ(exiftool.file_type(jpg), "JPEG");
+
+    exiftool.write_tags(jpg, {{"IFD0:Artist", std::nullopt}});
+    EXPECT_EQ(find(exiftool.read(jpg), "IFD0:Artist"), nullptr);
+}
+
+TEST_F(RealExifTool, StripAllKeepsColourProfileAndOrientation) {
+    fs::path jpg = dir / "foto.jpg";
+    testing::write_file(jpg, testing::tiny_jpeg(8, 8, testing::tiny_icc_profile("Perfil Teste")));
+    exiftool.write_tags(jpg, {{"IFD0:Artist", "Ana"},
+                              {"IFD0:Orientation", "Rotate 90 CW"},
+                              {"GPS:GPSLatitude", "22.9"},
+                              {"XMP-dc:Creator", "Ana"}});
+    RawTags before = exiftool.read(jpg);
+    ASSERT_EQ(text_of(before, "ICC_Profile:ProfileDescription"), "Perfil Teste");
+    ASSERT_EQ(text_of(before, "IFD0:Orientation"), "Rotate 90 CW");
+
+    exiftool.strip_all(jpg);
+    RawTags after = exiftool.read(jpg);
+    EXPECT_EQ(find(after, "IFD0:Artist"), nullptr);
+    EXPECT_EQ(find(after, "GPS:GPSLatitude"), nullptr);
+    EXPECT_EQ(find(after, "XMP-dc:Creator"), nullptr);
+    EXPECT_EQ(text_of(after, "ICC_Profile:ProfileDescription"), "Perfil Teste");
+    EXPECT_EQ(text_of(after, "IFD0:Orientation"), "Rotate 90 CW");
+}
+
+TEST_F(RealExifTool, StripAllOfAPngRemovesTextChunks) {
+    fs::path png = dir / "img.png";
+    testing::write_file(png, testing::tiny_png(4, 4, {{"Author", "Ana"}, {"Comment", "nota"}}));
+    EXPECT_EQ(text_of(exiftool.read(png), "PNG:Author"), "Ana");
+    exiftool.strip_all(png);
+    RawTags after = exiftool.read(png);
+    EXPECT_EQ(find(after, "PNG:Author"), nullptr);
+    EXPECT_EQ(find(after, "PNG:Comment"), nullptr);
+    EXPECT_EQ(exiftool.file_type(png), "PNG");
+}
+
+TEST_F(RealExifTool, FileNameStartingWithDashIsAFileName) {
+    fs::path jpg = dir / "-ver.jpg";
+    testing::write_file(jpg, testing::tiny_jpeg());
+    exiftool.write_tags(jpg, {{"IFD0:Artist", "Ana"}});
+    EXPECT_EQ(text_of(exiftool.read(jpg), "IFD0:Artist"), "Ana");
+}
+
+TEST_F(RealExifTool, DamagedFileIsProtectedOrCorrupt) {
+    fs::path bad = dir / "ruido.bin";
+    testing::write_file(bad, std::string("\x01\x02\x03 not a known format at all \x04\x05", 36));
+    try {
+        exiftool.read(bad);
+        FAIL();
+    } catch (const ProtectedOrCorruptError& e) {
+        EXPECT_STREQ(e.what(), "Unknown file type");
+    }
+}
+
+TEST_F(RealExifTool, FileTypeOfOtherKinds) {
+    fs::path txt = dir / "nota.txt";
+    testing::write_file(txt, "apenas texto\n");
+    EXPECT_EQ(exiftool.file_type(txt), "TXT");
+    fs::path zip = dir / "pacote.zip";
+    testing::write_file(zip, testing::make_zip({{"a.txt", "a"}}));
+    EXPECT_EQ(exiftool.file_type(zip), "ZIP");
+    for (const char* kind : {"docx", "xlsx", "pptx"}) {
+        fs::path doc = dir / (std::string("doc.") + kind);
+        testing::write_file(doc, testing::make_office(kind, testing::core_xml("<dc:creator>Ana</dc:creator>"), ""));
+        EXPECT_EQ(exiftool.file_type(doc), text::ascii_upper(kind));
+    }
+}
+
+TEST_F(RealExifTool, MissingOrUnreadableInput) {
+    try {
+        exiftool.read(dir / "nada.jpg");
+        FAIL();
+    } catch (const FileAccessError& e) {
+        EXPECT_STREQ(e.what(), "Arquivo não encontrado ou não é um arquivo regular: nada.jpg");
+    }
+    EXPECT_THROW(exiftool.file_type(dir.path()), FileAccessError);
+}
+
+TEST_F(RealExifTool, VersionIsReported) { EXPECT_FALSE(exiftool.version().empty()); }
+
+TEST(ExifToolArguments, RefusedBeforeAnyChildStarts) {
+    // A location that cannot run proves that nothing was started.
+    ExifToolAdapter adapter(ExifToolLocation{"/nao/existe/exiftool", {}, {}});
+    TempDir dir;
+    fs::path f = dir / "a.jpg";
+    testing::write_file(f, "x");
+    struct Case {
+        std::string tag;
+        std::optional<std::string> value;
+        std::string message;
+    } cases[] = {
+        {"A:B:C", "x", "Nome de tag inválido: 'A:B:C'"},
+        {"IFD0:Copy right", "x", "Nome de tag inválido: 'IFD0:Copy right'"},
+        {"IFD0.Copyright", "x", "Nome de tag inválido: 'IFD0.Copyright'"},
+        {"it's", "x", "Nome de tag inválido: \"it's\""},
+        {"IFD0:Copyright", "linha\nquebra", "Valor contém caracteres de controle ou quebras de linha."},
+        {"IFD0:Copyright", std::string("nul\0x", 5), "Valor contém caracteres de controle ou quebras de linha."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        try {
+            adapter.write_tags(f, {{"IFD0:Artist", "ok"}, {c.tag, c.value}});
+            FAIL();
+        } catch (const InvalidValueError& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+    }
+    EXPECT_NO_THROW(adapter.write_tags(dir / "missing.jpg", {}));
+    EXPECT_EQ(testing::read_file(f), "x");
+}
+
+TEST(ExifToolArguments, CommandLinesPerOperation) {
+    ExifToolLocation loc{"/opt/exiftool_complete/exiftool", {}, {"perl"}};
+    auto linux_cmd = build_exiftool_command(Platform::Linux, loc, {"-j", "-G1", "-s", "-q"}, fs::path("-x.jpg"));
+    EXPECT_EQ(linux_cmd.argv, (std::vector<std::string>{"perl", "/opt/exiftool_complete/exiftool", "-j", "-G1", "-s",
+                                                        "-q", "--", "-x.jpg"}));
+    EXPECT_FALSE(linux_cmd.argument_file_content);
+
+    ExifToolLocation win{"C:/et/exiftool.exe", {}, {}};
+    auto win_cmd = build_exiftool_command(Platform::Windows, win, {"-IFD0:Copyright=Foto de teste", "-overwrite_original"},
+                                          fs::path("ação.jpg"), "C:/tmp/skarvelin-args-1.txt");
+    EXPECT_EQ(win_cmd.argv, (std::vector<std::string>{"C:/et/exiftool.exe", "-charset", "filename=utf8", "-@",
+                                                      "C:/tmp/skarvelin-args-1.txt"}));
+    EXPECT_EQ(*win_cmd.argument_file_content, "-IFD0:Copyright=Foto de teste\n-overwrite_original\n--\nação.jpg\n");
+
+    EXPECT_EQ(strip_arguments(true, true),
+              (std::vector<std::string>{"-all=", "--ICC_Profile:all", "-tagsfromfile", "@", "-Orientation"}));
+    EXPECT_EQ(strip_arguments(true, false), (std::vector<std::string>{"-all=", "--ICC_Profile:all"}));
+    EXPECT_EQ(strip_arguments(false, true), (std::vector<std::string>{"-all=", "-tagsfromfile", "@", "-Orientation"}));
+    EXPECT_EQ(strip_arguments(false, false), (std::vector<std::string>{"-all="}));
+}
+
+// A stand-in program placed as the ExifTool location.
+class StandIn : public ::testing::Test {
+protected:
+    TempDir dir;
+    fs::path input = dir / "entrada.jpg";
+    void SetUp() override { testing::write_file(input, "x"); }
+    ExifToolAdapter adapter_running(const std::string& perl, double timeout = 10) {
+        fs::path script = dir / "exiftool";
+        testing::write_file(script, perl);
+        return ExifToolAdapter(ExifToolLocation{script, {}, {"perl"}}, timeout);
+    }
+};
+
+template <typename E>
+std::string failure_of(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+TEST_F(StandIn, FailuresOfTheChild) {
+    struct Case {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"print 'not json';", "Saída do ExifTool não pôde ser interpretada."},
+        {"exit 0;", "ExifTool não retornou dados para o arquivo."},
+        {"print '[]';", "ExifTool não retornou dados para o arquivo."},
+        {"exit 1;", "ExifTool falhou (código 1)."},
+        {"print STDERR \"  motor quebrado \\n\"; exit 3;", "motor quebrado"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto adapter = adapter_running(c.script);
+        EXPECT_EQ(failure_of<ExifToolError>([&] { adapter.read(input); }), c.message);
+    }
+}
+
+TEST_F(StandIn, ErrorEntryWinsOverTheExitStatus) {
+    auto adapter = adapter_running(R"(print '[{"SourceFile":"x","ExifTool:Error":"File is damaged"}]'; exit 1;)");
+    EXPECT_EQ(failure_of<ProtectedOrCorruptError>([&] { adapter.read(input); }), "File is damaged");
+}
+
+TEST_F(StandIn, TimeOutKillsTheChild) {
+    fs::path pid_file = dir / "pid";
+    auto adapter = adapter_running("open(my $f, '>', '" + pid_file.string() + "'); print $f $$; close $f; sleep 30;", 0.5);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(failure_of<ExifToolError>([&] { adapter.read(input); }), "ExifTool excedeu o tempo limite.");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    pid_t pid = std::stoi(testing::read_file(pid_file));
+    EXPECT_NE(::kill(pid, 0), 0);  // gone and reaped
+}
+
+TEST_F(StandIn, LargeOutputOnBothStreamsDoesNotDeadlock) {
+    auto adapter = adapter_running(
+        R"(print STDERR 'e' x 3000000; print '[{"SourceFile":"x","Big":"' . ('a' x 3000000) . '"}]';)");
+    RawTags tags = adapter.read(input);
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_EQ(std::get<std::string>(tags[1].second.v).size(), 3000000u);
+}
+
+TEST_F(StandIn, InvalidUtf8AndCarriageReturnsAreNormalised) {
+    auto adapter = adapter_running(R"(binmode STDOUT; print "[{\"SourceFile\":\"x\",\"A\":\"a\xff b\"}]\r\n";)");
+    RawTags tags = adapter.read(input);
+    EXPECT_EQ(std::get<std::string>(tags[1].second.v), "a\xEF\xBF\xBD b");
+    EXPECT_EQ(normalize_child_text("a\r\nb\rc\n"), "a\nb\nc\n");
+}
+
+TEST_F(StandIn, WriteNeedsConfirmation) {
+    auto unconfirmed = adapter_running("print 'nothing done'; exit 0;");
+    EXPECT_EQ(failure_of<ExifToolError>([&] { unconfirmed.strip_all(input); }), "nothing done");
+    auto silent = adapter_running("exit 0;");
+    EXPECT_EQ(failure_of<ExifToolError>([&] { silent.strip_all(input); }), "ExifTool não atualizou o arquivo.");
+    auto unchanged = adapter_running("print \"    1 image files unchanged\\n\";");
+    EXPECT_NO_THROW(unchanged.write_tags(input, {{"IFD0:Artist", "x"}}));
+}
+
+TEST_F(StandIn, EachArgumentIsPassedWhole) {
+    fs::path args_file = dir / "args";
+    auto adapter = adapter_running("open(my $f, '>', '" + args_file.string() +
+                                   "'); print $f join(\"\\n\", @ARGV); print \"1 image files updated\";");
+    adapter.write_tags(input, {{"IFD0:Copyright", "Foto de teste"}, {"IFD0:Artist", std::nullopt}});
+    EXPECT_EQ(testing::read_file(args_file),
+              "-IFD0:Copyright=Foto de teste\n-IFD0:Artist=\n-overwrite_original\n--\n" + input.string());
+}
+
+TEST(ExifToolStart, MissingProgramIsAnExifToolError) {
+    TempDir dir;
+    testing::write_file(dir / "a.jpg", "x");
+    ExifToolAdapter adapter(ExifToolLocation{"/nao/existe/exiftool", {}, {}});
+    std::string message = failure_of<ExifToolError>([&] { adapter.read(dir / "a.jpg"); });
+    EXPECT_EQ(message.rfind("ExifTool não pôde ser executado: ", 0), 0u) << message;
+}
+
+}  // namespace
+}  // namespace skarvelin

@@ -1,0 +1,350 @@
+#include "infra/filesystem/local_file_system.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "core/errors.hpp"
+#include "infra/crypto/crypto.hpp"
+#include "infra/filesystem/file_protection.hpp"
+#include "support/fixtures.hpp"
+
+namespace skarvelin {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+bool no_hidden_files(const fs::path& folder) {
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().find(".skarvelin-") != std::string::npos) return false;
+    return true;
+}
+
+std::string access_failure(const LocalFileSystem& lfs, const fs::path& p) {
+    try {
+        lfs.validate_input(p);
+    } catch (const FileAccessError& e) {
+        return e.what();
+    }
+    return "<accepted>";
+}
+
+TEST(ValidateInput, RefusesWithTheExactMessage) {
+    TempDir dir;
+    LocalFileSystem lfs;
+    testing::write_file(dir / "vazio.pdf", "");
+    fs::create_directory(dir / "pasta");
+    fs::create_symlink(dir / "nada", dir / "quebrado.pdf");
+    fs::create_symlink(dir / "laco_b", dir / "laco_a");
+    fs::create_symlink(dir / "laco_a", dir / "laco_b");
+    EXPECT_EQ(access_failure(lfs, dir / "nao.pdf"), "Arquivo não encontrado: nao.pdf");
+    EXPECT_EQ(access_failure(lfs, dir / "vazio.pdf"), "Arquivo vazio: vazio.pdf");
+    EXPECT_EQ(access_failure(lfs, dir / "pasta"), "Não é um arquivo regular: pasta");
+    EXPECT_EQ(access_failure(lfs, dir / "quebrado.pdf"), "Arquivo não encontrado: quebrado.pdf");
+    EXPECT_EQ(access_failure(lfs, dir / "laco_a"), "Arquivo não encontrado: laco_a");
+    if (::geteuid() != 0) {
+        testing::write_file(dir / "fechado.pdf", "x");
+        fs::permissions(dir / "fechado.pdf", fs::perms::none);
+        EXPECT_EQ(access_failure(lfs, dir / "fechado.pdf"), "Sem permissão de leitura: fechado.pdf");
+    }
+}
+
+TEST(ValidateInput, SizeLimitIsInclusiveAndLinksResolve) {
+    TempDir dir;
+    LocalFileSystem lfs;
+    fs::path limit = dir / "limite.bin";
+    testing::write_file(limit, "");
+    fs::resize_file(limit, MAX_SIZE);  // sparse
+    EXPECT_EQ(lfs.validate_input(limit), fs::canonical(limit));
+    fs::resize_file(limit, MAX_SIZE + 1);
+    EXPECT_EQ(access_failure(lfs, limit), "Arquivo muito grande (2147483649 bytes): limite.bin");
+
+    testing::write_file(dir / "real.pdf", "x");
+    fs::create_symlink(dir / "real.pdf", dir / "atalho.pdf");
+    EXPECT_EQ(lfs.validate_input(dir / "atalho.pdf"), fs::canonical(dir / "real.pdf"));
+}
+
+TEST(Naming, CleanNames) {
+    LocalFileSystem lfs;
+    struct Case {
+        const char* name;
+        const char* clean;
+    } cases[] = {{"documento.PDF", "documento_clean.PDF"}, {"foto.jpeg", "foto_clean.jpeg"},
+                 {"arquivo.tar.gz", "arquivo.tar_clean.gz"}, {".perfil", ".perfil_clean"},
+                 {"nota.", "nota_clean."},                   {"relatorio", "relatorio_clean"}};
+    for (const auto& c : cases) EXPECT_EQ(lfs.clean_name(fs::path("/x") / c.name), c.clean);
+
+    EXPECT_TRUE(is_clean_name("relatorio_clean.pdf"));
+    EXPECT_TRUE(is_clean_name("relatorio_clean (12).pdf"));
+    EXPECT_FALSE(is_clean_name("_clean.pdf"));
+    EXPECT_FALSE(is_clean_name("relatorio_clean(2).pdf"));
+    EXPECT_FALSE(is_clean_name("relatorio_clean (2) final.pdf"));
+    EXPECT_FALSE(is_clean_name("relatorio_clean.pdf", "_limpo"));
+}
+
+TEST(Naming, CleanOutputPathFillsGapsAndTreatsDanglingLinksAsFree) {
+    TempDir dir;
+    LocalFileSystem lfs;
+    fs::path src = dir / "foto.jpg";
+    EXPECT_EQ(lfs.clean_output_path(src), dir / "foto_clean.jpg");
+    testing::write_file(dir / "foto_clean.jpg", "x");
+    testing::write_file(dir / "foto_clean (3).jpg", "x");
+    EXPECT_EQ(lfs.clean_output_path(src), dir / "foto_clean (2).jpg");
+    testing::write_file(dir / "foto_clean (2).jpg", "x");
+    EXPECT_EQ(lfs.clean_output_path(src), dir / "foto_clean (4).jpg");
+    fs::create_symlink(dir / "ninguem", dir / "foto_clean (4).jpg");
+    EXPECT_EQ(lfs.clean_output_path(src), dir / "foto_clean (4).jpg");
+}
+
+TEST(UniqueDir, TakesTheNextFreeNumber) {
+    TempDir dir;
+    LocalFileSystem lfs;
+    EXPECT_EQ(lfs.unique_dir(dir.path(), "Skarvelin_Clean"), dir / "Skarvelin_Clean");
+    EXPECT_EQ(lfs.unique_dir(dir.path(), "Skarvelin_Clean"), dir / "Skarvelin_Clean_2");
+    EXPECT_EQ(lfs.unique_dir(dir.path(), "Skarvelin_Clean"), dir / "Skarvelin_Clean_3");
+    EXPECT_TRUE(fs::is_directory(dir / "Skarvelin_Clean_3"));
+    EXPECT_THROW(lfs.unique_dir(dir / "nao_existe", "x"), fs::filesystem_error);
+}
+
+TEST(Sha256, DigestsInPieces) {
+    TempDir dir;
+    LocalFileSystem lfs;
+    testing::write_file(dir / "vazio", "");
+    EXPECT_EQ(lfs.sha256(dir / "vazio"), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    std::string big(3 * 1048576 + 17, 'z');
+    testing::write_file(dir / "grande", big);
+    EXPECT_EQ(lfs.sha256(dir / "grande"), crypto::sha256_hex(big));
+}
+
+TEST(Protection, LockRulesPerPlatform) {
+    FileStatusBits writable{true, 0644, 0};
+    FileStatusBits read_only{true, 0444, 0};
+    FileStatusBits finder_locked{true, 0644, UF_IMMUTABLE_FLAG};
+    FileStatusBits system_locked{true, 0644, SF_IMMUTABLE_FLAG};
+    EXPECT_FALSE(is_locked(Platform::Linux, read_only));
+    EXPECT_TRUE(is_locked(Platform::Windows, read_only));
+    EXPECT_FALSE(is_locked(Platform::Windows, writable));
+    EXPECT_TRUE(is_locked(Platform::MacOS, finder_locked));
+    EXPECT_TRUE(is_locked(Platform::MacOS, system_locked));
+    EXPECT_FALSE(is_locked(Platform::MacOS, read_only));
+    EXPECT_FALSE(is_locked(Platform::Windows, FileStatusBits{}));
+
+    TempDir dir;
+    testing::write_file(dir / "ro", "x");
+    fs::permissions(dir / "ro", fs::perms::owner_read);
+    EXPECT_FALSE(is_locked(dir / "ro"));
+    unlock(dir / "ro");
+    EXPECT_NE(fs::status(dir / "ro").permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_NO_THROW(unlock(dir / "missing"));
+}
+
+TEST(CopyContent, CopiesBytesAndPermissionsWithOwnerWrite) {
+    TempDir dir;
+    testing::write_file(dir / "src", "conteúdo");
+    fs::permissions(dir / "src", fs::perms::owner_read | fs::perms::group_read, fs::perm_options::replace);
+    LocalFileSystem().copy_content(dir / "src", dir / "dst");
+    EXPECT_EQ(testing::read_file(dir / "dst"), "conteúdo");
+    EXPECT_EQ(fs::status(dir / "dst").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(Workspace, PrivateAndRemovedOnce) {
+    LocalFileSystem lfs;
+    fs::path kept;
+    {
+        auto ws = lfs.workspace();
+        kept = ws->dir();
+        EXPECT_EQ(kept.filename().string().rfind("skarvelin-", 0), 0u);
+        EXPECT_TRUE(fs::is_empty(kept));
+        EXPECT_EQ(fs::status(kept).permissions(), fs::perms::owner_all);
+        testing::write_file(kept / "ro.jpg", "x");
+        fs::permissions(kept / "ro.jpg", fs::perms::owner_read);
+        fs::create_directory(kept / "sub");
+        testing::write_file(kept / "sub" / "a", "x");
+        fs::permissions(kept / "sub", fs::perms::owner_read | fs::perms::owner_exec);
+        ws->cleanup();
+        EXPECT_FALSE(fs::exists(kept));
+        ws->cleanup();
+    }
+    {
+        auto ws = lfs.workspace();
+        kept = ws->dir();
+    }
+    EXPECT_FALSE(fs::exists(kept));
+}
+
+TEST(Workspace, CleanupFromManyThreadsRunsTheRemoverOnce) {
+    TempWorkspace ws;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) threads.emplace_back([&] { ws.cleanup(); });
+    for (auto& t : threads) t.join();
+    EXPECT_FALSE(ws.alive());
+    EXPECT_FALSE(fs::exists(ws.dir()));
+}
+
+TEST(Workspace, RemovedWhenTheProgramEndsNormally) {
+    TempDir dir;
+    fs::path record = dir / "ws";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        auto* leaked = new TempWorkspace();  // never cleaned up nor destroyed
+        testing::write_file(record, leaked->dir().string());
+        testing::write_file(leaked->dir() / "a", "x");
+        std::exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::string ws = testing::read_file(record);
+    ASSERT_FALSE(ws.empty());
+    EXPECT_FALSE(fs::exists(ws));
+}
+
+class Staging : public ::testing::Test {
+protected:
+    TempDir dir;
+    LocalFileSystem lfs;
+    fs::path source = dir / "origem.pdf";
+    fs::path destination = dir / "destino.pdf";
+    void SetUp() override { testing::write_file(source, "novo conteudo"); }
+};
+
+TEST_F(Staging, CommitReplacesTheDestination) {
+    testing::write_file(destination, "antigo");
+    auto staged = lfs.stage(source, destination);
+    EXPECT_EQ(staged->path().parent_path(), dir.path());
+    EXPECT_EQ(staged->path().filename().string().rfind(".destino.pdf.skarvelin-", 0), 0u);
+    EXPECT_EQ(staged->path().filename().string().size(), std::string(".destino.pdf.skarvelin-12345678.tmp").size());
+    testing::write_file(staged->path(), "editado");
+    EXPECT_EQ(testing::read_file(destination), "antigo");
+    EXPECT_EQ(staged->commit(), destination);
+    EXPECT_EQ(testing::read_file(destination), "editado");
+    EXPECT_TRUE(no_hidden_files(dir.path()));
+    EXPECT_THROW(staged->commit(), std::logic_error);
+}
+
+TEST_F(Staging, LeavingTheScopeDiscards) {
+    {
+        auto staged = lfs.stage(source, destination);
+        EXPECT_TRUE(fs::exists(staged->path()));
+    }
+    EXPECT_FALSE(fs::exists(destination));
+    EXPECT_TRUE(no_hidden_files(dir.path()));
+}
+
+TEST_F(Staging, EmptiedWorkingCopyWritesNothing) {
+    auto staged = lfs.stage(source, destination);
+    testing::write_file(staged->path(), "");
+    try {
+        staged->commit();
+        FAIL();
+    } catch (const FileAccessError& e) {
+        EXPECT_STREQ(e.what(), "Cópia de trabalho ausente ou vazia; nada foi gravado.");
+    }
+    EXPECT_FALSE(fs::exists(destination));
+    EXPECT_TRUE(no_hidden_files(dir.path()));
+}
+
+TEST_F(Staging, MissingOrReadOnlyFolderIsRefused) {
+    try {
+        lfs.stage(source, dir / "nao_existe" / "x.pdf");
+        FAIL();
+    } catch (const FileAccessError& e) {
+        EXPECT_STREQ(e.what(), "Sem permissão de escrita na pasta: nao_existe");
+    }
+    if (::geteuid() != 0) {
+        fs::create_directory(dir / "trancada");
+        fs::permissions(dir / "trancada", fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_THROW(lfs.stage(source, dir / "trancada" / "x.pdf"), FileAccessError);
+        EXPECT_THROW(lfs.publish(source, dir / "trancada" / "x.pdf"), FileAccessError);
+    }
+}
+
+TEST_F(Staging, FailedRenameLeavesNoHiddenFile) {
+    fs::create_directory(destination);  // a folder with content cannot be replaced by a file
+    testing::write_file(destination / "x", "x");
+    auto staged = lfs.stage(source, destination);
+    try {
+        staged->commit();
+        FAIL();
+    } catch (const FileAccessError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Não foi possível gravar destino.pdf: ", 0), 0u) << e.what();
+    }
+    EXPECT_TRUE(fs::is_directory(destination));
+    EXPECT_TRUE(no_hidden_files(dir.path()));
+    try {
+        lfs.publish(source, destination);
+        FAIL();
+    } catch (const FileAccessError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Não foi possível gravar destino.pdf: ", 0), 0u) << e.what();
+    }
+    EXPECT_TRUE(no_hidden_files(dir.path()));
+}
+
+TEST_F(Staging, PublishReplacesEvenAReadOnlyFileOnLinux) {
+    testing::write_file(destination, "antigo");
+    fs::permissions(destination, fs::perms::owner_read);
+    EXPECT_EQ(lfs.publish(source, destination), destination);
+    EXPECT_EQ(testing::read_file(destination), "novo conteudo");
+    EXPECT_TRUE(fs::exists(source));
+    EXPECT_TRUE(no_hidden_files(dir.path()));
+}
+
+TEST_F(Staging, PublishRefusesAMissingOrEmptyCopyBeforeLookingAtTheFolder) {
+    try {
+        lfs.publish(dir / "sumiu.pdf", dir / "nao_existe" / "x.pdf");
+        FAIL();
+    } catch (const FileAccessError& e) {
+        EXPECT_STREQ(e.what(), "Cópia de trabalho ausente ou vazia; nada foi gravado.");
+    }
+}
+
+TEST_F(Staging, ConcurrentReaderSeesOldOrNewContentOnly) {
+    std::string old_content(1 << 20, 'a'), new_content(1 << 20, 'b');
+    testing::write_file(destination, old_content);
+    testing::write_file(source, new_content);
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0}, reads{0};
+    std::thread reader([&] {
+        while (!stop) {
+            std::string seen = testing::read_file(destination);
+            if (seen != old_content && seen != new_content) ++bad;
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        lfs.publish(source, destination);
+        std::swap(old_content, new_content);
+        testing::write_file(source, new_content);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(bad, 0);
+    EXPECT_GT(reads, 0);
+}
+
+TEST_F(Staging, KilledPublishNeverLeavesAPartialDestination) {
+    std::string big(64 << 20, 'n');
+    testing::write_file(source, big);
+    testing::write_file(destination, "antigo");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        LocalFileSystem().publish(source, destination);
+        std::_Exit(0);
+    }
+    ::usleep(20000);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::string now = testing::read_file(destination);
+    EXPECT_TRUE(now == "antigo" || now == big);
+}
+
+}  // namespace
+}  // namespace skarvelin
