@@ -1,0 +1,91 @@
+// The built program end to end: output, errors and exit statuses.
+#include <gtest/gtest.h>
+
+#include "support/fixtures.hpp"
+
+namespace skarvelin {
+namespace {
+
+using testing::run_program;
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+TEST(Program, VersionNeedsNoExifTool) {
+    auto r = run_program({"--version"}, {{"SKARVELIN_EXIFTOOL", "/nao/existe"}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "skarvelin 3.0.1\n");
+}
+
+TEST(Program, UsageErrorsExitWithTwo) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"limpar"}, {"analyze", "--bogus", "x"}, {"clean", "x", "--report"}}) {
+        auto r = run_program(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("uso: skarvelin", 0), 0u) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST(Program, AccessErrorsAndUnsupportedFormats) {
+    TempDir dir;
+    testing::write_file(dir / "vazio.jpg", "");
+    testing::write_file(dir / "nota.txt", "texto simples\n");
+    testing::write_file(dir / "pacote.zip", testing::make_zip({{"a.txt", "a"}}));
+    struct Case {
+        fs::path path;
+        const char* message;
+    } cases[] = {{dir / "nada.jpg", "Não foi possível acessar este arquivo.\n"},
+                 {dir / "vazio.jpg", "Não foi possível acessar este arquivo.\n"},
+                 {dir.path(), "Não foi possível acessar este arquivo.\n"},
+                 {dir / "nota.txt", "Este formato ainda não é suportado.\n"},
+                 {dir / "pacote.zip", "Este formato ainda não é suportado.\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        auto r = run_program({"analyze", c.path.string()}, {{"HOME", dir.path().string()}});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST(Program, MissingExifToolFailsEveryCommandButUi) {
+    // An installed layout without a bundled ExifTool: nothing can be found.
+    TempDir dir;
+    fs::create_directories(dir / "usr" / "bin");
+    fs::create_directories(dir / "usr" / "share" / "skarvelin" / "skarvelin" / "ui");
+    fs::copy_file(SKARVELIN_BINARY, dir / "usr" / "bin" / "skarvelin");
+    testing::write_file(dir / "a.jpg", testing::tiny_jpeg());
+    std::map<std::string, std::string> env = {{"HOME", dir.path().string()},
+                                              {"SKARVELIN_EXIFTOOL", (dir / "nao_existe").string()}};
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), (dir / "usr" / "bin" / "skarvelin").string());
+        return run_child(args, env, 60);
+    };
+    for (const auto& args : std::vector<std::vector<std::string>>{{"analyze", (dir / "a.jpg").string()},
+                                                                   {"clean", (dir / "a.jpg").string()},
+                                                                   {"batch", dir.path().string()},
+                                                                   {"edit", (dir / "a.jpg").string(), "--remove", "author"}}) {
+        SCOPED_TRACE(args.front());
+        ChildResult r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "O motor de metadados falhou ao processar o arquivo.\n");
+    }
+    EXPECT_EQ(run({"--version"}).status, 0);
+    EXPECT_EQ(run({"--help"}).status, 0);
+    // ui reaches the desktop start-up, which does not look for ExifTool.
+    ChildResult ui = run({"ui"});
+    EXPECT_EQ(ui.err.find("O motor de metadados"), std::string::npos);
+}
+
+TEST(Program, LogsAWarningWithoutPathsOrValues) {
+    TempDir dir;
+    auto r = run_program({"analyze", (dir / "segredo.jpg").string()}, {{"HOME", dir.path().string()},
+                                                                       {"XDG_DATA_HOME", (dir / "data").string()}});
+    EXPECT_EQ(r.status, 2);
+    std::string log = testing::read_file(dir / "data" / "Skarvelin" / "logs" / "skarvelin.log");
+    EXPECT_NE(log.find(" WARNING skarvelin: analyze falhou para "), std::string::npos) << log;
+    EXPECT_NE(log.find(".jpg: FileAccessError"), std::string::npos) << log;
+    EXPECT_EQ(log.find("segredo"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace skarvelin
