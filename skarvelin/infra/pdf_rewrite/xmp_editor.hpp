@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace skarvelin {
+
+// How an XMP property is written.
+enum class XmpForm { OrderedArray, LanguageAlternative, SimpleText };
+
+struct XmpProperty {
+    std::string ns;
+    std::string prefix;
+    std::string local;
+    XmpForm form;
+};
+
+// Edits one XMP packet as an element tree: properties are removed in every
+// form they take (element or attribute of an rdf:Description) and written in
+// the given form. Nothing of its own is stamped into the packet.
+class XmpEditor {
+public:
+    // An empty packet starts a new one.
+    explicit XmpEditor(const std::string& packet);
+    ~XmpEditor();
+    void remove(const XmpProperty& property);
+    void set(const XmpProperty& property, const std::string& value);
+    std::string packet() const;
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
+}  // namespace skarvelin

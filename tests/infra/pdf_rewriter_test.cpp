@@ -1,0 +1,209 @@
+#include "infra/pdf_rewrite/pdf_rewriter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include "core/errors.hpp"
+#include "core/text.hpp"
+#include "infra/exiftool/exiftool_adapter.hpp"
+#include "support/documents.hpp"
+#include "support/fixtures.hpp"
+
+namespace skarvelin {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+std::string tag(const RawTags& tags, const std::string& key) {
+    for (const auto& [k, v] : tags)
+        if (k == key) {
+            if (auto* s = std::get_if<std::string>(&v.v)) return *s;
+            if (auto* l = std::get_if<RawList>(&v.v)) return l->size() == 1 ? std::get<std::string>((*l)[0].v) : "<list>";
+            return "<other>";
+        }
+    return "<absent>";
+}
+
+class PdfRewriting : public ::testing::Test {
+protected:
+    TempDir dir;
+    PdfRewriter rewriter;
+    ExifToolAdapter exiftool{testing::dev_exiftool()};
+
+    fs::path pdf_with_author(const std::string& name = "doc.pdf") {
+        fs::path p = dir / name;
+        testing::write_file(p, testing::simple_pdf("/Author (Ana Souza) /Producer (Gerador 1.0)",
+                                                    testing::xmp_packet("<dc:creator><rdf:Seq><rdf:li>Ana Souza</rdf:li>"
+                                                                        "</rdf:Seq></dc:creator>"
+                                                                        "<pdf:Producer>Gerador 1.0</pdf:Producer>")));
+        return p;
+    }
+    void qpdf(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"qpdf"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ChildResult r = run_child(argv, {}, 60);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    template <typename E>
+    std::string failure(const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const E& e) {
+            return e.what();
+        }
+        return "<no error>";
+    }
+};
+
+TEST_F(PdfRewriting, StripRemovesInfoAndXmpFromTheBytes) {
+    fs::path p = pdf_with_author();
+    rewriter.strip_all(p);
+    std::string bytes = testing::read_file(p);
+    EXPECT_EQ(bytes.find("Ana Souza"), std::string::npos);
+    EXPECT_EQ(bytes.find("Gerador"), std::string::npos);
+    RawTags tags = exiftool.read(p);
+    EXPECT_EQ(tag(tags, "PDF:Author"), "<absent>");
+    EXPECT_EQ(tag(tags, "XMP-dc:Creator"), "<absent>");
+    EXPECT_EQ(tag(tags, "PDF:PageCount"), "<other>");  // still one page, a number
+    EXPECT_TRUE(rewriter.raw_contains(p, {"Ana Souza"}).empty());
+}
+
+TEST_F(PdfRewriting, StripFoldsAnIncrementalUpdate) {
+    fs::path p = dir / "atualizado.pdf";
+    std::string base = testing::simple_pdf("/Author (Autor Antigo)");
+    std::size_t previous_xref = std::stoul(base.substr(base.rfind("startxref\n") + 10));
+    std::string update = "4 0 obj\n<< /Author (Autor Novo) >>\nendobj\n";
+    std::size_t object_offset = base.size();
+    std::size_t xref = base.size() + update.size();
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", object_offset);
+    update += "xref\n4 1\n" + std::string(entry) + "trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R /Prev " +
+              std::to_string(previous_xref) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    testing::write_file(p, base + update);
+    ASSERT_EQ(tag(exiftool.read(p), "PDF:Author"), "Autor Novo");
+    rewriter.strip_all(p);
+    std::string bytes = testing::read_file(p);
+    EXPECT_EQ(bytes.find("Autor Antigo"), std::string::npos);
+    EXPECT_EQ(bytes.find("Autor Novo"), std::string::npos);
+}
+
+TEST_F(PdfRewriting, StripReachesPagesUnderNestedPageTrees) {
+    fs::path p = dir / "paginas.pdf";
+    std::string meta = "<< /Type /Metadata /Subtype /XML /Length 4 >>\nstream\nxmp!\nendstream";
+    testing::write_file(p, testing::make_pdf({
+        "<< /Type /Catalog /Pages 2 0 R /PieceInfo << /App << /Private (segredo-catalogo) >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /PieceInfo << /A << /P (segredo-3) >> >> >>",
+        "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 10 10] /Metadata 7 0 R >>",
+        "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 10 10] /PieceInfo << /A << /P (segredo-2) >> >> >>",
+        meta,
+    }));
+    rewriter.strip_all(p);
+    std::string bytes = testing::read_file(p);
+    EXPECT_EQ(bytes.find("segredo"), std::string::npos);
+    QPDF check;
+    check.processFile(p.c_str());
+    auto pages = QPDFPageDocumentHelper(check).getAllPages();
+    ASSERT_EQ(pages.size(), 3u);
+    for (auto& page : pages) {
+        EXPECT_FALSE(page.getObjectHandle().hasKey("/PieceInfo"));
+        EXPECT_FALSE(page.getObjectHandle().hasKey("/Metadata"));
+    }
+}
+
+TEST_F(PdfRewriting, DocumentWithoutMetadataIsRewritten) {
+    fs::path p = dir / "limpo.pdf";
+    testing::write_file(p, testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}));
+    EXPECT_NO_THROW(rewriter.strip_all(p));
+}
+
+TEST_F(PdfRewriting, RefusesProtectedEncryptedAndBrokenDocuments) {
+    fs::path plain = pdf_with_author("plano.pdf");
+    fs::path owner_only = dir / "dono.pdf";
+    fs::path with_user = dir / "senha.pdf";
+    qpdf({"--encrypt", "", "dono", "256", "--", plain.string(), owner_only.string()});
+    qpdf({"--encrypt", "usuario", "dono", "256", "--", plain.string(), with_user.string()});
+    EXPECT_EQ(failure<ProtectedOrCorruptError>([&] { rewriter.strip_all(owner_only); }),
+              "PDF criptografado; a limpeza não é suportada.");
+    EXPECT_EQ(failure<ProtectedOrCorruptError>([&] { rewriter.write_info(owner_only, {{"copyright", "x"}}); }),
+              "PDF criptografado; a edição não é suportada.");
+    EXPECT_EQ(failure<ProtectedOrCorruptError>([&] { rewriter.strip_all(with_user); }), "PDF protegido por senha.");
+    fs::path junk = dir / "falso.pdf";
+    testing::write_file(junk, "isto não é um PDF");
+    EXPECT_EQ(failure<ProtectedOrCorruptError>([&] { rewriter.strip_all(junk); }).rfind("PDF inválido ou corrompido: ", 0),
+              0u);
+    EXPECT_EQ(testing::read_file(junk), "isto não é um PDF");
+}
+
+TEST_F(PdfRewriting, WriteInfoRefusesOtherKeysAndChangesNothing) {
+    fs::path p = pdf_with_author();
+    std::string before = testing::read_file(p);
+    EXPECT_EQ(failure<InvalidValueError>([&] { rewriter.write_info(p, {{"copyright", "x"}}); }),
+              "Campos não editáveis em PDF: ['copyright']");
+    EXPECT_EQ(failure<InvalidValueError>(
+                  [&] { rewriter.write_info(p, {{"author", "x"}, {"owner", "y"}, {"create_date", std::nullopt}}); }),
+              "Campos não editáveis em PDF: ['owner', 'create_date']");
+    EXPECT_EQ(testing::read_file(p), before);
+}
+
+TEST_F(PdfRewriting, WriteInfoKeepsInfoAndXmpInStep) {
+    fs::path p = pdf_with_author();
+    rewriter.write_info(p, {{"author", "Zoë 東京"}, {"title", "Relatório"}, {"keywords", "a; b"}, {"producer", std::nullopt}});
+    RawTags tags = exiftool.read(p);
+    EXPECT_EQ(tag(tags, "PDF:Author"), "Zoë 東京");
+    EXPECT_EQ(tag(tags, "XMP-dc:Creator"), "Zoë 東京");
+    EXPECT_EQ(tag(tags, "PDF:Title"), "Relatório");
+    EXPECT_EQ(tag(tags, "XMP-dc:Title"), "Relatório");
+    EXPECT_EQ(tag(tags, "XMP-pdf:Keywords"), "a; b");
+    EXPECT_EQ(tag(tags, "PDF:Producer"), "<absent>");
+    EXPECT_EQ(tag(tags, "XMP-pdf:Producer"), "<absent>");
+    EXPECT_EQ(testing::read_file(p).find("Ana Souza"), std::string::npos);
+
+    rewriter.write_info(p, {{"author", std::nullopt}});
+    tags = exiftool.read(p);
+    EXPECT_EQ(tag(tags, "PDF:Author"), "<absent>");
+    EXPECT_EQ(tag(tags, "XMP-dc:Creator"), "<absent>");
+    EXPECT_EQ(tag(tags, "XMP-dc:Title"), "Relatório");
+}
+
+TEST_F(PdfRewriting, WriteInfoCreatesThePacketWhenMissing) {
+    fs::path p = dir / "novo.pdf";
+    testing::write_file(p, testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}));
+    rewriter.write_info(p, {{"subject", "Assunto"}, {"creator_tool", "Editor"}});
+    RawTags tags = exiftool.read(p);
+    EXPECT_EQ(tag(tags, "PDF:Subject"), "Assunto");
+    EXPECT_EQ(tag(tags, "XMP-dc:Description"), "Assunto");
+    EXPECT_EQ(tag(tags, "XMP-xmp:CreatorTool"), "Editor");
+    EXPECT_EQ(tag(tags, "XMP-xmp:MetadataDate"), "<absent>");
+}
+
+TEST_F(PdfRewriting, RewritingIsDeterministic) {
+    fs::path a = pdf_with_author("a.pdf");
+    fs::path b = pdf_with_author("b.pdf");
+    rewriter.strip_all(a);
+    rewriter.strip_all(b);
+    EXPECT_EQ(testing::read_file(a), testing::read_file(b));
+}
+
+TEST_F(PdfRewriting, FailedWriteLeavesTheFileAndNoTemporary) {
+    fs::path p = pdf_with_author();
+    std::string before = testing::read_file(p);
+    fs::create_directories(dir / "doc.pdf.rewrite-tmp" / "ocupado");
+    EXPECT_ANY_THROW(rewriter.strip_all(p));
+    EXPECT_EQ(testing::read_file(p), before);
+    EXPECT_FALSE(fs::is_regular_file(dir / "doc.pdf.rewrite-tmp"));
+}
+
+TEST_F(PdfRewriting, RawContainsFindsUtf8AndUtf16be) {
+    fs::path p = dir / "bytes.bin";
+    testing::write_file(p, "xx Ana yy" + text::utf16be("Bia"));
+    EXPECT_EQ(rewriter.raw_contains(p, {"Ana", "", "Bia", "Caio"}), (std::vector<std::string>{"Ana", "Bia"}));
+}
+
+}  // namespace
+}  // namespace skarvelin
