@@ -70,6 +70,7 @@ TEST_F(PdfRewriting, StripRemovesInfoAndXmpFromTheBytes) {
     EXPECT_EQ(tag(tags, "XMP-dc:Creator"), "<absent>");
     EXPECT_EQ(tag(tags, "PDF:PageCount"), "<other>");  // still one page, a number
     EXPECT_TRUE(rewriter.raw_contains(p, {"Ana Souza"}).empty());
+    qpdf({"--check", p.string()});
 }
 
 TEST_F(PdfRewriting, StripFoldsAnIncrementalUpdate) {
@@ -87,8 +88,11 @@ TEST_F(PdfRewriting, StripFoldsAnIncrementalUpdate) {
     ASSERT_EQ(tag(exiftool.read(p), "PDF:Author"), "Autor Novo");
     rewriter.strip_all(p);
     std::string bytes = testing::read_file(p);
-    EXPECT_EQ(bytes.find("Autor Antigo"), std::string::npos);
-    EXPECT_EQ(bytes.find("Autor Novo"), std::string::npos);
+    for (const std::string value : {"Autor Antigo", "Autor Novo"}) {
+        EXPECT_EQ(bytes.find(value), std::string::npos);
+        EXPECT_EQ(bytes.find(text::utf16be(value)), std::string::npos);
+    }
+    qpdf({"--check", p.string()});
 }
 
 TEST_F(PdfRewriting, StripReachesPagesUnderNestedPageTrees) {
@@ -153,10 +157,10 @@ TEST_F(PdfRewriting, WriteInfoRefusesOtherKeysAndChangesNothing) {
 
 TEST_F(PdfRewriting, WriteInfoKeepsInfoAndXmpInStep) {
     fs::path p = pdf_with_author();
-    rewriter.write_info(p, {{"author", "Zoë 東京"}, {"title", "Relatório"}, {"keywords", "a; b"}, {"producer", std::nullopt}});
+    rewriter.write_info(p, {{"author", "Ωmega 東京"}, {"title", "Relatório"}, {"keywords", "a; b"}, {"producer", std::nullopt}});
     RawTags tags = exiftool.read(p);
-    EXPECT_EQ(tag(tags, "PDF:Author"), "Zoë 東京");
-    EXPECT_EQ(tag(tags, "XMP-dc:Creator"), "Zoë 東京");
+    EXPECT_EQ(tag(tags, "PDF:Author"), "Ωmega 東京");
+    EXPECT_EQ(tag(tags, "XMP-dc:Creator"), "Ωmega 東京");
     EXPECT_EQ(tag(tags, "PDF:Title"), "Relatório");
     EXPECT_EQ(tag(tags, "XMP-dc:Title"), "Relatório");
     EXPECT_EQ(tag(tags, "XMP-pdf:Keywords"), "a; b");
