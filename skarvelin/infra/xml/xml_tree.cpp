@@ -162,20 +162,8 @@ const Attribute* Element::attribute(const QName& n) const {
 }
 
 void Element::remove_children_if(const std::function<bool(const Element&)>& predicate) {
-    // The text after a removed child joins the previous sibling's tail (or the
-    // parent's text) so the remaining white space stays where it was.
-    std::vector<std::unique_ptr<Element>> kept;
-    for (auto& child : children) {
-        if (!predicate(*child)) {
-            kept.push_back(std::move(child));
-            continue;
-        }
-        if (kept.empty())
-            text += child->tail;
-        else
-            kept.back()->tail += child->tail;
-    }
-    children = std::move(kept);
+    // A removed element takes its tail (the text after it) along, as in ElementTree.
+    std::erase_if(children, [&](const std::unique_ptr<Element>& child) { return predicate(*child); });
 }
 
 Document parse(const std::string& bytes) {

@@ -1,0 +1,252 @@
+#include "infra/ooxml/ooxml_adapter.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "core/errors.hpp"
+#include "core/regex.hpp"
+#include "core/text.hpp"
+#include "infra/ooxml/zip_archive.hpp"
+#include "infra/xml/xml_tree.hpp"
+
+namespace skarvelin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::map<std::string, std::string>& PREFIXES() {
+    static const std::map<std::string, std::string> prefixes = {
+        {CP_NS, "cp"}, {DC_NS, "dc"}, {DCTERMS_NS, "dcterms"}, {XSI_NS, "xsi"}, {EP_NS, "ep"}, {VT_NS, "vt"},
+    };
+    return prefixes;
+}
+
+constexpr const char* INVALID_PACKAGE = "O arquivo não é um pacote Office válido.";
+
+bool unsafe_name(const std::string& name) {
+    if (name.rfind('/', 0) == 0 || name.find('\\') != std::string::npos) return true;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t slash = name.find('/', start);
+        std::string component = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (component == "..") return true;
+        if (slash == std::string::npos) return false;
+        start = slash + 1;
+    }
+}
+
+// Checks every name before any content is read.
+void safe_names(const std::vector<std::string>& names) {
+    std::set<std::string> seen;
+    for (const auto& name : names) {
+        // A repeated name could not be kept apart once in memory.
+        if (unsafe_name(name) || !seen.insert(name).second)
+            throw ProtectedOrCorruptError("Entrada de ZIP suspeita: " + name);
+    }
+    if (!seen.count(CONTENT_TYPES)) throw ProtectedOrCorruptError("Pacote Office sem [Content_Types].xml.");
+}
+
+zip::Archive load(const Path& path) {
+    std::vector<std::string> names;
+    try {
+        names = zip::list_names(path);
+    } catch (const zip::InvalidArchive&) {
+        throw ProtectedOrCorruptError(INVALID_PACKAGE, std::current_exception());
+    }
+    safe_names(names);
+    try {
+        return zip::read(path);
+    } catch (const zip::InvalidArchive&) {
+        throw ProtectedOrCorruptError(INVALID_PACKAGE, std::current_exception());
+    } catch (const zip::TooLarge&) {
+        throw ProtectedOrCorruptError("Pacote Office grande demais para ser aberto com segurança.",
+                                      std::current_exception());
+    }
+}
+
+xml::Document parse(const std::string& bytes) {
+    try {
+        return xml::parse(bytes);
+    } catch (const xml::XmlError& e) {
+        throw ProtectedOrCorruptError(std::string("XML inválido no pacote: ") + e.what(), std::current_exception());
+    }
+}
+
+std::string serialize(const xml::Element& root) { return xml::serialize(root, PREFIXES()); }
+
+std::string without_leading_slashes(const std::string& s) {
+    std::size_t i = s.find_first_not_of('/');
+    return i == std::string::npos ? "" : s.substr(i);
+}
+
+// Removes a part, its content-type override and its package relationship.
+void drop_part(zip::Archive& archive, const std::string& part) {
+    archive.data.erase(part);
+    auto rewrite = [&](const char* name, const xml::QName& element, const char* attribute) {
+        auto it = archive.data.find(name);
+        if (it == archive.data.end()) return;
+        xml::Document doc = parse(it->second);
+        doc.root->remove_children_if([&](const xml::Element& e) {
+            if (!(e.name == element)) return false;
+            const xml::Attribute* a = e.attribute({"", attribute});
+            return a && without_leading_slashes(a->value) == part;
+        });
+        it->second = serialize(*doc.root);
+    };
+    rewrite(CONTENT_TYPES, {CT_NS, "Override"}, "PartName");
+    rewrite(ROOT_RELS, {REL_NS, "Relationship"}, "Target");
+}
+
+void save(const Path& path, const zip::Archive& archive) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    auto add = [&](const std::string& name) {
+        auto it = archive.data.find(name);
+        if (it != archive.data.end()) entries.emplace_back(name, it->second);
+    };
+    add(CONTENT_TYPES);
+    for (const auto& name : archive.names)
+        if (name != CONTENT_TYPES) add(name);
+    std::string bytes = zip::build(entries);
+
+    Path tmp = path;
+    tmp += ".ooxml-tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::error_code ec;
+            fs::remove(tmp, ec);
+            throw fs::filesystem_error("save", tmp, std::make_error_code(std::errc::io_error));
+        }
+    }
+    std::error_code ec;
+    fs::rename(tmp, path, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(tmp, ignored);
+        throw fs::filesystem_error("save", path, ec);
+    }
+}
+
+// The text before the first child, as ElementTree's `text` holds it.
+std::string own_text(const xml::Element& e) { return e.text; }
+
+}  // namespace
+
+const std::vector<std::pair<std::string, PropertyElement>>& KEY_TO_ELEMENT() {
+    static const std::vector<std::pair<std::string, PropertyElement>> table = {
+        {"author", {CORE, DC_NS, "creator"}},
+        {"last_modified_by", {CORE, CP_NS, "lastModifiedBy"}},
+        {"title", {CORE, DC_NS, "title"}},
+        {"subject", {CORE, DC_NS, "subject"}},
+        {"description", {CORE, DC_NS, "description"}},
+        {"keywords", {CORE, CP_NS, "keywords"}},
+        {"category", {CORE, CP_NS, "category"}},
+        {"create_date", {CORE, DCTERMS_NS, "created"}},
+        {"modify_date", {CORE, DCTERMS_NS, "modified"}},
+        {"last_printed", {CORE, CP_NS, "lastPrinted"}},
+        {"revision", {CORE, CP_NS, "revision"}},
+        {"company", {APP, EP_NS, "Company"}},
+        {"manager", {APP, EP_NS, "Manager"}},
+        {"template", {APP, EP_NS, "Template"}},
+        {"total_edit_time", {APP, EP_NS, "TotalTime"}},
+        {"creator_tool", {APP, EP_NS, "Application"}},
+        {"hyperlink_base", {APP, EP_NS, "HyperlinkBase"}},
+    };
+    return table;
+}
+
+const std::map<std::string, std::vector<PropertyElement>>& ALSO_REMOVE_ON_KEY() {
+    static const std::map<std::string, std::vector<PropertyElement>> table = {
+        {"category", {{CORE, CP_NS, "contentStatus"}}},
+    };
+    return table;
+}
+
+bool is_thumbnail(const std::string& entry_name) {
+    static const Regex thumbnail_re(R"(^docProps/thumbnail\.[A-Za-z0-9]+$)");
+    return thumbnail_re.search(entry_name);
+}
+
+void OoxmlAdapter::sanitize(const Path& path, const std::set<std::string>& remove_keys) const {
+    zip::Archive archive = load(path);
+    std::map<std::string, std::vector<xml::QName>> targets;
+    for (const auto& [key, element] : KEY_TO_ELEMENT()) {
+        if (!remove_keys.count(key)) continue;
+        targets[element.part].push_back({element.ns, element.local});
+        if (auto also = ALSO_REMOVE_ON_KEY().find(key); also != ALSO_REMOVE_ON_KEY().end())
+            for (const auto& extra : also->second) targets[extra.part].push_back({extra.ns, extra.local});
+    }
+    for (const auto& [part, names] : targets) {
+        auto it = archive.data.find(part);
+        if (it == archive.data.end()) continue;
+        xml::Document doc = parse(it->second);
+        doc.root->remove_children_if([&](const xml::Element& e) {
+            return std::find(names.begin(), names.end(), e.name) != names.end();
+        });
+        it->second = serialize(*doc.root);
+    }
+    drop_part(archive, CUSTOM);
+    for (const auto& name : archive.names)
+        if (is_thumbnail(name)) drop_part(archive, name);
+    save(path, archive);
+}
+
+void OoxmlAdapter::write(const Path& path, const KeyValues& values) const {
+    zip::Archive archive = load(path);
+    std::map<std::string, xml::Document> parsed;
+    for (const auto& [key, value] : values) {
+        auto entry = std::find_if(KEY_TO_ELEMENT().begin(), KEY_TO_ELEMENT().end(),
+                                  [&](const auto& e) { return e.first == key; });
+        if (entry == KEY_TO_ELEMENT().end()) throw InvalidValueError("Campo não editável via OOXML: " + key);
+        const PropertyElement& element = entry->second;
+        auto part = archive.data.find(element.part);
+        if (part == archive.data.end()) throw ProtectedOrCorruptError("Pacote sem " + element.part + ".");
+        if (!parsed.count(element.part)) parsed.emplace(element.part, parse(part->second));
+        xml::Element& root = *parsed.at(element.part).root;
+        xml::QName name{element.ns, element.local};
+        if (!value) {
+            root.remove_children_if([&](const xml::Element& e) { return e.name == name; });
+            continue;
+        }
+        xml::Element* first = nullptr;
+        for (auto& child : root.children)
+            if (child->name == name) {
+                first = child.get();
+                break;
+            }
+        if (first) {
+            first->text = *value;
+            root.remove_children_if([&](const xml::Element& e) { return e.name == name && &e != first; });
+        } else {
+            root.append(name)->text = *value;
+        }
+    }
+    for (auto& [part, doc] : parsed) archive.data[part] = serialize(*doc.root);
+    save(path, archive);
+}
+
+std::map<std::string, std::string> OoxmlAdapter::read_props(const Path& path) const {
+    zip::Archive archive = load(path);
+    std::map<std::string, xml::Document> parsed;
+    for (const char* part : {CORE, APP})
+        if (archive.data.count(part)) parsed.emplace(part, parse(archive.data.at(part)));
+    std::map<std::string, std::string> props;
+    for (const auto& [key, element] : KEY_TO_ELEMENT()) {
+        auto doc = parsed.find(element.part);
+        if (doc == parsed.end()) continue;
+        for (const auto& child : doc->second.root->children) {
+            if (!(child->name == xml::QName{element.ns, element.local})) continue;
+            std::string value = text::trim(own_text(*child));
+            if (!value.empty()) props.emplace(key, value);
+            break;
+        }
+    }
+    return props;
+}
+
+}  // namespace skarvelin

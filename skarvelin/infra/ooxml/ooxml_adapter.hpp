@@ -1,0 +1,48 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/ports/ooxml_port.hpp"
+
+namespace skarvelin {
+
+inline constexpr const char* CORE = "docProps/core.xml";
+inline constexpr const char* APP = "docProps/app.xml";
+inline constexpr const char* CUSTOM = "docProps/custom.xml";
+inline constexpr const char* CONTENT_TYPES = "[Content_Types].xml";
+inline constexpr const char* ROOT_RELS = "_rels/.rels";
+
+inline constexpr const char* CP_NS = "http://schemas.openxmlformats.org/package/2006/metadata/core-properties";
+inline constexpr const char* DC_NS = "http://purl.org/dc/elements/1.1/";
+inline constexpr const char* DCTERMS_NS = "http://purl.org/dc/terms/";
+inline constexpr const char* XSI_NS = "http://www.w3.org/2001/XMLSchema-instance";
+inline constexpr const char* EP_NS = "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties";
+inline constexpr const char* VT_NS = "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes";
+inline constexpr const char* CT_NS = "http://schemas.openxmlformats.org/package/2006/content-types";
+inline constexpr const char* REL_NS = "http://schemas.openxmlformats.org/package/2006/relationships";
+
+struct PropertyElement {
+    std::string part;
+    std::string ns;
+    std::string local;
+};
+
+// Registry key to the element that holds it, in table order.
+const std::vector<std::pair<std::string, PropertyElement>>& KEY_TO_ELEMENT();
+// Elements removed together with a key's own element.
+const std::map<std::string, std::vector<PropertyElement>>& ALSO_REMOVE_ON_KEY();
+// "docProps/thumbnail.{ext}".
+bool is_thumbnail(const std::string& entry_name);
+
+// Rewrites Office packages in memory with our own ZIP and XML code; nothing is
+// ever extracted to disk. Every archive and part is treated as hostile.
+class OoxmlAdapter : public OoxmlPort {
+public:
+    void sanitize(const Path& path, const std::set<std::string>& remove_keys) const override;
+    void write(const Path& path, const KeyValues& values) const override;
+    std::map<std::string, std::string> read_props(const Path& path) const;
+};
+
+}  // namespace skarvelin

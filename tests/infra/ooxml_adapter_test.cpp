@@ -1,0 +1,283 @@
+#include "infra/ooxml/ooxml_adapter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "core/errors.hpp"
+#include "core/text.hpp"
+#include "infra/exiftool/exiftool_adapter.hpp"
+#include "infra/ooxml/zip_archive.hpp"
+#include "support/fixtures.hpp"
+
+namespace skarvelin {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+const std::string ALL_CORE = testing::core_xml(
+    "<dc:title>Título</dc:title><dc:subject>Assunto</dc:subject><dc:creator>Ana</dc:creator>"
+    "<cp:keywords>k1</cp:keywords><dc:description>Desc</dc:description><cp:lastModifiedBy>Bia</cp:lastModifiedBy>"
+    "<cp:revision>7</cp:revision><cp:lastPrinted>2024-01-01T00:00:00Z</cp:lastPrinted>"
+    "<dcterms:created xsi:type=\"dcterms:W3CDTF\">2024-01-01T00:00:00Z</dcterms:created>"
+    "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">2024-01-02T00:00:00Z</dcterms:modified>"
+    "<cp:category>Cat</cp:category><cp:contentStatus>Rascunho</cp:contentStatus><dc:language>pt-BR</dc:language>");
+const std::string ALL_APP = testing::app_xml(
+    "<Template>Normal.dotm</Template><TotalTime>42</TotalTime><Pages>1</Pages><Application>Editor</Application>"
+    "<Manager>Caio</Manager><Company>ACME</Company><HyperlinkBase>\\\\srv\\docs</HyperlinkBase>");
+const std::string CUSTOM_XML =
+    "<?xml version=\"1.0\"?><Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+    "custom-properties\" xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
+    "<property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"2\" name=\"Cliente\"><vt:lpwstr>Segredo"
+    "</vt:lpwstr></property></Properties>";
+
+const std::vector<std::string> PROPERTY_TAGS = {
+    "XMP-dc:Title",      "XMP-dc:Subject",    "XMP-dc:Creator",  "XMP-dc:Description", "XML:Keywords",
+    "XML:LastModifiedBy", "XML:RevisionNumber", "XML:LastPrinted", "XML:CreateDate",     "XML:ModifyDate",
+    "XML:Category",      "XML:ContentStatus", "XML:Template",    "XML:TotalEditTime",  "XML:Application",
+    "XML:Manager",       "XML:Company",       "XML:HyperlinkBase", "XML:Cliente",      "File:PreviewImage"};
+
+bool has(const RawTags& tags, const std::string& key) {
+    for (const auto& [k, v] : tags)
+        if (k == key) return true;
+    return false;
+}
+
+template <typename E>
+std::string failure(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+class Ooxml : public ::testing::Test {
+protected:
+    TempDir dir;
+    OoxmlAdapter adapter;
+
+    fs::path package(const std::string& kind, const std::string& core = ALL_CORE, const std::string& app = ALL_APP,
+                     std::vector<std::pair<std::string, std::string>> extra = {}) {
+        fs::path p = dir / ("doc." + kind);
+        testing::write_file(p, testing::make_office(kind, core, app, extra));
+        return p;
+    }
+};
+
+TEST_F(Ooxml, SanitizeRemovesEveryPropertyCustomPartAndThumbnail) {
+    ExifToolAdapter exiftool(testing::dev_exiftool());
+    const std::set<std::string> keys = {"author",       "creator_tool", "last_modified_by", "company",     "manager",
+                                        "comment",      "template",     "hyperlink_base",   "create_date", "modify_date",
+                                        "last_printed", "revision",     "total_edit_time",  "title",       "subject",
+                                        "description",  "keywords",     "category"};
+    for (const char* kind : {"docx", "xlsx", "pptx"}) {
+        SCOPED_TRACE(kind);
+        fs::path p = package(kind, ALL_CORE, ALL_APP,
+                             {{"docProps/custom.xml", CUSTOM_XML}, {"docProps/thumbnail.jpeg", testing::tiny_jpeg()},
+                              {"word/media/image1.png", testing::tiny_png()}});
+        zip::Archive before = zip::read(p);
+        RawTags tags_before = exiftool.read(p);
+        for (const char* tag : {"XMP-dc:Creator", "XML:Company", "XML:Cliente", "File:PreviewImage"})
+            ASSERT_TRUE(has(tags_before, tag)) << tag;
+
+        adapter.sanitize(p, keys);
+
+        RawTags after = exiftool.read(p);
+        for (const auto& tag : PROPERTY_TAGS) EXPECT_FALSE(has(after, tag)) << tag;
+        EXPECT_TRUE(has(after, "XMP-dc:Language"));
+        EXPECT_EQ(exiftool.file_type(p), text::ascii_upper(kind));
+        ChildResult check = run_child({"unzip", "-tq", p.string()}, {}, 60);
+        EXPECT_EQ(check.status, 0) << check.out;
+
+        zip::Archive rewritten = zip::read(p);
+        std::vector<std::string> expected_order;
+        for (const auto& name : before.names)
+            if (name != "docProps/custom.xml" && name != "docProps/thumbnail.jpeg") expected_order.push_back(name);
+        EXPECT_EQ(rewritten.names, expected_order);
+        for (const auto& name : rewritten.names)
+            if (name != CONTENT_TYPES && name != ROOT_RELS && name != CORE && name != APP)
+                EXPECT_EQ(rewritten.data[name], before.data[name]) << name;
+        const std::string& types = rewritten.data[CONTENT_TYPES];
+        EXPECT_EQ(types.rfind("<?xml version='1.0' encoding='UTF-8'?>\n<ns0:Types xmlns:ns0=", 0), 0u) << types;
+        EXPECT_EQ(types.find("custom.xml"), std::string::npos);
+        EXPECT_EQ(rewritten.data[ROOT_RELS].find("custom.xml"), std::string::npos);
+        EXPECT_EQ(rewritten.data[ROOT_RELS].find("thumbnail"), std::string::npos);
+        EXPECT_NE(rewritten.data[ROOT_RELS].find("officeDocument"), std::string::npos);
+    }
+}
+
+TEST_F(Ooxml, CorePartIsRewrittenInTheFixedForm) {
+    fs::path p = package("docx",
+                         "<?xml version=\"1.0\"?><!-- nota --><?proc x?><cp:coreProperties xmlns:cp=\"" +
+                             std::string(CP_NS) + "\" xmlns:dc=\"" + DC_NS + "\" xmlns:dcterms=\"" + DCTERMS_NS +
+                             "\" xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"" + XSI_NS +
+                             "\">\n  <dc:creator>Ana</dc:creator>\n  <dc:creator>Outra</dc:creator>\n"
+                             "  <cp:category>C</cp:category>\n  <cp:contentStatus>S</cp:contentStatus>\n"
+                             "  <dc:language a=\"x&quot;y&#10;\">pt &amp; &lt;br&gt;</dc:language>\n  <dc:identifier/>\n"
+                             "</cp:coreProperties>",
+                         "");
+    adapter.sanitize(p, {"author", "category"});
+    EXPECT_EQ(zip::read(p).data[CORE],
+              "<?xml version='1.0' encoding='UTF-8'?>\n<cp:coreProperties xmlns:cp=\"" + std::string(CP_NS) +
+                  "\" xmlns:dc=\"" + DC_NS + "\">\n  "
+                  "<dc:language a=\"x&quot;y&#10;\">pt &amp; &lt;br&gt;</dc:language>\n  <dc:identifier />\n"
+                  "</cp:coreProperties>");
+}
+
+TEST_F(Ooxml, WriteSetsTheFirstRemovesTheRestAndAppends) {
+    fs::path p = package("docx", testing::core_xml("<dc:creator>Ana</dc:creator><dc:creator>Outra</dc:creator>"),
+                         testing::app_xml("<Company>ACME</Company>"));
+    adapter.write(p, {{"author", "Bia"}, {"manager", "Caio"}, {"company", std::nullopt}, {"title", "Novo"}});
+    auto props = adapter.read_props(p);
+    EXPECT_EQ(props, (std::map<std::string, std::string>{{"author", "Bia"}, {"manager", "Caio"}, {"title", "Novo"}}));
+    std::string app = zip::read(p).data[APP];
+    EXPECT_NE(app.find("<ep:Manager>Caio</ep:Manager></ep:Properties>"), std::string::npos) << app;
+    EXPECT_EQ(zip::read(p).data[CORE].find("Outra"), std::string::npos);
+}
+
+TEST_F(Ooxml, WriteRefusals) {
+    fs::path p = package("docx", testing::core_xml("<dc:creator>Ana</dc:creator>"), "");
+    std::string before = testing::read_file(p);
+    EXPECT_EQ(failure<ProtectedOrCorruptError>([&] { adapter.write(p, {{"title", "x"}, {"company", "ACME"}}); }),
+              "Pacote sem docProps/app.xml.");
+    EXPECT_EQ(failure<InvalidValueError>([&] { adapter.write(p, {{"comment", "x"}}); }),
+              "Campo não editável via OOXML: comment");
+    EXPECT_EQ(testing::read_file(p), before);
+}
+
+TEST_F(Ooxml, WrittenArchiveHeaders) {
+    fs::path p = package("docx", testing::core_xml("<dc:creator>Ana</dc:creator>"), "",
+                         {{"mimetype", "application/x"}, {"word/ação.xml", "<a/>"}});
+    adapter.sanitize(p, {"author"});
+    std::string b = testing::read_file(p);
+    auto u16 = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8)); };
+    auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
+    std::size_t eocd = b.rfind(std::string("PK\x05\x06", 4));
+    ASSERT_NE(eocd, std::string::npos);
+    EXPECT_EQ(eocd + 22, b.size());  // no archive comment
+    unsigned entries = u16(eocd + 10);
+    std::size_t cd = u32(eocd + 16);
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < entries; ++i) {
+        ASSERT_EQ(u32(cd), 0x02014b50u);
+        std::string name = b.substr(cd + 46, u16(cd + 28));
+        SCOPED_TRACE(name);
+        names.push_back(name);
+        bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        EXPECT_EQ(u16(cd + 4), (3u << 8) | 20u);  // made by: Unix, 2.0
+        EXPECT_EQ(u16(cd + 6), 20u);
+        EXPECT_EQ(u16(cd + 8), ascii ? 0u : 0x0800u);
+        EXPECT_EQ(u16(cd + 10), name == "mimetype" ? 0u : 8u);
+        EXPECT_EQ(u16(cd + 12), 0u);       // time 00:00:00
+        EXPECT_EQ(u16(cd + 14), 0x0021u);  // date 1980-01-01
+        EXPECT_EQ(u16(cd + 30), 0u);       // extra
+        EXPECT_EQ(u16(cd + 32), 0u);       // comment
+        EXPECT_EQ(u16(cd + 36), 0u);       // internal attributes
+        EXPECT_EQ(u32(cd + 38), 0600u << 16);
+        std::size_t local = u32(cd + 42);
+        ASSERT_EQ(u32(local), 0x04034b50u);
+        EXPECT_EQ(u16(local + 4), 20u);
+        EXPECT_EQ(u16(local + 6), u16(cd + 8));  // no data descriptor bit either
+        EXPECT_EQ(u32(local + 14), u32(cd + 16));  // CRC in the local header
+        EXPECT_EQ(u32(local + 18), u32(cd + 20));
+        EXPECT_EQ(u32(local + 22), u32(cd + 24));
+        EXPECT_EQ(u16(local + 28), 0u);
+        cd += 46 + name.size();
+    }
+    EXPECT_EQ(names.front(), CONTENT_TYPES);
+    EXPECT_NE(std::find(names.begin(), names.end(), "word/ação.xml"), names.end());
+}
+
+TEST_F(Ooxml, HostileNamesAreRefusedBeforeReading) {
+    struct Case {
+        std::string name;
+        bool refused;
+    } cases[] = {{"/etc/x", true},  {"../x", true},    {"a/../x", true},   {"a/..", true},
+                 {"a\\b.xml", true}, {"..", true},     {"a..b/c..d", false}, {"a/.../b", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path p = package("docx", testing::core_xml("<dc:creator>Ana</dc:creator>"), "", {{c.name, "x"}});
+        std::string before = testing::read_file(p);
+        std::string message = failure<ProtectedOrCorruptError>([&] { adapter.sanitize(p, {"author"}); });
+        if (c.refused) {
+            EXPECT_EQ(message, "Entrada de ZIP suspeita: " + c.name);
+            EXPECT_EQ(testing::read_file(p), before);
+        } else {
+            EXPECT_EQ(message, "<no error>");
+        }
+    }
+}
+
+TEST_F(Ooxml, HostilePackagesEndInTheirErrors) {
+    auto with_core = [&](const std::string& core) { return package("docx", core, ""); };
+    struct Case {
+        std::string label;
+        fs::path path;
+        std::string message;
+    };
+    std::string big_zeros(16 << 20, '\0');
+    std::string bomb = zip::build({{CONTENT_TYPES, "<Types/>"}, {"bomba.bin", big_zeros}});
+    std::string lying = zip::build({{CONTENT_TYPES, "<Types/>"}, {"a.xml", "<a/>"}});
+    // Declare 4 GB for the second entry in both headers.
+    std::size_t second_local = lying.find(std::string("PK\x03\x04", 4), 4);
+    std::size_t second_central = lying.rfind(std::string("PK\x01\x02", 4));
+    for (std::size_t at : {second_local + 22, second_central + 24}) lying.replace(at, 4, std::string("\xF0\xFF\xFF\xFF", 4));
+    std::string whole = testing::make_office("docx", testing::core_xml(""), "");
+
+    std::vector<Case> cases = {
+        {"no content types", dir / "sem_tipos.docx", "Pacote Office sem [Content_Types].xml."},
+        {"malformed", with_core("<cp:coreProperties"), "XML inválido no pacote: "},
+        {"external entity", dir / "externa.docx", "XML inválido no pacote: "},
+        {"entity bomb", dir / "risos.docx", "XML inválido no pacote: "},
+        {"zip bomb", dir / "bomba.docx", "Pacote Office grande demais para ser aberto com segurança."},
+        {"lying size", dir / "mentira.docx", "Pacote Office grande demais para ser aberto com segurança."},
+        {"truncated", dir / "cortado.docx", "O arquivo não é um pacote Office válido."},
+        {"not a zip", dir / "texto.docx", "O arquivo não é um pacote Office válido."},
+    };
+    testing::write_file(cases[0].path, testing::make_zip({{"word/document.xml", "<a/>"}}));
+    testing::write_file(cases[2].path, testing::make_office("docx",
+        "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+        "<cp:coreProperties xmlns:cp=\"" + std::string(CP_NS) + "\">&e;</cp:coreProperties>", ""));
+    std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">";
+    for (char c = 'b'; c <= 'k'; ++c)
+        laughs += std::string("<!ENTITY ") + c + " \"" + std::string(10, '&') + "\">";
+    for (char c = 'b'; c <= 'k'; ++c) {
+        std::string refs;
+        for (int i = 0; i < 10; ++i) refs += std::string("&") + static_cast<char>(c - 1) + ";";
+        laughs.replace(laughs.find(std::string("<!ENTITY ") + c + " \"") + 11, 10, refs);
+    }
+    laughs += "]><cp:coreProperties xmlns:cp=\"" + std::string(CP_NS) + "\">&k;</cp:coreProperties>";
+    testing::write_file(cases[3].path, testing::make_office("docx", laughs, ""));
+    testing::write_file(cases[4].path, bomb);
+    testing::write_file(cases[5].path, lying);
+    testing::write_file(cases[6].path, whole.substr(0, whole.size() / 2));
+    testing::write_file(cases[7].path, "isto não é um zip");
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string before = testing::read_file(c.path);
+        std::string message = failure<ProtectedOrCorruptError>([&] { adapter.sanitize(c.path, {"author"}); });
+        EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
+        EXPECT_EQ(testing::read_file(c.path), before);
+        EXPECT_FALSE(fs::exists(c.path.string() + ".ooxml-tmp"));
+    }
+}
+
+TEST_F(Ooxml, UndecodableEntriesReachTheCallerAsTheirOwnFailure) {
+    std::string archive = zip::build({{CONTENT_TYPES, "<Types/>"}, {"a.xml", "<a/>"}});
+    // Mark the second entry with a compression method nobody implements.
+    std::size_t second_local = archive.find(std::string("PK\x03\x04", 4), 4);
+    std::size_t second_central = archive.rfind(std::string("PK\x01\x02", 4));
+    for (std::size_t at : {second_local + 8, second_central + 10}) archive.replace(at, 2, std::string("\x12\x00", 2));
+    fs::path p = dir / "metodo.docx";
+    testing::write_file(p, archive);
+    EXPECT_THROW(adapter.sanitize(p, {"author"}), zip::UnreadableEntry);
+    EXPECT_EQ(testing::read_file(p), archive);
+}
+
+}  // namespace
+}  // namespace skarvelin
