@@ -15,12 +15,6 @@ namespace skarvelin::cli {
 
 namespace {
 
-// A use case that has not been wired into this build yet.
-class NotAvailableError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 void run_analyze(const Services& services, const CommandLine& line, std::ostream& out) {
     AnalysisResult result = services.analyzer->analyze(*line.file);
     if (line.json)
@@ -29,9 +23,62 @@ void run_analyze(const Services& services, const CommandLine& line, std::ostream
         out << render_analysis_txt(result) << "\n";
 }
 
+void run_clean(const Services& services, const CommandLine& line, std::ostream& out) {
+    std::optional<Path> output;
+    if (line.output) output = Path(*line.output);
+    SanitizationResult result = services.sanitizer->sanitize(*line.file, output);
+    out << "Limpeza concluída: " << result.output.filename().string() << "\n";
+    out << result.removed.size() << " campos removidos (" << result.removed_identifying_count()
+        << " potencialmente identificáveis). Verificação pós-limpeza: " << value(result.status) << ".\n";
+    out.flush();
+    if (line.report) write_report(*line.report, render_sanitization_txt(result));
+}
+
+std::vector<EditRequest> edit_requests(const CommandLine& line) {
+    std::vector<EditRequest> requests;
+    for (const auto& item : line.set) {
+        auto eq = item.find('=');
+        if (eq == std::string::npos)
+            throw InvalidValueError("Use --set CHAVE=VALOR (faltou o sinal de igual em: " + item + ")");
+        requests.push_back({item.substr(0, eq), item.substr(eq + 1)});
+    }
+    for (const auto& key : line.remove) requests.push_back({key, std::nullopt});
+    return requests;
+}
+
+void run_edit(const Services& services, const CommandLine& line, std::ostream& out) {
+    std::vector<EditRequest> requests = edit_requests(line);
+    std::optional<Path> output;
+    if (line.output) output = Path(*line.output);
+    EditResult result = services.editor->apply(*line.file, requests, output);
+    std::string keys;
+    for (const auto& key : result.applied) keys += (keys.empty() ? "" : ", ") + key;
+    out << "Alterações aplicadas em " << result.output.filename().string() << ": " << keys << "\n";
+}
+
+void run_batch(const Services& services, const CommandLine& line, std::ostream& out) {
+    BatchScan scan = services.scanner->scan(*line.folder);
+    out << scan.supported().size() << " arquivos compatíveis, " << scan.ignored().size() << " ignorados.\n";
+    out.flush();
+    std::optional<Path> output_dir;
+    if (line.out) output_dir = Path(*line.out);
+    auto progress = [&](const BatchItem& item, int n, int total) {
+        out << "[" << n << "/" << total << "] " << item.path.filename().string() << ": " << value(item.status) << "\n";
+        out.flush();
+    };
+    BatchResult result = services.runner->run(scan, progress, nullptr, output_dir);
+    if (line.report)
+        write_report(*line.report, render_batch_txt(result));
+    else
+        out << render_batch_txt(result) << "\n";
+}
+
 void run_command(const Services& services, const CommandLine& line, std::ostream& out) {
     if (line.cmd == "analyze") return run_analyze(services, line, out);
-    throw NotAvailableError("O comando " + line.cmd + " ainda não está disponível nesta versão.");
+    if (line.cmd == "clean") return run_clean(services, line, out);
+    if (line.cmd == "edit") return run_edit(services, line, out);
+    if (line.cmd == "batch") return run_batch(services, line, out);
+    throw std::logic_error("unknown command " + line.cmd);
 }
 
 std::string target_token(const CommandLine& line) {
@@ -59,9 +106,6 @@ int main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         run_command(*services, line, out);
         out.flush();
         return 0;
-    } catch (const NotAvailableError& e) {
-        err << e.what() << "\n";
-        return 2;
     } catch (const SkarvelinError& e) {
         logger.warning(line.cmd + " falhou para " + target_token(line) + ": " + e.kind());
         err << e.fixed_user_message() << "\n";

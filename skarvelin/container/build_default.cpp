@@ -3,11 +3,17 @@
 namespace skarvelin {
 
 std::unique_ptr<Services> build_default(const std::optional<ExifToolLocation>& location) {
-    auto services = std::make_unique<Services>();
-    services->exiftool = std::make_unique<ExifToolAdapter>(location ? *location : locate());
-    services->fs = std::make_unique<LocalFileSystem>();
-    services->analyzer = std::make_unique<Analyzer>(*services->exiftool, *services->fs);
-    return services;
+    auto s = std::make_unique<Services>();
+    s->exiftool = std::make_unique<ExifToolAdapter>(location ? *location : locate());
+    s->fs = std::make_unique<LocalFileSystem>();
+    s->ooxml_ = std::make_unique<OoxmlAdapter>();
+    s->pdf_ = std::make_unique<PdfRewriter>();
+    s->analyzer = std::make_unique<Analyzer>(*s->exiftool, *s->fs);
+    s->sanitizer = std::make_unique<Sanitizer>(*s->analyzer, *s->fs, *s->exiftool, *s->ooxml_, *s->pdf_);
+    s->editor = std::make_unique<Editor>(*s->analyzer, *s->fs, *s->exiftool, *s->ooxml_, *s->pdf_);
+    s->scanner = std::make_unique<BatchScanner>(*s->fs);
+    s->runner = std::make_unique<BatchRunner>(*s->sanitizer, *s->fs, *s->analyzer);
+    return s;
 }
 
 }  // namespace skarvelin

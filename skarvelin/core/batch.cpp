@@ -1,0 +1,162 @@
+#include "core/batch.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "core/errors.hpp"
+#include "core/naming.hpp"
+#include "core/regex.hpp"
+#include "core/text.hpp"
+
+namespace skarvelin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::set<std::string> SKIPPED_NAMES = {"desktop.ini", "thumbs.db", ".ds_store"};
+
+bool is_output_folder(const std::string& name) {
+    return name == OUTPUT_DIR_NAME || name.rfind(std::string(OUTPUT_DIR_NAME) + "_", 0) == 0;
+}
+
+bool is_clean_copy(const std::string& name) {
+    static const Regex clean_re(R"(_clean(?: \(\d+\))?$)");
+    return clean_re.search(split_name(name).first);
+}
+
+void visit(const Path& folder, bool recursive, std::vector<BatchItem>& items) {
+    std::vector<std::string> folders, files;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+        if (!recursive) throw fs::filesystem_error("scan", folder, ec);
+        return;  // an unreadable folder contributes nothing
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        std::string name = it->path().filename().string();
+        std::error_code type_ec;
+        if (it->is_directory(type_ec) && !it->is_symlink(type_ec)) {
+            if (name.rfind('.', 0) != 0 && !is_output_folder(name)) folders.push_back(name);
+        } else {
+            files.push_back(name);
+        }
+    }
+    std::sort(folders.begin(), folders.end());
+    std::sort(files.begin(), files.end());
+    for (const auto& name : files) {
+        if (name.rfind('.', 0) == 0 || SKIPPED_NAMES.count(text::to_lower(name))) continue;
+        Path path = folder / name;
+        std::error_code type_ec;
+        if (!fs::is_regular_file(path, type_ec)) continue;
+        if (is_clean_copy(name)) {
+            items.push_back({path, std::nullopt, BatchItemStatus::IGNORED, std::nullopt, "Já é uma cópia limpa", ""});
+            continue;
+        }
+        auto format = format_from_extension(split_name(name).second);
+        if (!format)
+            items.push_back(
+                {path, std::nullopt, BatchItemStatus::IGNORED, std::nullopt, "Formato não suportado no momento", ""});
+        else
+            items.push_back({path, format, BatchItemStatus::PENDING, std::nullopt, "", ""});
+    }
+    if (recursive)
+        for (const auto& name : folders) visit(folder / name, recursive, items);
+}
+
+Path free_name(const Path& folder, const std::string& name) {
+    Path candidate = folder / name;
+    std::error_code ec;
+    if (!fs::exists(candidate, ec)) return candidate;
+    auto [stem, ext] = split_name(name);
+    for (unsigned long n = 2;; ++n) {
+        candidate = folder / (stem + " (" + std::to_string(n) + ")" + ext);
+        if (!fs::exists(candidate, ec)) return candidate;
+    }
+}
+
+std::string join(const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& item : items) out += (out.empty() ? "" : ", ") + item;
+    return out;
+}
+
+}  // namespace
+
+BatchScan BatchScanner::scan(const Path& root, bool recursive) const {
+    std::error_code ec;
+    Path resolved = fs::weakly_canonical(fs::absolute(root), ec);
+    if (ec) resolved = fs::absolute(root).lexically_normal();
+    if (!fs::is_directory(resolved, ec)) throw NotAFolderError(resolved.string());
+    BatchScan scan;
+    scan.root = resolved;
+    visit(resolved, recursive, scan.items);
+    return scan;
+}
+
+void BatchRunner::process(BatchItem& item, const Path& root, const Path& output_dir) const {
+    AnalysisResult analysis = analyzer_.analyze(item.path);
+    if (!analysis.needs_cleaning()) {
+        item.status = BatchItemStatus::ALREADY_CLEAN;
+        item.error = "Nenhuma limpeza necessária";
+        return;
+    }
+    PendingSanitization pending = sanitizer_.sanitize_to_temp(item.path, analysis);
+    if (pending.status() == SanitizeStatus::PARTIAL) {
+        item.status = BatchItemStatus::ATTENTION;
+        item.output.reset();
+        item.error = "Não sanitizado: campos identificáveis permaneceram (" +
+                     join(pending.result().remaining_identifying) + ")";
+        return;
+    }
+    Path relative = item.path.lexically_relative(root);
+    Path target_folder = output_dir / relative.parent_path();
+    fs::create_directories(target_folder);
+    Path destination = free_name(target_folder, item.path.filename().string());
+    SanitizationResult saved = pending.save(destination);
+    item.output = saved.output;
+    item.status = BatchItemStatus::CLEANED;
+}
+
+BatchResult BatchRunner::run(const BatchScan& scan, const ProgressCallback& progress, const CancelQuery& should_cancel,
+                             const std::optional<Path>& output_dir) const {
+    BatchResult result;
+    result.root = scan.root;
+    result.items = scan.items;  // copies: the scan itself never changes
+    std::vector<BatchItem*> supported;
+    for (auto& item : result.items)
+        if (item.supported()) supported.push_back(&item);
+    const int total = static_cast<int>(supported.size());
+    if (total == 0) return result;
+
+    if (output_dir) {
+        fs::create_directories(*output_dir);
+        result.output_dir = *output_dir;
+    } else {
+        result.output_dir = fs_.unique_dir(scan.root, OUTPUT_DIR_NAME);
+    }
+    for (int n = 1; n <= total; ++n) {
+        if (should_cancel && should_cancel()) {
+            result.cancelled = true;
+            break;
+        }
+        BatchItem& item = *supported[static_cast<std::size_t>(n - 1)];
+        item.status = BatchItemStatus::PROCESSING;
+        if (progress) progress(item, n, total);
+        try {
+            process(item, scan.root, *result.output_dir);
+        } catch (...) {
+            auto error = std::current_exception();
+            item.status = BatchItemStatus::FAILED;
+            item.output.reset();
+            item.error = user_message(error);
+            item.detail = technical_detail(error);
+        }
+        if (progress) progress(item, n, total);
+    }
+    return result;
+}
+
+}  // namespace skarvelin

@@ -1,0 +1,123 @@
+#include "core/editor.hpp"
+
+#include <algorithm>
+
+#include "core/errors.hpp"
+#include "core/regex.hpp"
+#include "core/registry.hpp"
+#include "core/same_file.hpp"
+#include "core/text.hpp"
+
+namespace skarvelin {
+
+namespace {
+
+const Regex& control_re() {
+    static const Regex re(R"([\x00-\x1f\x7f])");
+    return re;
+}
+
+KeyValues key_values(const std::vector<EditRequest>& requests) {
+    // A later request for the same key wins, keeping the first position.
+    KeyValues values;
+    for (const auto& r : requests) {
+        auto it = std::find_if(values.begin(), values.end(), [&](const auto& kv) { return kv.first == r.key; });
+        if (it == values.end())
+            values.emplace_back(r.key, r.value);
+        else
+            it->second = r.value;
+    }
+    return values;
+}
+
+}  // namespace
+
+bool Editor::can_edit(Format fmt, const std::string& key) { return registry::policy(key, fmt).editable; }
+bool Editor::can_remove(Format fmt, const std::string& key) { return registry::policy(key, fmt).removable; }
+
+void Editor::validate(Format fmt, const EditRequest& req) {
+    FieldPolicy policy = registry::policy(req.key, fmt);
+    std::string where = req.key + " em " + std::string(label(fmt));
+    if (req.is_removal()) {
+        if (!policy.removable) throw UnsupportedOperationError("Remoção não permitida: " + where);
+        return;
+    }
+    if (!policy.editable) throw UnsupportedOperationError("Edição não permitida: " + where);
+    const std::string& value = *req.value;
+    if (control_re().search(value))
+        throw InvalidValueError("O valor contém caracteres de controle ou quebras de linha.");
+    if (text::length(value) > static_cast<std::size_t>(policy.max_length))
+        throw InvalidValueError("O valor excede " + std::to_string(policy.max_length) + " caracteres.");
+    if (text::is_blank(value))
+        throw InvalidValueError("Use 'Remover' para apagar o campo em vez de salvar um valor vazio.");
+}
+
+TagWrites Editor::image_tags(const std::vector<EditRequest>& requests) {
+    TagWrites tags;
+    for (const auto& r : requests) {
+        const MetadataCapability* cap = registry::capability(r.key);
+        if (!cap) continue;
+        for (const auto& tag : cap->tags) {
+            if (tag.rfind("*:", 0) == 0) continue;
+            auto it = std::find_if(tags.begin(), tags.end(), [&](const auto& t) { return t.first == tag; });
+            if (it == tags.end())
+                tags.emplace_back(tag, r.value);
+            else
+                it->second = r.value;
+        }
+    }
+    return tags;
+}
+
+void Editor::write(const Path& copy, Format format, const std::vector<EditRequest>& requests) const {
+    switch (format) {
+        case Format::PDF:
+            pdf_.write_info(copy, key_values(requests));
+            return;
+        case Format::DOCX:
+        case Format::XLSX:
+        case Format::PPTX:
+            ooxml_.write(copy, key_values(requests));
+            return;
+        case Format::JPEG:
+        case Format::PNG:
+            image_writer_.write_tags(copy, image_tags(requests));
+            return;
+    }
+    throw UnsupportedOperationError(std::string(label(format)));
+}
+
+EditResult Editor::apply(const Path& path, const std::vector<EditRequest>& requests,
+                         const std::optional<Path>& output) const {
+    if (requests.empty()) throw InvalidValueError("Nenhuma alteração solicitada.");
+    AnalysisResult before = analyzer_.analyze(path);
+    const Format format = before.file.format;
+    for (const auto& r : requests) validate(format, r);
+    const Path source = before.file.path;
+    const Path destination = output ? *output : fs_.clean_output_path(source);
+    if (is_same_file(destination, source))
+        throw SanitizeFailedError("O destino não pode ser o próprio arquivo original.");
+    try {
+        std::unique_ptr<Staged> staged = fs_.stage(source, destination);
+        write(staged->path(), format, requests);
+        AnalysisResult interim = analyzer_.analyze(staged->path());
+        for (const auto& r : requests) {
+            const MetadataField* field = interim.get(r.key);
+            if (r.is_removal() && field)
+                throw VerificationFailedError("Campo ainda presente após remoção: " + r.key);
+            if (!r.is_removal() && (!field || field->display_value != *r.value))
+                throw VerificationFailedError("Campo não confirmado após edição: " + r.key);
+        }
+        staged->commit();
+    } catch (const SkarvelinError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw SanitizeFailedError(e.what(), std::current_exception());
+    }
+    AnalysisResult after = analyzer_.analyze(destination);
+    std::vector<std::string> applied;
+    for (const auto& r : requests) applied.push_back(r.key);
+    return EditResult{source, destination, std::move(before), std::move(after), std::move(applied)};
+}
+
+}  // namespace skarvelin

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "core/analyzer.hpp"
+#include "core/models.hpp"
+#include "core/ports/file_system_port.hpp"
+#include "core/ports/image_writer.hpp"
+#include "core/ports/ooxml_port.hpp"
+#include "core/ports/pdf_rewriter_port.hpp"
+
+namespace skarvelin {
+
+inline constexpr const char* CLEAN_MESSAGE = "Limpeza concluída e verificada.";
+inline constexpr const char* PARTIAL_MESSAGE =
+    "Limpeza concluída; alguns campos identificáveis não puderam ser removidos.";
+
+// A verified clean copy that lives only in a private workspace until it is
+// saved. Leaving its scope while still active discards it.
+class PendingSanitization {
+public:
+    PendingSanitization(SanitizationResult result, std::unique_ptr<Workspace> workspace, const FileSystemPort& fs);
+    ~PendingSanitization();
+    PendingSanitization(PendingSanitization&&) noexcept;
+    PendingSanitization& operator=(PendingSanitization&&) = delete;
+    PendingSanitization(const PendingSanitization&) = delete;
+
+    const SanitizationResult& result() const { return result_; }
+    const Path& temp_path() const { return result_.output; }
+    std::string suggested_name() const { return result_.output.filename().string(); }
+    SanitizeStatus status() const { return result_.status; }
+    bool active() const { return !done_; }
+
+    // Publishes the copy atomically to `destination` and returns the result
+    // with that output. Refuses the original itself, leaving this active.
+    SanitizationResult save(const Path& destination);
+    void discard();
+
+private:
+    SanitizationResult result_;
+    std::unique_ptr<Workspace> workspace_;
+    const FileSystemPort* fs_;
+    bool done_ = false;
+};
+
+// Cleans one file: analyses it, strips a private copy, analyses and verifies
+// the copy; the user's file is only ever read.
+class Sanitizer {
+public:
+    Sanitizer(const Analyzer& analyzer, const FileSystemPort& fs, const ImageWriter& image_writer,
+              const OoxmlPort& ooxml, const PdfRewriterPort& pdf)
+        : analyzer_(analyzer), fs_(fs), image_writer_(image_writer), ooxml_(ooxml), pdf_(pdf) {}
+
+    PendingSanitization sanitize_to_temp(const Path& path, const std::optional<AnalysisResult>& before = std::nullopt) const;
+    SanitizationResult sanitize(const Path& path, const std::optional<Path>& output = std::nullopt) const;
+
+    const FileSystemPort& fs() const { return fs_; }
+
+private:
+    void strip(const Path& copy, Format format) const;
+
+    const Analyzer& analyzer_;
+    const FileSystemPort& fs_;
+    const ImageWriter& image_writer_;
+    const OoxmlPort& ooxml_;
+    const PdfRewriterPort& pdf_;
+};
+
+}  // namespace skarvelin
