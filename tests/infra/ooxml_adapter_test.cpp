@@ -135,7 +135,9 @@ TEST_F(Ooxml, WriteSetsTheFirstRemovesTheRestAndAppends) {
     auto props = adapter.read_props(p);
     EXPECT_EQ(props, (std::map<std::string, std::string>{{"author", "Bia"}, {"manager", "Caio"}, {"title", "Novo"}}));
     std::string app = zip::read(p).data[APP];
-    EXPECT_NE(app.find("<ep:Manager>Caio</ep:Manager></ep:Properties>"), std::string::npos) << app;
+    EXPECT_NE(app.find("<Manager>Caio</Manager></Properties>"), std::string::npos) << app;
+    EXPECT_EQ(app.rfind("<?xml version='1.0' encoding='UTF-8'?>\n<Properties xmlns=\"" + std::string(EP_NS) + "\"", 0), 0u)
+        << app;
     EXPECT_EQ(zip::read(p).data[CORE].find("Outra"), std::string::npos);
 }
 

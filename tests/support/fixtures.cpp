@@ -73,6 +73,37 @@ std::string tiny_jpeg(int width, int height, const std::string& icc) {
     return out;
 }
 
+std::string jpeg_pixels(const std::string& jpeg) {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    std::string out;
+    std::vector<unsigned char> row(cinfo.output_width * cinfo.output_components);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW r = row.data();
+        jpeg_read_scanlines(&cinfo, &r, 1);
+        out.append(reinterpret_cast<char*>(row.data()), row.size());
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return out;
+}
+
+std::string png_image_data(const std::string& png) {
+    std::string out;
+    for (std::size_t at = 8; at + 8 <= png.size();) {
+        uint32_t len = (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+                       (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+        if (png.compare(at + 4, 4, "IDAT") == 0) out += png.substr(at + 8, len);
+        at += 12 + len;
+    }
+    return out;
+}
+
 namespace {
 
 void put32(std::string& s, uint32_t v) {

@@ -34,6 +34,9 @@ std::string read_file(const fs::path& path);
 std::string tiny_jpeg(int width = 8, int height = 8, const std::string& icc_profile = "");
 std::string tiny_png(int width = 4, int height = 4, const std::vector<std::pair<std::string, std::string>>& text = {});
 std::string tiny_icc_profile(const std::string& description);
+// Decoded pixels of a JPEG, and the concatenated IDAT data of a PNG.
+std::string jpeg_pixels(const std::string& jpeg);
+std::string png_image_data(const std::string& png);
 
 // A PDF built from object bodies (object 1 is the catalog); `trailer_extra`
 // goes into the trailer dictionary, for example "/Info 5 0 R".

@@ -17,9 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The extended properties stay in the default namespace, as Office writes
+// them: ExifTool reads "docProps/app.xml" only when its root is a plain
+// "Properties", and would report a prefixed one's children as unknown tags
+// ("PropertiesCompany"), so edits could never be confirmed.
 const std::map<std::string, std::string>& PREFIXES() {
     static const std::map<std::string, std::string> prefixes = {
-        {CP_NS, "cp"}, {DC_NS, "dc"}, {DCTERMS_NS, "dcterms"}, {XSI_NS, "xsi"}, {EP_NS, "ep"}, {VT_NS, "vt"},
+        {CP_NS, "cp"}, {DC_NS, "dc"}, {DCTERMS_NS, "dcterms"}, {XSI_NS, "xsi"}, {EP_NS, ""}, {VT_NS, "vt"},
     };
     return prefixes;
 }

@@ -122,7 +122,7 @@ struct Namer {
         if (n.ns.empty()) return n.local;
         if (n.ns == XML_NS) return "xml:" + n.local;
         for (const auto& [u, p] : met)
-            if (u == n.ns) return p + ":" + n.local;
+            if (u == n.ns) return p.empty() ? n.local : p + ":" + n.local;
         return n.local;
     }
 };
@@ -133,7 +133,8 @@ void write(std::string& out, const Element& e, const Namer& namer, bool is_root)
         auto declarations = namer.met;
         std::sort(declarations.begin(), declarations.end(),
                   [](const auto& a, const auto& b) { return a.second < b.second; });
-        for (const auto& [uri, prefix] : declarations) out += " xmlns:" + prefix + "=\"" + escape_attribute(uri) + "\"";
+        for (const auto& [uri, prefix] : declarations)
+            out += (prefix.empty() ? std::string(" xmlns") : " xmlns:" + prefix) + "=\"" + escape_attribute(uri) + "\"";
     }
     for (const auto& a : e.attributes) out += " " + namer.qualified(a.name) + "=\"" + escape_attribute(a.value) + "\"";
     if (e.text.empty() && e.children.empty()) {

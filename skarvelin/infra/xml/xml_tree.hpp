@@ -56,7 +56,8 @@ inline constexpr const char* XML_NS = "http://www.w3.org/XML/1998/namespace";
 
 // Writes the tree back as UTF-8. Every namespace used is declared once on the
 // root, ordered by prefix; `prefixes` names the known ones and every other
-// gets "ns{n}", n being the number of namespaces met before it.
+// gets "ns{n}", n being the number of namespaces met before it. A namespace
+// mapped to the empty prefix is written as the default namespace.
 std::string serialize(const Element& root, const std::map<std::string, std::string>& prefixes,
                       bool xml_declaration = true);
 

@@ -1,0 +1,266 @@
+// `clean` and `edit` end to end with the real ExifTool, qpdf and file system.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "infra/crypto/crypto.hpp"
+#include "infra/exiftool/exiftool_adapter.hpp"
+#include "support/documents.hpp"
+#include "support/fixtures.hpp"
+
+namespace skarvelin {
+namespace {
+
+using testing::run_program;
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+// Runs the program with a private temporary folder, so leftovers show.
+class Flows : public ::testing::Test {
+protected:
+    TempDir dir;
+    fs::path tmp = dir / "tmp";
+    fs::path work = dir / "work";
+    std::map<std::string, std::string> env;
+    ExifToolAdapter exiftool{testing::dev_exiftool()};
+
+    void SetUp() override {
+        fs::create_directories(tmp);
+        fs::create_directories(work);
+        env = {{"HOME", dir.path().string()}, {"TMPDIR", tmp.string()}};
+    }
+    testing::ProgramRun run(const std::vector<std::string>& args) { return run_program(args, env); }
+
+    void expect_nothing_left_behind() {
+        EXPECT_TRUE(fs::is_empty(tmp)) << "workspace left in " << tmp;
+        for (const auto& e : fs::recursive_directory_iterator(work))
+            EXPECT_EQ(e.path().filename().string().find(".skarvelin-"), std::string::npos) << e.path();
+    }
+    std::set<std::string> keys_of(const fs::path& file) {
+        auto r = run({"analyze", "--json", file.string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::set<std::string> keys;
+        for (const auto& f : nlohmann::json::parse(r.out)) keys.insert(f["key"].get<std::string>());
+        return keys;
+    }
+};
+
+struct Sample {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+};
+
+std::vector<Sample> samples() {
+    auto exif = [](const fs::path& p, std::vector<std::string> args) {
+        args.insert(args.end(), {"-overwrite_original", "--", p.string()});
+        ChildResult r = testing::exiftool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    };
+    const std::string icc = testing::tiny_icc_profile("Perfil Teste");
+    return {
+        {"foto.jpg",
+         [=](const fs::path& p) {
+             testing::write_file(p, testing::tiny_jpeg(16, 8, icc));
+             exif(p, {"-IFD0:Artist=Ana", "-IFD0:Make=Canon", "-ExifIFD:SerialNumber=0042", "-GPS:GPSLatitude=22.9",
+                      "-GPS:GPSLatitudeRef=S", "-IFD0:Orientation=Rotate 90 CW", "-XMP-dc:Title=Praia",
+                      "-ExifIFD:DateTimeOriginal=2024:01:01 10:00:00"});
+         }},
+        {"imagem.png",
+         [=](const fs::path& p) {
+             testing::write_file(p, testing::tiny_png(4, 4, {{"Software", "Editor"}, {"Title", "x"}}));
+             exif(p, {"-XMP-dc:Creator=Ana", "-PNG:Copyright=ACME"});
+         }},
+        {"Contrato.PDF",
+         [](const fs::path& p) {
+             testing::write_file(p, testing::simple_pdf("/Author (Ana Souza) /Title (Contrato) /Producer (Gerador)",
+                                                         testing::xmp_packet("<dc:creator><rdf:Seq><rdf:li>Ana Souza"
+                                                                             "</rdf:li></rdf:Seq></dc:creator>")));
+         }},
+        {"carta.docx",
+         [](const fs::path& p) {
+             testing::write_file(p, testing::make_office("docx",
+                                                         testing::core_xml("<dc:creator>Ana</dc:creator><cp:category>"
+                                                                           "X</cp:category><dc:title>T</dc:title>"),
+                                                         testing::app_xml("<Company>ACME</Company><Manager>Caio"
+                                                                          "</Manager>")));
+         }},
+        {"planilha.xlsx",
+         [](const fs::path& p) {
+             testing::write_file(p, testing::make_office("xlsx", testing::core_xml("<cp:lastModifiedBy>Bia"
+                                                                                    "</cp:lastModifiedBy>"),
+                                                         testing::app_xml("<Company>ACME</Company>")));
+         }},
+        {"slides.pptx",
+         [](const fs::path& p) {
+             testing::write_file(p, testing::make_office("pptx", testing::core_xml("<dc:creator>Ana</dc:creator>"),
+                                                         testing::app_xml("<Template>t.potx</Template>"),
+                                                         {{"docProps/thumbnail.jpeg", testing::tiny_jpeg()}}));
+         }},
+    };
+}
+
+std::string tag(const RawTags& tags, const std::string& key) {
+    for (const auto& [k, v] : tags)
+        if (k == key) return std::holds_alternative<std::string>(v.v) ? std::get<std::string>(v.v) : "<value>";
+    return "<absent>";
+}
+
+TEST_F(Flows, CleanEveryFormatIntoAVerifiedCopy) {
+    for (const auto& sample : samples()) {
+        SCOPED_TRACE(sample.name);
+        fs::path original = work / sample.name;
+        sample.make(original);
+        std::string digest = crypto::sha256_file_hex(original);
+        auto mtime = fs::last_write_time(original);
+        std::set<std::string> before = keys_of(original);
+
+        auto r = run({"clean", original.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto [stem, ext] = std::pair{original.stem().string(), original.extension().string()};
+        fs::path copy = work / (stem + "_clean" + ext);
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Limpeza concluída: " + copy.filename().string());
+        EXPECT_NE(r.out.find(" campos removidos ("), std::string::npos);
+        EXPECT_NE(r.out.find("Verificação pós-limpeza: clean.\n"), std::string::npos) << r.out;
+        ASSERT_TRUE(fs::exists(copy));
+
+        std::set<std::string> after = keys_of(copy);
+        for (const auto& key : after) {
+            // Nothing new appears, not even an unknown tag.
+            EXPECT_TRUE(key.rfind("unknown:", 0) != 0 || before.count(key)) << key;
+            for (const char* removed : {"author", "camera_make", "serial_number", "gps_position", "title", "company",
+                                        "last_modified_by", "template", "copyright", "creator_tool", "create_date",
+                                        "category", "manager", "producer"})
+                EXPECT_NE(key, removed);
+        }
+        EXPECT_EQ(crypto::sha256_file_hex(original), digest);
+        EXPECT_EQ(fs::last_write_time(original), mtime);
+        if (std::string(sample.name) == "foto.jpg") {
+            RawTags tags = exiftool.read(copy);
+            EXPECT_EQ(tag(tags, "ICC_Profile:ProfileDescription"), "Perfil Teste");
+            EXPECT_EQ(tag(tags, "IFD0:Orientation"), "Rotate 90 CW");
+            EXPECT_EQ(testing::jpeg_pixels(testing::read_file(copy)),
+                      testing::jpeg_pixels(testing::read_file(original)));
+        }
+        if (std::string(sample.name) == "imagem.png")
+            EXPECT_EQ(testing::png_image_data(testing::read_file(copy)),
+                      testing::png_image_data(testing::read_file(original)));
+    }
+    expect_nothing_left_behind();
+}
+
+TEST_F(Flows, CleanWithOutputAndReport) {
+    fs::path original = work / "doc.pdf";
+    samples()[2].make(original);
+    fs::path out = work / "saida.pdf";
+    fs::path report = work / "relatorio.txt";
+    auto r = run({"clean", original.string(), "-o", out.string(), "--report", report.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Limpeza concluída: saida.pdf");
+    std::string text = testing::read_file(report);
+    EXPECT_NE(text.find("Original: doc.pdf\nCópia limpa: saida.pdf\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  Autor: Ana Souza -> (removido)\n"), std::string::npos);
+
+    // A report that cannot be written: the copy stays, status 1.
+    auto bad = run({"clean", original.string(), "--report", (work / "nao" / "r.txt").string()});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "Ocorreu um erro inesperado.\n");
+    EXPECT_TRUE(fs::exists(work / "doc_clean.pdf"));
+    expect_nothing_left_behind();
+}
+
+TEST_F(Flows, LeakedPdfValueFailsVerification) {
+    fs::path original = work / "vazado.pdf";
+    // The author's name also stands in a page annotation, which the rewrite keeps.
+    testing::write_file(original, testing::make_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Annots [5 0 R] >>",
+        "<< /Author (Ana Souza) >>",
+        "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] /Contents (Revisado por Ana Souza) >>",
+    }, "/Info 4 0 R"));
+    auto r = run({"clean", original.string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "A verificação pós-limpeza encontrou metadados remanescentes. O arquivo original não foi alterado.\n");
+    EXPECT_FALSE(fs::exists(work / "vazado_clean.pdf"));
+    expect_nothing_left_behind();
+}
+
+TEST_F(Flows, PartialResultIsSavedByClean) {
+    fs::path original = work / "direitos.docx";
+    testing::write_file(original, testing::make_office("docx", testing::core_xml("<dc:rights>ACME Ltda</dc:rights>"
+                                                                                 "<dc:creator>Ana</dc:creator>"),
+                                                       ""));
+    auto r = run({"clean", original.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Verificação pós-limpeza: partial.\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(work / "direitos_clean.docx"));
+    expect_nothing_left_behind();
+}
+
+TEST_F(Flows, EditRoundTrips) {
+    fs::path pdf = work / "doc.pdf";
+    samples()[2].make(pdf);
+    auto r = run({"edit", pdf.string(), "--set", "author=Ωmega 東京", "--set=title=Novo título", "--remove", "producer"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Alterações aplicadas em doc_clean.pdf: author, title, producer\n");
+    RawTags tags = exiftool.read(work / "doc_clean.pdf");
+    EXPECT_EQ(tag(tags, "PDF:Author"), "Ωmega 東京");
+    EXPECT_EQ(tag(tags, "PDF:Title"), "Novo título");
+    EXPECT_EQ(tag(tags, "PDF:Producer"), "<absent>");
+
+    fs::path docx = work / "carta.docx";
+    samples()[3].make(docx);
+    r = run({"edit", docx.string(), "--set", "company=Nova S.A.", "--set", "manager=Duda", "-o", (work / "e.docx").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    tags = exiftool.read(work / "e.docx");
+    EXPECT_EQ(tag(tags, "XML:Company"), "Nova S.A.");
+    EXPECT_EQ(tag(tags, "XML:Manager"), "Duda");
+
+    fs::path jpg = work / "foto.jpg";
+    samples()[0].make(jpg);
+    r = run({"edit", jpg.string(), "--set", "copyright=Foto de teste"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    tags = exiftool.read(work / "foto_clean.jpg");
+    EXPECT_EQ(tag(tags, "IFD0:Copyright"), "Foto de teste");
+    EXPECT_EQ(tag(tags, "XMP-dc:Rights"), "Foto de teste");
+    expect_nothing_left_behind();
+}
+
+TEST_F(Flows, EditRefusals) {
+    fs::path pdf = work / "doc.pdf";
+    samples()[2].make(pdf);
+    fs::path jpg = work / "foto.jpg";
+    samples()[0].make(jpg);
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"edit", pdf.string()}, "Nenhuma alteração solicitada.\n"},
+        {{"edit", pdf.string(), "--set", "title="}, "Use 'Remover' para apagar o campo em vez de salvar um valor vazio.\n"},
+        {{"edit", jpg.string(), "--set", "title="}, "Esta operação não está disponível para este campo neste formato.\n"},
+        {{"edit", pdf.string(), "--remove", "gps_position"}, "Esta operação não está disponível para este campo neste formato.\n"},
+        {{"edit", pdf.string(), "--set", "title=a\tb"}, "O valor contém caracteres de controle ou quebras de linha.\n"},
+        {{"edit", pdf.string(), "--set", "title=" + std::string(256, 'x')}, "O valor excede 255 caracteres.\n"},
+        {{"edit", pdf.string(), "--set", "title= com espaço"},
+         "A verificação pós-limpeza encontrou metadados remanescentes. O arquivo original não foi alterado.\n"},
+        {{"edit", pdf.string(), "--remove", "create_date"},
+         "Não foi possível concluir a limpeza. O arquivo original não foi alterado.\n"},
+        {{"edit", pdf.string(), "--set", "title=x", "-o", pdf.string()},
+         "Não foi possível concluir a limpeza. O arquivo original não foi alterado.\n"},
+    };
+    std::string original = testing::read_file(pdf);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        auto r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+    }
+    auto no_equals = run({"edit", pdf.string(), "--set", "title"});
+    EXPECT_EQ(no_equals.status, 2);
+    EXPECT_EQ(testing::read_file(pdf), original);
+    EXPECT_FALSE(fs::exists(work / "doc_clean.pdf"));
+    EXPECT_FALSE(fs::exists(work / "foto_clean.jpg"));
+    expect_nothing_left_behind();
+}
+
+}  // namespace
+}  // namespace skarvelin

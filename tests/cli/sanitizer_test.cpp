@@ -1,0 +1,143 @@
+// The sanitizer's pending copies and the editor's rules over the real adapters.
+#include "core/sanitizer.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "container/services.hpp"
+#include "core/editor.hpp"
+#include "core/errors.hpp"
+#include "support/documents.hpp"
+#include "support/fixtures.hpp"
+
+namespace skarvelin {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+class Pending : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::unique_ptr<Services> services = build_default(testing::dev_exiftool());
+    fs::path original = dir / "documento.PDF";
+    void SetUp() override {
+        testing::write_file(original, testing::simple_pdf("/Author (Ana Souza)"));
+    }
+    template <typename E>
+    std::string failure(const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const E& e) {
+            return e.what();
+        }
+        return "<no error>";
+    }
+};
+
+TEST_F(Pending, NamesTheCopyAfterTheOriginal) {
+    PendingSanitization p = services->sanitizer->sanitize_to_temp(original);
+    EXPECT_EQ(p.suggested_name(), "documento_clean.PDF");
+    EXPECT_EQ(p.temp_path().filename(), "documento_clean.PDF");
+    EXPECT_EQ(p.status(), SanitizeStatus::CLEAN);
+    EXPECT_EQ(p.result().message, "Limpeza concluída e verificada.");
+    EXPECT_TRUE(fs::exists(p.temp_path()));
+}
+
+TEST_F(Pending, RefusesTheOriginalUnderAnyNameAndStaysActive) {
+    PendingSanitization p = services->sanitizer->sanitize_to_temp(original);
+    fs::create_symlink(original, dir / "atalho.pdf");
+    fs::create_hard_link(original, dir / "outro_nome.pdf");
+    for (const fs::path& target : {original, dir / "atalho.pdf", dir / "outro_nome.pdf", dir / "." / "documento.PDF"}) {
+        SCOPED_TRACE(target.string());
+        EXPECT_EQ(failure<SanitizeFailedError>([&] { p.save(target); }),
+                  "O destino não pode ser o próprio arquivo original.");
+        EXPECT_TRUE(p.active());
+    }
+    std::string before = testing::read_file(original);
+    SanitizationResult saved = p.save(dir / "limpo.pdf");
+    EXPECT_EQ(saved.output, dir / "limpo.pdf");
+    EXPECT_FALSE(p.active());
+    EXPECT_FALSE(fs::exists(p.temp_path()));
+    EXPECT_EQ(testing::read_file(original), before);
+    EXPECT_EQ(failure<SanitizeFailedError>([&] { p.save(dir / "de_novo.pdf"); }),
+              "Esta limpeza já foi concluída ou descartada.");
+}
+
+TEST_F(Pending, LeavingTheScopeDiscardsTheWorkspace) {
+    fs::path workspace;
+    {
+        PendingSanitization p = services->sanitizer->sanitize_to_temp(original);
+        workspace = p.temp_path().parent_path();
+        EXPECT_TRUE(fs::exists(workspace));
+    }
+    EXPECT_FALSE(fs::exists(workspace));
+}
+
+TEST_F(Pending, FailedPublishStillEndsThePendingCopy) {
+    PendingSanitization p = services->sanitizer->sanitize_to_temp(original);
+    EXPECT_THROW(p.save(dir / "nao_existe" / "x.pdf"), FileAccessError);
+    EXPECT_FALSE(p.active());
+    EXPECT_FALSE(fs::exists(p.temp_path()));
+}
+
+TEST_F(Pending, OneCallFormPicksTheFirstFreeName) {
+    testing::write_file(dir / "documento_clean.PDF", "ocupado");
+    SanitizationResult r = services->sanitizer->sanitize(original);
+    EXPECT_EQ(r.output, dir / "documento_clean (2).PDF");
+    EXPECT_EQ(testing::read_file(dir / "documento_clean.PDF"), "ocupado");
+}
+
+TEST_F(Pending, AnalysisErrorsPassUnchanged) {
+    testing::write_file(dir / "nota.txt", "texto");
+    EXPECT_THROW(services->sanitizer->sanitize_to_temp(dir / "nota.txt"), UnsupportedFormatError);
+    EXPECT_THROW(services->sanitizer->sanitize_to_temp(dir / "nada.pdf"), FileAccessError);
+}
+
+TEST(EditorRules, ValidationTable) {
+    struct Case {
+        Format fmt;
+        EditRequest request;
+        std::string error;  // empty: valid
+    } cases[] = {
+        {Format::PDF, {"gps_position", std::nullopt}, "Remoção não permitida: gps_position em PDF"},
+        {Format::PDF, {"copyright", "x"}, "Edição não permitida: copyright em PDF"},
+        {Format::PDF, {"copyright", std::nullopt}, ""},
+        {Format::JPEG, {"title", ""}, "Edição não permitida: title em JPEG"},
+        {Format::PDF, {"title", "a\tb"}, "O valor contém caracteres de controle ou quebras de linha."},
+        {Format::PDF, {"title", "\n"}, "O valor contém caracteres de controle ou quebras de linha."},
+        {Format::PDF, {"title", std::string(256, 'x')}, "O valor excede 255 caracteres."},
+        {Format::PDF, {"title", std::string(255, 'x')}, ""},
+        {Format::DOCX, {"title", "ç" + std::string(254, 'x')}, ""},  // 255 code points
+        {Format::PDF, {"title", "   "}, "Use 'Remover' para apagar o campo em vez de salvar um valor vazio."},
+        {Format::PDF, {"title", ""}, "Use 'Remover' para apagar o campo em vez de salvar um valor vazio."},
+        {Format::DOCX, {"no_such_key", std::nullopt}, "Remoção não permitida: no_such_key em DOCX"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request.key);
+        std::string got;
+        try {
+            Editor::validate(c.fmt, c.request);
+        } catch (const std::exception& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, c.error);
+    }
+    EXPECT_TRUE(Editor::can_edit(Format::PNG, "copyright"));
+    EXPECT_FALSE(Editor::can_edit(Format::PNG, "author"));
+    EXPECT_TRUE(Editor::can_remove(Format::PNG, "author"));
+}
+
+TEST(EditorRules, ImageTagsSkipBareEntriesAndKeepFirstPositions) {
+    TagWrites tags = Editor::image_tags({{"copyright", "A"}, {"serial_number", std::nullopt}, {"copyright", "B"}});
+    EXPECT_EQ(tags, (TagWrites{{"IFD0:Copyright", "B"},
+                               {"XMP-dc:Rights", "B"},
+                               {"PNG:Copyright", "B"},
+                               {"ExifIFD:SerialNumber", std::nullopt},
+                               {"ExifIFD:LensSerialNumber", std::nullopt}}));
+}
+
+}  // namespace
+}  // namespace skarvelin

@@ -1,0 +1,89 @@
+#include "core/verifier.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/analyzer.hpp"
+#include "core/text.hpp"
+
+namespace skarvelin {
+namespace {
+
+AnalysisResult analysis(const RawTags& tags, Format fmt = Format::PDF) {
+    AnalysisResult r;
+    r.file.format = fmt;
+    r.fields = classify(tags, fmt);
+    return r;
+}
+
+using Keys = std::vector<std::string>;
+const std::set<std::string> PDF_EXPECTED = {"author", "create_date", "title", "producer"};
+
+TEST(Verifier, NothingNonTechnicalIsClean) {
+    auto v = verify(analysis({{"File:MIMEType", RawValue("application/pdf")}}), analysis({}));
+    EXPECT_EQ(v.status, SanitizeStatus::CLEAN);
+    EXPECT_TRUE(v.removed.empty() && v.remaining_identifying.empty() && v.leaked_values.empty() && v.survivors.empty());
+}
+
+TEST(Verifier, LeakSearchInUtf8AndUtf16beOnly) {
+    auto before = analysis({{"PDF:Author", RawValue("Ana Souza")}, {"PDF:Title", RawValue("Contrato")}});
+    auto after = analysis({});
+    struct Case {
+        std::string bytes;
+        SanitizeStatus status;
+    } cases[] = {
+        {"xx Ana Souza xx", SanitizeStatus::FAILED},
+        {"xx" + text::utf16be("Ana Souza"), SanitizeStatus::FAILED},
+        {"xx ana souza xx", SanitizeStatus::CLEAN},
+        {std::string("A\0n\0a\0 \0S\0o\0u\0z\0a\0", 18), SanitizeStatus::CLEAN},  // little-endian
+        {"Contrato", SanitizeStatus::CLEAN},  // descriptive values are never searched
+    };
+    for (const auto& c : cases) {
+        auto v = verify(before, after, std::string_view(c.bytes), PDF_EXPECTED);
+        EXPECT_EQ(v.status, c.status);
+        EXPECT_EQ(v.removed, (Keys{"author", "title"}));
+    }
+    EXPECT_EQ(verify(before, after, std::string_view("Ana Souza"), PDF_EXPECTED).leaked_values, Keys{"Ana Souza"});
+}
+
+TEST(Verifier, ShortValuesAreNeverSearched) {
+    auto before = analysis({{"PDF:Author", RawValue("Jo")}});
+    auto v = verify(before, analysis({}), std::string_view("Jo Jo Jo"), PDF_EXPECTED);
+    EXPECT_EQ(v.status, SanitizeStatus::CLEAN);
+}
+
+TEST(Verifier, ExpectedKeyThatSurvivesFails) {
+    auto before = analysis({{"PDF:CreateDate", RawValue("2024:01:01")}});
+    auto v = verify(before, before, std::nullopt, PDF_EXPECTED);
+    EXPECT_EQ(v.status, SanitizeStatus::FAILED);
+    EXPECT_EQ(v.survivors, Keys{"create_date"});
+}
+
+TEST(Verifier, CriticalSurvivorFailsEvenWhenNotRemovable) {
+    auto after = analysis({{"XMP-foo:Origin", RawValue("/home/ana/x.psd")}});
+    auto v = verify(after, after, std::nullopt, PDF_EXPECTED);
+    EXPECT_EQ(v.status, SanitizeStatus::FAILED);
+    EXPECT_EQ(v.survivors, Keys{"unknown:XMP-foo:Origin"});
+    EXPECT_EQ(v.remaining_critical, Keys{"unknown:XMP-foo:Origin"});
+}
+
+TEST(Verifier, UnexpectedPrivacyRelevantFieldIsPartial) {
+    auto after = analysis({{"XMP-xmpRights:Owner", RawValue("Bia")}, {"ExifIFD:OwnerName", RawValue("Bia")},
+                           {"PDF:Author", RawValue("Ana")}, {"XMP-dc:Creator", RawValue("Ana")}});
+    auto v = verify(after, after, std::nullopt, std::set<std::string>{"title"});
+    EXPECT_EQ(v.status, SanitizeStatus::PARTIAL);
+    EXPECT_EQ(v.remaining_identifying, (Keys{"author", "author", "owner", "owner"}));
+    auto failed = verify(after, after, std::nullopt, PDF_EXPECTED);
+    EXPECT_EQ(failed.survivors, Keys{"author"});
+}
+
+TEST(Verifier, CriticalUnknownThatChangedCountsAsRemoved) {
+    auto before = analysis({{"XMP-foo:Origin", RawValue("/home/ana/x.psd")}});
+    auto after = analysis({{"XMP-foo:Origin", RawValue("nada")}});
+    auto v = verify(before, after, std::string_view("... /home/ana/x.psd ..."), std::nullopt);
+    EXPECT_EQ(v.removed, Keys{"unknown:XMP-foo:Origin"});
+    EXPECT_EQ(v.leaked_values, Keys{"/home/ana/x.psd"});
+    EXPECT_EQ(v.status, SanitizeStatus::FAILED);
+}
+
+}  // namespace
+}  // namespace skarvelin
