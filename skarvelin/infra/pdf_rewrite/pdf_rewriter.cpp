@@ -53,6 +53,8 @@ std::unique_ptr<QPDF> open(const Path& path) {
     pdf->setSuppressWarnings(true);
     try {
         pdf->processFile(path.c_str());
+        // The catalog is looked up lazily; a document without one is damaged.
+        pdf->getRoot();
     } catch (const QPDFExc& e) {
         if (e.getErrorCode() == qpdf_e_password)
             throw ProtectedOrCorruptError("PDF protegido por senha.", std::current_exception());

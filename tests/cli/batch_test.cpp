@@ -1,0 +1,198 @@
+// `batch` end to end over a generated tree, and the scanner's rules.
+#include <gtest/gtest.h>
+
+#include "core/batch.hpp"
+#include "container/services.hpp"
+#include "core/errors.hpp"
+#include "infra/crypto/crypto.hpp"
+#include "infra/filesystem/local_file_system.hpp"
+#include "support/documents.hpp"
+#include "support/fixtures.hpp"
+
+namespace skarvelin {
+namespace {
+
+using testing::run_program;
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+void identifying_jpeg(const fs::path& p) {
+    testing::write_file(p, testing::tiny_jpeg());
+    ChildResult r = testing::exiftool({"-IFD0:Artist=Ana", "-GPS:GPSLatitude=1.5", "-overwrite_original", "--", p.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+}
+
+// A folder tree with every kind of entry the scanner distinguishes.
+void build_tree(const fs::path& root) {
+    for (const char* folder : {"docs", "fotos", ".oculta", "Skarvelin_Clean", "Skarvelin_Clean_9", "vazia"})
+        fs::create_directories(root / folder);
+    identifying_jpeg(root / "a.jpg");
+    identifying_jpeg(root / ".escondida.jpg");
+    identifying_jpeg(root / ".oculta" / "x.jpg");
+    identifying_jpeg(root / "Skarvelin_Clean" / "antiga.jpg");
+    identifying_jpeg(root / "fotos" / "c.jpg");
+    testing::write_file(root / "Thumbs.db", "x");
+    testing::write_file(root / "DESKTOP.INI", "x");
+    testing::write_file(root / "b_clean.pdf", testing::simple_pdf("/Author (Ana)"));
+    // Readable metadata, but no document catalog: the rewrite cannot proceed.
+    testing::write_file(root / "corrompido.pdf", testing::make_pdf({"(sem catalogo)", "<< /Author (Ana Souza) >>"}, "/Info 2 0 R"));
+    testing::write_file(root / "falso.pdf", "apenas texto com nome de PDF\n");
+    testing::write_file(root / "notas.txt", "texto\n");
+    testing::write_file(root / "tecnica.png", testing::tiny_png());
+    testing::write_file(root / "docs" / "d.docx",
+                        testing::make_office("docx", testing::core_xml("<dc:creator>Ana</dc:creator>"),
+                                             testing::app_xml("<Company>ACME</Company>")));
+    testing::write_file(root / "docs" / "r.docx",
+                        testing::make_office("docx", testing::core_xml("<dc:rights>ACME</dc:rights>"), ""));
+    testing::write_file(root / "docs" / "_CLEAN.pdf", testing::simple_pdf("/Title (x)"));
+    fs::create_directory_symlink(root / "fotos", root / "atalho");
+}
+
+std::map<fs::path, std::string> digests(const fs::path& root) {
+    std::map<fs::path, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file() && !e.is_symlink()) out[e.path()] = crypto::sha256_file_hex(e.path());
+    return out;
+}
+
+TEST(BatchCommand, CleansATreeIntoANewOutputFolder) {
+    TempDir dir;
+    fs::path root = dir / "acervo";
+    build_tree(root);
+    auto before = digests(root);
+    auto r = run_program({"batch", root.string()}, {{"HOME", dir.path().string()}, {"TMPDIR", dir.path().string()}});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const std::string expected_start =
+        "8 arquivos compatíveis, 2 ignorados.\n"
+        "[1/8] a.jpg: processing\n[1/8] a.jpg: cleaned\n"
+        "[2/8] corrompido.pdf: processing\n[2/8] corrompido.pdf: failed\n"
+        "[3/8] falso.pdf: processing\n[3/8] falso.pdf: failed\n"
+        "[4/8] tecnica.png: processing\n[4/8] tecnica.png: already_clean\n"
+        "[5/8] _CLEAN.pdf: processing\n[5/8] _CLEAN.pdf: cleaned\n"
+        "[6/8] d.docx: processing\n[6/8] d.docx: cleaned\n"
+        "[7/8] r.docx: processing\n[7/8] r.docx: attention\n"
+        "[8/8] c.jpg: processing\n[8/8] c.jpg: cleaned\n";
+    ASSERT_EQ(r.out.substr(0, expected_start.size()), expected_start) << r.out;
+    std::string report = r.out.substr(expected_start.size());
+    EXPECT_NE(report.find("Pasta: acervo\n"), std::string::npos);
+    EXPECT_NE(report.find("Analisados: 10\nSanitizados: 4\nJá estavam limpos: 1\nExigem atenção: 1\nCom erro: 2\n"
+                          "Não suportados / ignorados: 2\nPasta de saída: Skarvelin_Clean_2\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("RESULTADOS POR ARQUIVO\n\n"
+                          "  a.jpg: sanitizado\n"
+                          "  b_clean.pdf: ignorado - Já é uma cópia limpa\n"
+                          "  corrompido.pdf: erro - O documento parece estar protegido ou corrompido.\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("  falso.pdf: erro - Este formato ainda não é suportado.\n"
+                          "  notas.txt: ignorado - Formato não suportado no momento\n"
+                          "  tecnica.png: já estava limpo - Nenhuma limpeza necessária\n"
+                          "  docs/_CLEAN.pdf: sanitizado\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("  docs/d.docx: sanitizado\n"
+                          "  docs/r.docx: exige atenção - Não sanitizado: campos identificáveis permaneceram (copyright)\n"
+                          "  fotos/c.jpg: sanitizado\n\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.substr(report.size() - 2), "\n\n");
+
+    fs::path out = root / "Skarvelin_Clean_2";
+    std::set<fs::path> produced;
+    for (const auto& e : fs::recursive_directory_iterator(out))
+        if (e.is_regular_file()) produced.insert(fs::relative(e.path(), out));
+    EXPECT_EQ(produced, (std::set<fs::path>{"a.jpg", "docs/_CLEAN.pdf", "docs/d.docx", "fotos/c.jpg"}));
+    auto after = digests(root);
+    for (const auto& [path, digest] : before) EXPECT_EQ(after[path], digest) << path;
+}
+
+TEST(BatchCommand, FolderWithoutSupportedFilesAndBadFolders) {
+    TempDir dir;
+    testing::write_file(dir / "notas.txt", "x");
+    std::map<std::string, std::string> env = {{"HOME", dir.path().string()}};
+    auto r = run_program({"batch", dir.path().string()}, env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("0 arquivos compatíveis, 1 ignorados.\n" + std::string(60, '='), 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("Pasta de saída"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "Skarvelin_Clean"));
+
+    auto file = run_program({"batch", (dir / "notas.txt").string()}, env);
+    EXPECT_EQ(file.status, 2);
+    EXPECT_EQ(file.err, (dir / "notas.txt").string() + "\n");
+    auto missing = run_program({"batch", (dir / "nada").string()}, env);
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, (dir / "nada").string() + "\n");
+
+    fs::path report = dir / "lote.txt";
+    auto with_report = run_program({"batch", dir.path().string(), "--report", report.string()}, env);
+    EXPECT_EQ(with_report.out, "0 arquivos compatíveis, 1 ignorados.\n");
+    EXPECT_NE(testing::read_file(report).find("RELATÓRIO DE LIMPEZA EM LOTE - SKARVELIN"), std::string::npos);
+}
+
+TEST(BatchRunner, CancelledAtOnceKeepsEveryItemPending) {
+    TempDir dir;
+    identifying_jpeg(dir / "a.jpg");
+    auto services = build_default(testing::dev_exiftool());
+    BatchScan scan = services->scanner->scan(dir.path());
+    int calls = 0;
+    BatchResult r = services->runner->run(scan, [&](const BatchItem&, int, int) { ++calls; }, [] { return true; });
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(r.count(BatchItemStatus::PENDING), 1);
+    ASSERT_TRUE(r.output_dir);
+    EXPECT_TRUE(fs::is_directory(*r.output_dir));
+    EXPECT_EQ(scan.items[0].status, BatchItemStatus::PENDING);
+}
+
+TEST(BatchRunner, ProgressTwicePerItemAndFreeNamesInAGivenFolder) {
+    TempDir dir;
+    fs::path root = dir / "raiz";
+    fs::create_directories(root / "fotos");
+    identifying_jpeg(root / "fotos" / "a.jpg");
+    fs::path out = dir / "saida";
+    fs::create_directories(out / "fotos");
+    testing::write_file(out / "fotos" / "a.jpg", "ocupado");
+    auto services = build_default(testing::dev_exiftool());
+    BatchScan scan = services->scanner->scan(root);
+    std::vector<std::string> events;
+    BatchResult r = services->runner->run(
+        scan,
+        [&](const BatchItem& item, int n, int total) {
+            events.push_back(std::string(value(item.status)) + " " + std::to_string(n) + "/" + std::to_string(total));
+        },
+        nullptr, out);
+    EXPECT_EQ(events, (std::vector<std::string>{"processing 1/1", "cleaned 1/1"}));
+    ASSERT_EQ(r.items.size(), 1u);
+    EXPECT_EQ(r.items[0].output, out / "fotos" / "a (2).jpg");
+    EXPECT_EQ(testing::read_file(out / "fotos" / "a.jpg"), "ocupado");
+    EXPECT_EQ(r.output_dir, out);
+    EXPECT_FALSE(fs::exists(root / "Skarvelin_Clean"));
+}
+
+TEST(BatchScanner, ScanOrderAndIgnoredItems) {
+    TempDir dir;
+    fs::create_directories(dir / "b" / "sub");
+    fs::create_directories(dir / "a");
+    for (const char* f : {"a_clean.pdf", "b_clean (2).jpg", "notes.txt", "c.PDF", "z.jpeg", "b/sub/e.png", "a/d.docx"})
+        testing::write_file(dir / f, "x");
+    LocalFileSystem lfs;
+    BatchScanner scanner(lfs);
+    BatchScan scan = scanner.scan(dir.path());
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (const auto& i : scan.items)
+        seen.emplace_back(fs::relative(i.path, dir.path()).string(), i.format ? std::string(value(*i.format)) : i.error);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{{"a_clean.pdf", "Já é uma cópia limpa"},
+                                                                      {"b_clean (2).jpg", "Já é uma cópia limpa"},
+                                                                      {"c.PDF", "pdf"},
+                                                                      {"notes.txt", "Formato não suportado no momento"},
+                                                                      {"z.jpeg", "jpeg"},
+                                                                      {"a/d.docx", "docx"},
+                                                                      {"b/sub/e.png", "png"}}));
+    EXPECT_EQ(scanner.scan(dir.path(), false).items.size(), 5u);
+    EXPECT_THROW(scanner.scan(dir / "notes.txt"), NotAFolderError);
+}
+
+}  // namespace
+}  // namespace skarvelin
