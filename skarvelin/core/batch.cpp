@@ -77,11 +77,6 @@ Path free_name(const Path& folder, const std::string& name) {
     }
 }
 
-std::string join(const std::vector<std::string>& items) {
-    std::string out;
-    for (const auto& item : items) out += (out.empty() ? "" : ", ") + item;
-    return out;
-}
 
 }  // namespace
 
@@ -108,7 +103,7 @@ void BatchRunner::process(BatchItem& item, const Path& root, const Path& output_
         item.status = BatchItemStatus::ATTENTION;
         item.output.reset();
         item.error = "Não sanitizado: campos identificáveis permaneceram (" +
-                     join(pending.result().remaining_identifying) + ")";
+                     text::join(pending.result().remaining_identifying) + ")";
         return;
     }
     Path relative = item.path.lexically_relative(root);

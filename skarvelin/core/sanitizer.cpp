@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/errors.hpp"
+#include "core/text.hpp"
 #include "core/registry.hpp"
 #include "core/same_file.hpp"
 #include "core/verifier.hpp"
@@ -20,11 +21,6 @@ std::string read_all(const Path& path) {
     return s.str();
 }
 
-std::string join(const std::vector<std::string>& items) {
-    std::string out;
-    for (const auto& item : items) out += (out.empty() ? "" : ", ") + item;
-    return out;
-}
 
 }  // namespace
 
@@ -101,7 +97,7 @@ PendingSanitization Sanitizer::sanitize_to_temp(const Path& path, const std::opt
                                 registry::removable_keys(format));
         if (v.status == SanitizeStatus::FAILED)
             throw VerificationFailedError("Metadados ainda presentes após a limpeza: " +
-                                          join(v.leaked_values.empty() ? v.survivors : v.leaked_values));
+                                          text::join(v.leaked_values.empty() ? v.survivors : v.leaked_values));
         SanitizationResult result{source,
                                   temp,
                                   std::move(before),

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // UTF-8 helpers. Texts are counted in code points and compared by code point;
 // byte-wise comparison of valid UTF-8 already orders by code point.
@@ -31,5 +32,7 @@ bool starts_with(std::string_view text, std::string_view prefix);
 bool ends_with(std::string_view text, std::string_view suffix);
 
 std::string utf16be(std::string_view utf8);
+
+std::string join(const std::vector<std::string>& items, std::string_view separator = ", ");
 
 }  // namespace skarvelin::text

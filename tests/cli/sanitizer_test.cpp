@@ -10,6 +10,7 @@
 #include "core/editor.hpp"
 #include "core/errors.hpp"
 #include "support/documents.hpp"
+#include "support/failure.hpp"
 #include "support/fixtures.hpp"
 
 namespace skarvelin {
@@ -25,15 +26,6 @@ protected:
     fs::path original = dir / "documento.PDF";
     void SetUp() override {
         testing::write_file(original, testing::simple_pdf("/Author (Ana Souza)"));
-    }
-    template <typename E>
-    std::string failure(const std::function<void()>& call) {
-        try {
-            call();
-        } catch (const E& e) {
-            return e.what();
-        }
-        return "<no error>";
     }
 };
 
@@ -52,7 +44,7 @@ TEST_F(Pending, RefusesTheOriginalUnderAnyNameAndStaysActive) {
     fs::create_hard_link(original, dir / "outro_nome.pdf");
     for (const fs::path& target : {original, dir / "atalho.pdf", dir / "outro_nome.pdf", dir / "." / "documento.PDF"}) {
         SCOPED_TRACE(target.string());
-        EXPECT_EQ(failure<SanitizeFailedError>([&] { p.save(target); }),
+        EXPECT_EQ(testing::failure_of<SanitizeFailedError>([&] { p.save(target); }),
                   "O destino não pode ser o próprio arquivo original.");
         EXPECT_TRUE(p.active());
     }
@@ -62,7 +54,7 @@ TEST_F(Pending, RefusesTheOriginalUnderAnyNameAndStaysActive) {
     EXPECT_FALSE(p.active());
     EXPECT_FALSE(fs::exists(p.temp_path()));
     EXPECT_EQ(testing::read_file(original), before);
-    EXPECT_EQ(failure<SanitizeFailedError>([&] { p.save(dir / "de_novo.pdf"); }),
+    EXPECT_EQ(testing::failure_of<SanitizeFailedError>([&] { p.save(dir / "de_novo.pdf"); }),
               "Esta limpeza já foi concluída ou descartada.");
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/errors.hpp"
 #include "core/text.hpp"
+#include "support/failure.hpp"
 #include "support/fixtures.hpp"
 
 namespace skarvelin {
@@ -198,16 +199,6 @@ protected:
     }
 };
 
-template <typename E>
-std::string failure_of(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
-
 TEST_F(StandIn, FailuresOfTheChild) {
     struct Case {
         const char* script;
@@ -222,20 +213,20 @@ TEST_F(StandIn, FailuresOfTheChild) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
         auto adapter = adapter_running(c.script);
-        EXPECT_EQ(failure_of<ExifToolError>([&] { adapter.read(input); }), c.message);
+        EXPECT_EQ(testing::failure_of<ExifToolError>([&] { adapter.read(input); }), c.message);
     }
 }
 
 TEST_F(StandIn, ErrorEntryWinsOverTheExitStatus) {
     auto adapter = adapter_running(R"(print '[{"SourceFile":"x","ExifTool:Error":"File is damaged"}]'; exit 1;)");
-    EXPECT_EQ(failure_of<ProtectedOrCorruptError>([&] { adapter.read(input); }), "File is damaged");
+    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] { adapter.read(input); }), "File is damaged");
 }
 
 TEST_F(StandIn, TimeOutKillsTheChild) {
     fs::path pid_file = dir / "pid";
     auto adapter = adapter_running("open(my $f, '>', '" + pid_file.string() + "'); print $f $$; close $f; sleep 30;", 0.5);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(failure_of<ExifToolError>([&] { adapter.read(input); }), "ExifTool excedeu o tempo limite.");
+    EXPECT_EQ(testing::failure_of<ExifToolError>([&] { adapter.read(input); }), "ExifTool excedeu o tempo limite.");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     pid_t pid = std::stoi(testing::read_file(pid_file));
     EXPECT_NE(::kill(pid, 0), 0);  // gone and reaped
@@ -258,9 +249,9 @@ TEST_F(StandIn, InvalidUtf8AndCarriageReturnsAreNormalised) {
 
 TEST_F(StandIn, WriteNeedsConfirmation) {
     auto unconfirmed = adapter_running("print 'nothing done'; exit 0;");
-    EXPECT_EQ(failure_of<ExifToolError>([&] { unconfirmed.strip_all(input); }), "nothing done");
+    EXPECT_EQ(testing::failure_of<ExifToolError>([&] { unconfirmed.strip_all(input); }), "nothing done");
     auto silent = adapter_running("exit 0;");
-    EXPECT_EQ(failure_of<ExifToolError>([&] { silent.strip_all(input); }), "ExifTool não atualizou o arquivo.");
+    EXPECT_EQ(testing::failure_of<ExifToolError>([&] { silent.strip_all(input); }), "ExifTool não atualizou o arquivo.");
     auto unchanged = adapter_running("print \"    1 image files unchanged\\n\";");
     EXPECT_NO_THROW(unchanged.write_tags(input, {{"IFD0:Artist", "x"}}));
 }
@@ -278,7 +269,7 @@ TEST(ExifToolStart, MissingProgramIsAnExifToolError) {
     TempDir dir;
     testing::write_file(dir / "a.jpg", "x");
     ExifToolAdapter adapter(ExifToolLocation{"/nao/existe/exiftool", {}, {}});
-    std::string message = failure_of<ExifToolError>([&] { adapter.read(dir / "a.jpg"); });
+    std::string message = testing::failure_of<ExifToolError>([&] { adapter.read(dir / "a.jpg"); });
     EXPECT_EQ(message.rfind("ExifTool não pôde ser executado: ", 0), 0u) << message;
 }
 

@@ -9,6 +9,7 @@
 #include "core/text.hpp"
 #include "infra/exiftool/exiftool_adapter.hpp"
 #include "infra/ooxml/zip_archive.hpp"
+#include "support/failure.hpp"
 #include "support/fixtures.hpp"
 
 namespace skarvelin {
@@ -43,16 +44,6 @@ bool has(const RawTags& tags, const std::string& key) {
     for (const auto& [k, v] : tags)
         if (k == key) return true;
     return false;
-}
-
-template <typename E>
-std::string failure(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "<no error>";
 }
 
 class Ooxml : public ::testing::Test {
@@ -144,9 +135,9 @@ TEST_F(Ooxml, WriteSetsTheFirstRemovesTheRestAndAppends) {
 TEST_F(Ooxml, WriteRefusals) {
     fs::path p = package("docx", testing::core_xml("<dc:creator>Ana</dc:creator>"), "");
     std::string before = testing::read_file(p);
-    EXPECT_EQ(failure<ProtectedOrCorruptError>([&] { adapter.write(p, {{"title", "x"}, {"company", "ACME"}}); }),
+    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] { adapter.write(p, {{"title", "x"}, {"company", "ACME"}}); }),
               "Pacote sem docProps/app.xml.");
-    EXPECT_EQ(failure<InvalidValueError>([&] { adapter.write(p, {{"comment", "x"}}); }),
+    EXPECT_EQ(testing::failure_of<InvalidValueError>([&] { adapter.write(p, {{"comment", "x"}}); }),
               "Campo não editável via OOXML: comment");
     EXPECT_EQ(testing::read_file(p), before);
 }
@@ -204,7 +195,7 @@ TEST_F(Ooxml, HostileNamesAreRefusedBeforeReading) {
         SCOPED_TRACE(c.name);
         fs::path p = package("docx", testing::core_xml("<dc:creator>Ana</dc:creator>"), "", {{c.name, "x"}});
         std::string before = testing::read_file(p);
-        std::string message = failure<ProtectedOrCorruptError>([&] { adapter.sanitize(p, {"author"}); });
+        std::string message = testing::failure_of<ProtectedOrCorruptError>([&] { adapter.sanitize(p, {"author"}); });
         if (c.refused) {
             EXPECT_EQ(message, "Entrada de ZIP suspeita: " + c.name);
             EXPECT_EQ(testing::read_file(p), before);
@@ -262,7 +253,7 @@ TEST_F(Ooxml, HostilePackagesEndInTheirErrors) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         std::string before = testing::read_file(c.path);
-        std::string message = failure<ProtectedOrCorruptError>([&] { adapter.sanitize(c.path, {"author"}); });
+        std::string message = testing::failure_of<ProtectedOrCorruptError>([&] { adapter.sanitize(c.path, {"author"}); });
         EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
         EXPECT_EQ(testing::read_file(c.path), before);
         EXPECT_FALSE(fs::exists(c.path.string() + ".ooxml-tmp"));

@@ -10,6 +10,7 @@
 #include "core/text.hpp"
 #include "infra/exiftool/exiftool_adapter.hpp"
 #include "support/documents.hpp"
+#include "support/failure.hpp"
 #include "support/fixtures.hpp"
 
 namespace skarvelin {
@@ -47,15 +48,6 @@ protected:
         argv.insert(argv.end(), args.begin(), args.end());
         ChildResult r = run_child(argv, {}, 60);
         ASSERT_EQ(r.status, 0) << r.err;
-    }
-    template <typename E>
-    std::string failure(const std::function<void()>& call) {
-        try {
-            call();
-        } catch (const E& e) {
-            return e.what();
-        }
-        return "<no error>";
     }
 };
 
@@ -132,14 +124,14 @@ TEST_F(PdfRewriting, RefusesProtectedEncryptedAndBrokenDocuments) {
     fs::path with_user = dir / "senha.pdf";
     qpdf({"--encrypt", "", "dono", "256", "--", plain.string(), owner_only.string()});
     qpdf({"--encrypt", "usuario", "dono", "256", "--", plain.string(), with_user.string()});
-    EXPECT_EQ(failure<ProtectedOrCorruptError>([&] { rewriter.strip_all(owner_only); }),
+    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] { rewriter.strip_all(owner_only); }),
               "PDF criptografado; a limpeza não é suportada.");
-    EXPECT_EQ(failure<ProtectedOrCorruptError>([&] { rewriter.write_info(owner_only, {{"copyright", "x"}}); }),
+    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] { rewriter.write_info(owner_only, {{"copyright", "x"}}); }),
               "PDF criptografado; a edição não é suportada.");
-    EXPECT_EQ(failure<ProtectedOrCorruptError>([&] { rewriter.strip_all(with_user); }), "PDF protegido por senha.");
+    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] { rewriter.strip_all(with_user); }), "PDF protegido por senha.");
     fs::path junk = dir / "falso.pdf";
     testing::write_file(junk, "isto não é um PDF");
-    EXPECT_EQ(failure<ProtectedOrCorruptError>([&] { rewriter.strip_all(junk); }).rfind("PDF inválido ou corrompido: ", 0),
+    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] { rewriter.strip_all(junk); }).rfind("PDF inválido ou corrompido: ", 0),
               0u);
     EXPECT_EQ(testing::read_file(junk), "isto não é um PDF");
 }
@@ -147,9 +139,9 @@ TEST_F(PdfRewriting, RefusesProtectedEncryptedAndBrokenDocuments) {
 TEST_F(PdfRewriting, WriteInfoRefusesOtherKeysAndChangesNothing) {
     fs::path p = pdf_with_author();
     std::string before = testing::read_file(p);
-    EXPECT_EQ(failure<InvalidValueError>([&] { rewriter.write_info(p, {{"copyright", "x"}}); }),
+    EXPECT_EQ(testing::failure_of<InvalidValueError>([&] { rewriter.write_info(p, {{"copyright", "x"}}); }),
               "Campos não editáveis em PDF: ['copyright']");
-    EXPECT_EQ(failure<InvalidValueError>(
+    EXPECT_EQ(testing::failure_of<InvalidValueError>(
                   [&] { rewriter.write_info(p, {{"author", "x"}, {"owner", "y"}, {"create_date", std::nullopt}}); }),
               "Campos não editáveis em PDF: ['owner', 'create_date']");
     EXPECT_EQ(testing::read_file(p), before);
