@@ -11,6 +11,10 @@ packages=(
   libexpat1-dev libqpdf-dev qpdf
   libimage-exiftool-perl libarchive-zip-perl
   libgtest-dev libgmock-dev libjpeg-dev
+  qt6-base-dev qt6-declarative-dev qt6-svg-dev libgl-dev
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
+  xvfb xauth x11-apps
   unzip zip
 )
 

@@ -5,7 +5,7 @@
 
 #include "cli/json_output.hpp"
 #include "cli/parser.hpp"
-#include "cli/report_file.hpp"
+#include "infra/filesystem/report_file.hpp"
 #include "container/services.hpp"
 #include "core/errors.hpp"
 #include "core/reports.hpp"

@@ -18,6 +18,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     if (args.empty()) args.emplace_back("skarvelin");
     skarvelin::LaunchPlan plan = skarvelin::plan_launch(args, stream_present(1), stream_present(2));
-    if (plan.desktop) return skarvelin::ui::run_desktop(plan.args);
-    return skarvelin::cli::main(plan.args, std::cout, std::cerr, skarvelin::ui::run_desktop, args.front());
+    auto start_desktop = [](const std::vector<std::string>& desktop_args) {
+        return skarvelin::ui::run_desktop(desktop_args);
+    };
+    if (plan.desktop) return start_desktop(plan.args);
+    return skarvelin::cli::main(plan.args, std::cout, std::cerr, start_desktop, args.front());
 }

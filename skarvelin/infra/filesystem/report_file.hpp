@@ -5,7 +5,7 @@
 
 #include "infra/platform/platform.hpp"
 
-namespace skarvelin::cli {
+namespace skarvelin {
 
 // The report text with each line feed as the platform's line terminator.
 std::string with_line_ends(const std::string& text, Platform platform);
@@ -14,4 +14,4 @@ std::string with_line_ends(const std::string& text, Platform platform);
 // must exist. Throws std::filesystem::filesystem_error.
 void write_report(const std::filesystem::path& path, const std::string& text, Platform platform = current_platform());
 
-}  // namespace skarvelin::cli
+}  // namespace skarvelin

@@ -1,10 +1,10 @@
-#include "cli/report_file.hpp"
+#include "infra/filesystem/report_file.hpp"
 
 #include <cerrno>
 #include <fstream>
 #include <system_error>
 
-namespace skarvelin::cli {
+namespace skarvelin {
 
 std::string with_line_ends(const std::string& text, Platform platform) {
     if (platform != Platform::Windows) return text;
@@ -23,4 +23,4 @@ void write_report(const std::filesystem::path& path, const std::string& text, Pl
         throw std::filesystem::filesystem_error("write_report", path, std::error_code(EIO, std::generic_category()));
 }
 
-}  // namespace skarvelin::cli
+}  // namespace skarvelin

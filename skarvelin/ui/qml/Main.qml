@@ -1,0 +1,138 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Window
+
+ApplicationWindow {
+    id: window
+    width: 1000
+    height: 720
+    minimumWidth: 760
+    minimumHeight: 560
+    visible: true
+    title: "Skarvelin"
+    color: theme.background
+
+    Theme { id: theme; dark: app.isDark }
+
+    readonly property var pages: ["home", "analysis", "result", "batch"]
+
+    header: ToolBar {
+        background: Rectangle { color: theme.surface; border.color: theme.border }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            spacing: 8
+            ToolButton {
+                Accessible.name: "Início"
+                enabled: !app.busy
+                icon.source: "image://icons/home/" + theme.text.replace("#", "")
+                onClicked: app.goHome()
+            }
+            Label { text: "Skarvelin"; font.bold: true; font.pixelSize: 16; color: theme.text }
+            Label { text: app.version; color: theme.muted }
+            Item { Layout.fillWidth: true }
+            Label { text: "Processado 100% localmente"; color: theme.muted }
+            ToolButton {
+                Accessible.name: app.isDark ? "Usar tema claro" : "Usar tema escuro"
+                icon.source: "image://icons/" + (app.isDark ? "sun" : "moon") + "/" + theme.text.replace("#", "")
+                onClicked: app.toggleTheme()
+            }
+        }
+    }
+
+    StackLayout {
+        id: stack
+        anchors.fill: parent
+        currentIndex: Math.max(0, window.pages.indexOf(app.page))
+        HomePage { theme: theme; dropHover: drop.containsDrag }
+        AnalysisPage { theme: theme }
+        ResultPage { theme: theme }
+        BatchPage { theme: theme }
+    }
+
+    DropArea {
+        id: drop
+        anchors.fill: parent
+        onDropped: (event) => app.openUrls(event.urls)
+    }
+
+    // The error bar, dismissed by the user.
+    Rectangle {
+        id: errorBar
+        visible: app.errorText.length > 0
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        height: errorRow.implicitHeight + 20
+        radius: theme.radius
+        color: theme.surface
+        border.color: theme.danger
+        border.width: 2
+        RowLayout {
+            id: errorRow
+            anchors.fill: parent
+            anchors.margins: 10
+            spacing: 10
+            Icon { name: "alert"; color: theme.danger; size: 20 }
+            Label {
+                text: app.errorText
+                color: theme.text
+                wrapMode: Text.WordWrap
+                Layout.fillWidth: true
+            }
+            ActionButton { theme: theme; iconName: "close"; text: "Fechar"; onClicked: app.dismissError() }
+        }
+    }
+
+    // Busy overlay: the task's description while it runs.
+    Rectangle {
+        anchors.fill: parent
+        visible: app.busy
+        color: theme.dark ? "#B30B1220" : "#B3F8FAFC"
+        MouseArea { anchors.fill: parent; hoverEnabled: true }
+        ColumnLayout {
+            anchors.centerIn: parent
+            spacing: 12
+            BusyIndicator { running: app.busy; Layout.alignment: Qt.AlignHCenter }
+            Label { text: app.busyText; color: theme.text; font.pixelSize: 15; Layout.alignment: Qt.AlignHCenter }
+        }
+    }
+
+    // Short confirmations.
+    Rectangle {
+        id: toastBox
+        property string message: ""
+        opacity: 0
+        visible: opacity > 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: 16
+        width: Math.min(window.width - 40, toastLabel.implicitWidth + 32)
+        height: toastLabel.implicitHeight + 20
+        radius: theme.radius
+        color: theme.text
+        Label {
+            id: toastLabel
+            anchors.centerIn: parent
+            width: parent.width - 32
+            text: toastBox.message
+            color: theme.background
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
+        }
+        Behavior on opacity { NumberAnimation { duration: 180 } }
+        Timer { id: toastTimer; interval: 3500; onTriggered: toastBox.opacity = 0 }
+    }
+
+    Connections {
+        target: app
+        function onToast(text) {
+            toastBox.message = text
+            toastBox.opacity = 1
+            toastTimer.restart()
+        }
+    }
+}

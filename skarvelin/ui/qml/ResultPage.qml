@@ -1,0 +1,147 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A cleaning's outcome: what was removed, what remained, save or discard.
+Item {
+    id: page
+    property Theme theme
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 20
+        spacing: 14
+
+        RowLayout {
+            spacing: 12
+            Layout.fillWidth: true
+            Icon {
+                name: app.resultVerified ? "shield" : "alert"
+                color: app.resultVerified ? page.theme.success : page.theme.warning
+                size: 34
+            }
+            ColumnLayout {
+                spacing: 2
+                Layout.fillWidth: true
+                Label { text: app.resultTitle; font.pixelSize: 20; font.bold: true; color: page.theme.text }
+                Label {
+                    text: app.resultSummary
+                    color: page.theme.muted
+                    wrapMode: Text.WordWrap
+                    Layout.fillWidth: true
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            StatCard { theme: page.theme; value: app.beforeTotal; caption: "metadados antes"; Layout.fillWidth: true }
+            StatCard { theme: page.theme; value: app.afterTotal; caption: "metadados depois"; Layout.fillWidth: true }
+            StatCard {
+                theme: page.theme
+                value: app.afterIdentifying
+                caption: "identificáveis restantes"
+                accentColor: app.afterIdentifying > 0 ? page.theme.warning : page.theme.success
+                Layout.fillWidth: true
+            }
+        }
+
+        Label {
+            visible: app.remainingSummary.length > 0
+            text: "Permaneceram: " + app.remainingSummary
+            color: page.theme.warning
+            wrapMode: Text.WordWrap
+            Layout.fillWidth: true
+        }
+
+        Label {
+            visible: app.resultSaved
+            text: "Salvo como " + app.outputName
+            color: page.theme.success
+            elide: Text.ElideMiddle
+            Layout.fillWidth: true
+        }
+
+        Label { text: "Antes e depois"; font.bold: true; font.pixelSize: 15; color: page.theme.text }
+        ListView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 4
+            model: app.diff
+            activeFocusOnTab: true
+            ScrollBar.vertical: ScrollBar {}
+            delegate: Rectangle {
+                id: row
+                required property string label
+                required property string before
+                required property string after
+                required property bool changed
+                width: ListView.view.width - 12
+                height: line.implicitHeight + 16
+                radius: page.theme.radius
+                color: page.theme.surface
+                border.color: page.theme.border
+                RowLayout {
+                    id: line
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    spacing: 10
+                    Label { text: row.label; font.bold: true; color: page.theme.text; Layout.preferredWidth: 180; elide: Text.ElideRight }
+                    Label { text: row.before; color: page.theme.muted; elide: Text.ElideRight; Layout.fillWidth: true }
+                    Icon { name: row.changed ? "check" : "alert"; color: row.changed ? page.theme.success : page.theme.warning; size: 16 }
+                    Label {
+                        text: row.after.length > 0 ? row.after : "(removido)"
+                        color: row.changed ? page.theme.success : page.theme.warning
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                }
+            }
+        }
+
+        Flow {
+            Layout.fillWidth: true
+            spacing: 10
+            ActionButton {
+                theme: page.theme
+                primary: true
+                iconName: "save"
+                text: "Salvar cópia limpa…"
+                visible: !app.resultSaved
+                enabled: !app.busy && app.resultVerified
+                onClicked: app.saveClean()
+            }
+            ActionButton {
+                theme: page.theme
+                iconName: "folder"
+                text: app.revealLabel
+                visible: app.resultSaved
+                onClicked: app.revealOutput()
+            }
+            ActionButton {
+                theme: page.theme
+                iconName: "open"
+                text: "Abrir arquivo"
+                visible: app.resultSaved
+                onClicked: app.openOutput()
+            }
+            ActionButton {
+                theme: page.theme
+                iconName: "report"
+                text: "Exportar relatório"
+                enabled: !app.busy
+                onClicked: app.exportReport()
+            }
+            ActionButton {
+                theme: page.theme
+                danger: !app.resultSaved
+                iconName: app.resultSaved ? "back" : "trash"
+                text: app.resultSaved ? "Voltar à análise" : "Descartar"
+                enabled: !app.busy
+                onClicked: app.discardClean()
+            }
+        }
+    }
+}

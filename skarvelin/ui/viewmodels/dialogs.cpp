@@ -1,0 +1,40 @@
+#include "ui/viewmodels/dialogs.hpp"
+
+#include <QFileDialog>
+
+namespace skarvelin::ui {
+
+namespace {
+
+std::optional<QString> answer(const QString& path) {
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+}  // namespace
+
+QString clean_file_filter(const QString& extension) {
+    QString ext = extension;
+    while (ext.startsWith('.')) ext.remove(0, 1);
+    return ext.toUpper() + " (*." + ext + ")";
+}
+
+std::optional<QString> NativeDialogs::open_file(const QString& title) {
+    return answer(QFileDialog::getOpenFileName(
+        nullptr, title, QString(), QStringLiteral("Documentos e imagens (*.pdf *.docx *.xlsx *.pptx *.jpg *.jpeg *.png)")));
+}
+
+std::optional<QString> NativeDialogs::open_folder(const QString& title) {
+    return answer(QFileDialog::getExistingDirectory(nullptr, title, QString()));
+}
+
+std::optional<QString> NativeDialogs::save_file(const QString& title, const QString& suggested_name) {
+    return answer(QFileDialog::getSaveFileName(nullptr, title, suggested_name, QStringLiteral("Texto (*.txt)")));
+}
+
+std::optional<QString> NativeDialogs::save_clean_file(const QString& title, const QString& suggested_path,
+                                                      const QString& extension) {
+    return answer(QFileDialog::getSaveFileName(nullptr, title, suggested_path, clean_file_filter(extension)));
+}
+
+}  // namespace skarvelin::ui

@@ -1,0 +1,142 @@
+#include "ui/viewmodels/list_models.hpp"
+
+#include <set>
+
+namespace skarvelin::ui {
+
+namespace {
+
+QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+constexpr std::pair<BatchItemStatus, const char*> STATUS_LABELS[] = {
+    {BatchItemStatus::PENDING, "aguardando"},   {BatchItemStatus::PROCESSING, "processando"},
+    {BatchItemStatus::CLEANED, "concluído"},    {BatchItemStatus::ALREADY_CLEAN, "já estava limpo"},
+    {BatchItemStatus::ATTENTION, "atenção"},    {BatchItemStatus::FAILED, "erro"},
+    {BatchItemStatus::IGNORED, "ignorado"},
+};
+
+// The item's path below the root, compared component by component as text.
+QString relative_path(const Path& path, const std::optional<Path>& root) {
+    QString name = q(path.filename().string());
+    if (!root) return name;
+    auto p = path.begin();
+    for (auto r = root->begin(); r != root->end(); ++r, ++p) {
+        if (r->empty()) continue;  // a trailing separator
+        if (p == path.end() || *p != *r) return name;
+    }
+    Path rest;
+    for (; p != path.end(); ++p) rest /= *p;
+    return rest.empty() ? name : q(rest.make_preferred().string());
+}
+
+}  // namespace
+
+RoleModel::RoleModel(QStringList role_names, QObject* parent)
+    : QAbstractListModel(parent), role_names_(std::move(role_names)) {}
+
+QHash<int, QByteArray> RoleModel::roleNames() const {
+    QHash<int, QByteArray> names;
+    for (int i = 0; i < role_names_.size(); ++i) names.insert(Qt::UserRole + i, role_names_[i].toUtf8());
+    return names;
+}
+
+int RoleModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant RoleModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= count()) return {};
+    int column = role - Qt::UserRole;
+    if (column < 0 || column >= role_names_.size()) return {};
+    return rows_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(column)];
+}
+
+void RoleModel::reset(std::vector<Row> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+QVariant RoleModel::value(int i, const QString& role) const {
+    return rows_.at(static_cast<std::size_t>(i)).at(static_cast<std::size_t>(role_index(role)));
+}
+
+void RoleModel::replace_row(int i, Row row) {
+    rows_[static_cast<std::size_t>(i)] = std::move(row);
+    QModelIndex at = index(i);
+    Q_EMIT dataChanged(at, at);
+}
+
+MetadataListModel::MetadataListModel(QObject* parent)
+    : RoleModel({"key", "rawTag", "label", "value", "category", "section", "sensitivityLabel", "privacyRelevant",
+                 "description", "critical", "severityLabel", "known"},
+                parent) {}
+
+void MetadataListModel::set_result(const std::optional<AnalysisResult>& result) {
+    std::vector<Row> rows;
+    if (result) {
+        std::set<std::pair<std::string, std::string>> seen;
+        for (const auto& f : result->fields) {
+            if (!seen.insert({f.key, f.display_value}).second) continue;
+            rows.push_back({q(f.key), q(f.raw_tag), q(f.label), q(f.display_value), q(skarvelin::value(f.category)),
+                            q(category_label(f.category)),
+                            f.category == Category::TECHNICAL ? QString() : q(sensitivity_label(f.sensitivity)),
+                            f.is_privacy_relevant(), q(f.description), f.is_critical(), q(severity_label(f.severity)),
+                            f.known});
+        }
+    }
+    reset(std::move(rows));
+}
+
+DiffListModel::DiffListModel(QObject* parent) : RoleModel({"key", "label", "before", "after", "changed"}, parent) {}
+
+void DiffListModel::set_diff(const AnalysisResult& before, const AnalysisResult& after) {
+    std::vector<Row> rows;
+    std::set<std::string> seen;
+    for (const auto& f : before.fields) {
+        if (f.category == Category::TECHNICAL || !seen.insert(f.key).second) continue;
+        const MetadataField* a = after.get(f.key);
+        QString after_value = a ? q(a->display_value) : QString();
+        QString before_value = q(f.display_value);
+        rows.push_back({q(f.key), q(f.label), before_value, after_value, after_value != before_value});
+    }
+    reset(std::move(rows));
+}
+
+BatchListModel::BatchListModel(QObject* parent)
+    : RoleModel({"name", "relpath", "status", "statusLabel", "error", "formatLabel", "output"}, parent) {}
+
+QString BatchListModel::status_label(BatchItemStatus status) {
+    for (const auto& [s, l] : STATUS_LABELS)
+        if (s == status) return QString::fromUtf8(l);
+    return {};
+}
+
+RoleModel::Row BatchListModel::build(const BatchItem& item) const {
+    return {q(item.path.filename().string()),
+            relative_path(item.path, root_),
+            q(skarvelin::value(item.status)),
+            status_label(item.status),
+            q(item.error),
+            item.format ? q(label(*item.format)) : QString(),
+            item.output ? q(item.output->string()) : QString()};
+}
+
+void BatchListModel::set_items(const std::vector<BatchItem>& items, const std::optional<Path>& root) {
+    root_ = root;
+    std::vector<Row> rows;
+    for (const auto& item : items) rows.push_back(build(item));
+    reset(std::move(rows));
+}
+
+void BatchListModel::update_item(const BatchItem& item) {
+    Row row = build(item);
+    for (int i = 0; i < count(); ++i) {
+        if (rows()[static_cast<std::size_t>(i)][0] == row[0] && rows()[static_cast<std::size_t>(i)][1] == row[1]) {
+            replace_row(i, std::move(row));
+            return;
+        }
+    }
+}
+
+}  // namespace skarvelin::ui
