@@ -41,6 +41,18 @@ if [ ! -e "$vendor/exiftool" ]; then
   ln -sf "$(command -v exiftool || echo /usr/bin/exiftool)" "$vendor/exiftool"
 fi
 
+# The Geist fonts come from their npm package (SIL Open Font License); without
+# them the desktop keeps the platform's font, so a failure here is not fatal.
+fonts="$root/skarvelin/resources/fonts"
+if ! ls "$fonts"/Geist-*.ttf >/dev/null 2>&1 && command -v npm >/dev/null 2>&1; then
+  tmp="$(mktemp -d)"
+  if (cd "$tmp" && npm pack --silent geist@1.7.2 >/dev/null 2>&1 && tar -xzf geist-*.tgz); then
+    mkdir -p "$fonts"
+    cp "$tmp"/package/dist/fonts/geist-sans/Geist-*.ttf "$tmp"/package/dist/fonts/geist-mono/GeistMono-*.ttf "$fonts"/ 2>/dev/null || true
+  fi
+  rm -rf "$tmp"
+fi
+
 generator=()
 if [ ! -f "$root/build/CMakeCache.txt" ]; then
   if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi

@@ -55,6 +55,7 @@ TEST(Program, MissingExifToolFailsEveryCommandButUi) {
     fs::copy_file(SKARVELIN_BINARY, dir / "usr" / "bin" / "skarvelin");
     testing::write_file(dir / "a.jpg", testing::tiny_jpeg());
     std::map<std::string, std::string> env = {{"HOME", dir.path().string()},
+                                              {"QT_QPA_PLATFORM", "offscreen"},
                                               {"SKARVELIN_EXIFTOOL", (dir / "nao_existe").string()}};
     auto run = [&](std::vector<std::string> args) {
         args.insert(args.begin(), (dir / "usr" / "bin" / "skarvelin").string());
@@ -71,9 +72,12 @@ TEST(Program, MissingExifToolFailsEveryCommandButUi) {
     }
     EXPECT_EQ(run({"--version"}).status, 0);
     EXPECT_EQ(run({"--help"}).status, 0);
-    // ui reaches the desktop start-up, which does not look for ExifTool.
+    // ui reaches the desktop start-up, whose own service construction fails
+    // with the error's type and message, not the command line's user message.
     ChildResult ui = run({"ui"});
+    EXPECT_EQ(ui.status, 1);
     EXPECT_EQ(ui.err.find("O motor de metadados"), std::string::npos);
+    EXPECT_NE(ui.err.find("ExifToolError: ExifTool não encontrado. Procurado em: "), std::string::npos) << ui.err;
 }
 
 TEST(Program, LogsAWarningWithoutPathsOrValues) {

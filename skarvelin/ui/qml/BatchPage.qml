@@ -41,10 +41,27 @@ Item {
             Layout.fillWidth: true
             spacing: 12
             ProgressBar {
+                id: bar
                 from: 0
                 to: 1
                 value: app.batchProgress
                 Layout.fillWidth: true
+                Accessible.name: "Progresso do lote"
+                background: Rectangle {
+                    implicitHeight: 10
+                    radius: 5
+                    color: page.theme.surfaceAlt
+                    border.color: page.theme.border
+                }
+                contentItem: Item {
+                    implicitHeight: 10
+                    Rectangle {
+                        width: bar.visualPosition * parent.width
+                        height: parent.height
+                        radius: 5
+                        color: page.theme.accent
+                    }
+                }
             }
             Label { text: app.batchDone + " / " + app.batchTotal; color: page.theme.muted }
         }

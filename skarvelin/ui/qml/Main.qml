@@ -108,8 +108,8 @@ ApplicationWindow {
         opacity: 0
         visible: opacity > 0
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.top: parent.top
-        anchors.topMargin: 16
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: errorBar.visible ? errorBar.height + 28 : 72
         width: Math.min(window.width - 40, toastLabel.implicitWidth + 32)
         height: toastLabel.implicitHeight + 20
         radius: theme.radius

@@ -89,13 +89,20 @@ Item {
                     anchors.margins: 8
                     spacing: 10
                     Label { text: row.label; font.bold: true; color: page.theme.text; Layout.preferredWidth: 180; elide: Text.ElideRight }
-                    Label { text: row.before; color: page.theme.muted; elide: Text.ElideRight; Layout.fillWidth: true }
+                    Label {
+                        text: row.before
+                        color: page.theme.muted
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 200
+                    }
                     Icon { name: row.changed ? "check" : "alert"; color: row.changed ? page.theme.success : page.theme.warning; size: 16 }
                     Label {
                         text: row.after.length > 0 ? row.after : "(removido)"
                         color: row.changed ? page.theme.success : page.theme.warning
                         elide: Text.ElideRight
                         Layout.fillWidth: true
+                        Layout.preferredWidth: 200
                     }
                 }
             }

@@ -1,0 +1,230 @@
+// The view model's single-file and batch flows in inline mode, over the real
+// services and generated files.
+#include <QSettings>
+#include <QSignalSpy>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "container/services.hpp"
+#include "infra/crypto/crypto.hpp"
+#include "support/documents.hpp"
+#include "support/fixtures.hpp"
+#include "ui/viewmodels/app_view_model.hpp"
+
+namespace skarvelin::ui {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+// Answers dialogs from a queue; an empty answer cancels.
+class ScriptedDialogs : public Dialogs {
+public:
+    std::deque<std::optional<QString>> answers;
+    QStringList asked;
+    std::optional<QString> next(const QString& what) {
+        asked << what;
+        if (answers.empty()) return std::nullopt;
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::optional<QString> open_file(const QString& title) override { return next(title); }
+    std::optional<QString> open_folder(const QString& title) override { return next(title); }
+    std::optional<QString> save_file(const QString& title, const QString& name) override {
+        return next(title + " | " + name);
+    }
+    std::optional<QString> save_clean_file(const QString& title, const QString& path, const QString& ext) override {
+        return next(title + " | " + path + " | " + ext);
+    }
+};
+
+QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+class Flow : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::unique_ptr<Services> services = build_default(testing::dev_exiftool());
+    QSettings settings{q(dir / "s.ini"), QSettings::IniFormat};
+    ScriptedDialogs* dialogs = new ScriptedDialogs;
+    AppViewModel vm{*services, nullptr, std::unique_ptr<Dialogs>(dialogs), nullptr, &settings};
+    QSignalSpy toasts{&vm, &AppViewModel::toast};
+
+    fs::path pdf(const std::string& name, const std::string& info = "/Author (Ana Souza) /Title (Contrato)") {
+        fs::path p = dir / name;
+        testing::write_file(p, testing::simple_pdf(info));
+        return p;
+    }
+    QString last_toast() const { return toasts.isEmpty() ? QString() : toasts.last().at(0).toString(); }
+};
+
+TEST_F(Flow, AnalyseCleanAndSave) {
+    fs::path original = pdf("contrato.pdf");
+    std::string digest = crypto::sha256_file_hex(original);
+    vm.analyzePath(q(original));
+    EXPECT_EQ(vm.page(), "analysis");
+    EXPECT_EQ(vm.fileName(), "contrato.pdf");
+    EXPECT_TRUE(vm.fileMeta().startsWith("PDF · "));
+    EXPECT_TRUE(vm.needsCleaning());
+    EXPECT_GT(vm.metadata_model()->rowCount(), 0);
+
+    vm.clean();
+    EXPECT_EQ(vm.page(), "result");
+    EXPECT_EQ(vm.resultStatus(), "clean");
+    EXPECT_EQ(vm.resultTitle(), "Limpeza concluída");
+    EXPECT_FALSE(vm.resultSaved());
+    EXPECT_EQ(vm.outputName(), "contrato_clean.pdf");
+    EXPECT_EQ(vm.outputPath(), "");
+    EXPECT_TRUE(vm.resultSummary().endsWith(
+        "Verificação concluída: nenhuma informação identificável restante. O arquivo ainda não foi salvo."));
+    EXPECT_GT(vm.diff_model()->rowCount(), 0);
+    vm.clean();  // ignored while a copy is pending
+
+    dialogs->answers.push_back(q(dir / "salvo"));
+    vm.saveClean();
+    EXPECT_EQ(dialogs->asked.last(),
+              "Salvar arquivo sanitizado como… | " + q(dir / "contrato_clean.pdf") + " | .pdf");
+    EXPECT_TRUE(vm.resultSaved());
+    EXPECT_EQ(vm.outputPath(), q(dir / "salvo.pdf"));
+    EXPECT_TRUE(fs::exists(dir / "salvo.pdf"));
+    EXPECT_EQ(last_toast(), "Arquivo limpo salvo como salvo.pdf. O original não foi modificado.");
+    EXPECT_FALSE(vm.resultSummary().contains("ainda não foi salvo"));
+    EXPECT_EQ(crypto::sha256_file_hex(original), digest);
+
+    vm.clean();  // a saved result can be cleaned again
+    EXPECT_FALSE(vm.resultSaved());
+    vm.goHome();
+    EXPECT_EQ(vm.page(), "home");
+    EXPECT_EQ(vm.metadata_model()->rowCount(), 0);
+    EXPECT_FALSE(vm.has_pending_copy());
+}
+
+TEST_F(Flow, CancelledSaveDiscardsTheCopy) {
+    vm.analyzePath(q(pdf("a.pdf")));
+    vm.clean();
+    dialogs->answers.push_back(std::nullopt);
+    vm.saveClean();
+    EXPECT_EQ(vm.page(), "analysis");
+    EXPECT_FALSE(vm.has_pending_copy());
+    EXPECT_EQ(vm.resultStatus(), "");
+    EXPECT_EQ(last_toast(), "Salvamento cancelado. Nenhum arquivo foi gravado; o original não foi alterado.");
+    vm.clean();
+    EXPECT_TRUE(vm.has_pending_copy());
+}
+
+TEST_F(Flow, PartialResultCannotBeSaved) {
+    fs::path docx = dir / "direitos.docx";
+    testing::write_file(docx, testing::make_office("docx", testing::core_xml("<dc:rights>ACME</dc:rights>"
+                                                                             "<dc:creator>Ana</dc:creator>"),
+                                                   ""));
+    vm.analyzePath(q(docx));
+    vm.clean();
+    EXPECT_EQ(vm.resultStatus(), "partial");
+    EXPECT_EQ(vm.resultTitle(), "Limpeza concluída · atenção necessária");
+    EXPECT_EQ(vm.remainingSummary(), "Direitos autorais");
+    vm.saveClean();
+    EXPECT_EQ(vm.errorText(), "Este resultado não foi verificado como limpo e não pode ser salvo como arquivo limpo.");
+    EXPECT_TRUE(vm.has_pending_copy());
+    EXPECT_TRUE(dialogs->asked.isEmpty());
+    vm.discardClean();
+    EXPECT_FALSE(vm.has_pending_copy());
+    EXPECT_EQ(vm.page(), "analysis");
+}
+
+TEST_F(Flow, DroppedFilesAndFolders) {
+    QSignalSpy errors(&vm, &AppViewModel::errorChanged);
+    vm.openUrls({});
+    vm.openUrls({QVariant(QString())});
+    EXPECT_EQ(errors.count(), 0);
+    vm.openUrls({QUrl::fromLocalFile(q(pdf("a.pdf"))), QUrl::fromLocalFile(q(pdf("b.pdf")))});
+    EXPECT_EQ(vm.errorText(), "Solte um arquivo por vez. Para vários documentos, use a Limpeza em lote.");
+    vm.openUrls({QUrl::fromLocalFile(q(dir.path()))});
+    EXPECT_EQ(vm.errorText(), "Você soltou uma pasta. Use a Limpeza em lote para processar pastas.");
+    vm.openUrls({QVariant(QUrl::fromLocalFile(q(dir / "a.pdf")).toString())});
+    EXPECT_EQ(vm.errorText(), "");
+    EXPECT_EQ(vm.page(), "analysis");
+    vm.openUrls({QVariant(QString("https://exemplo.com/x.pdf"))});
+    EXPECT_EQ(vm.errorText(), "Não foi possível acessar este arquivo.");
+    EXPECT_EQ(vm.fileName(), "a.pdf");  // the previous analysis stays
+}
+
+TEST_F(Flow, ExportsBothReports) {
+    vm.exportReport();
+    EXPECT_TRUE(dialogs->asked.isEmpty());
+    vm.analyzePath(q(pdf("contrato.pdf")));
+    dialogs->answers.push_back(q(dir / "analise.txt"));
+    vm.exportReport();
+    EXPECT_EQ(dialogs->asked.last(), "Exportar relatório | relatorio_contrato.txt");
+    EXPECT_NE(testing::read_file(dir / "analise.txt").find("RELATÓRIO DE METADADOS"), std::string::npos);
+    EXPECT_EQ(last_toast(), "Relatório exportado.");
+    vm.clean();
+    dialogs->answers.push_back(q(dir / "limpeza.txt"));
+    vm.exportReport();
+    EXPECT_EQ(dialogs->asked.last(), "Exportar relatório | relatorio_contrato_clean.txt");
+    EXPECT_NE(testing::read_file(dir / "limpeza.txt").find("RELATÓRIO DE LIMPEZA"), std::string::npos);
+    dialogs->answers.push_back(q(dir / "nao" / "x.txt"));
+    vm.exportReport();
+    EXPECT_EQ(vm.errorText(), "Ocorreu um erro inesperado.");
+}
+
+TEST_F(Flow, BatchProgressAndSummary) {
+    fs::path root = dir / "Fotos";
+    fs::create_directories(root);
+    testing::write_file(root / "a.pdf", testing::simple_pdf("/Author (Ana)"));
+    testing::write_file(root / "b.pdf", testing::simple_pdf("/Author (Bia)"));
+    testing::write_file(root / "c.txt", "x");
+    vm.scanFolder(q(root));
+    EXPECT_EQ(vm.page(), "batch");
+    EXPECT_EQ(vm.batchSupportedCount(), 2);
+    EXPECT_EQ(vm.batchIgnoredCount(), 1);
+    EXPECT_EQ(vm.batchFormatSummary(), "PDF 2");
+    EXPECT_EQ(vm.batchTotal(), 2);
+    std::vector<double> progress;
+    std::vector<int> done;
+    QObject::connect(&vm, &AppViewModel::batchChanged, [&] {
+        progress.push_back(vm.batchProgress());
+        done.push_back(vm.batchDone());
+    });
+    vm.startBatch();
+    EXPECT_EQ(progress, (std::vector<double>{0.0, 0.0, 0.5, 0.5, 1.0, 1.0}));
+    EXPECT_EQ(done, (std::vector<int>{0, 0, 1, 1, 2, 2}));
+    EXPECT_TRUE(vm.batchFinished());
+    EXPECT_FALSE(vm.batchRunning());
+    EXPECT_EQ(vm.batchSummary(), "3 analisados · 2 sanitizados · 0 já estavam limpos · 0 com erro · 1 não suportados");
+    EXPECT_EQ(vm.batchOutputDirName(), "Skarvelin_Clean");
+    dialogs->answers.push_back(q(dir / "lote.txt"));
+    vm.exportBatchReport();
+    EXPECT_EQ(dialogs->asked.last(), "Exportar relatório do lote | relatorio_lote_Fotos.txt");
+    EXPECT_NE(testing::read_file(dir / "lote.txt").find("Sanitizados: 2"), std::string::npos);
+    vm.resetBatch();
+    EXPECT_EQ(vm.page(), "home");
+    EXPECT_EQ(vm.batch_model()->rowCount(), 0);
+}
+
+TEST_F(Flow, CancelledBatchLeavesTheRestPending) {
+    fs::path root = dir / "lote";
+    fs::create_directories(root);
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) testing::write_file(root / name, testing::simple_pdf("/Author (Ana)"));
+    vm.scanFolder(q(root));
+    // Cancel as soon as the first document has finished.
+    QObject::connect(&vm, &AppViewModel::batchChanged, [&] {
+        if (vm.batchDone() == 1) vm.cancelBatch();
+    });
+    vm.startBatch();
+    EXPECT_EQ(vm.batchDone(), 1);
+    EXPECT_EQ(vm.batchProgress(), 1.0);
+    EXPECT_TRUE(vm.batchSummary().endsWith("cancelado (2 não processados)")) << vm.batchSummary().toStdString();
+    EXPECT_EQ(vm.batch_model()->value(2, "statusLabel").toString(), "aguardando");
+}
+
+TEST_F(Flow, StartBatchWithoutAScanDoesNothing) {
+    QSignalSpy changed(&vm, &AppViewModel::batchChanged);
+    vm.startBatch();
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(vm.batchRunning());
+}
+
+}  // namespace
+}  // namespace skarvelin::ui
