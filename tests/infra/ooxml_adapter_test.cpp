@@ -270,6 +270,13 @@ TEST_F(Ooxml, UndecodableEntriesReachTheCallerAsTheirOwnFailure) {
     testing::write_file(p, archive);
     EXPECT_THROW(adapter.sanitize(p, {"author"}), zip::UnreadableEntry);
     EXPECT_EQ(testing::read_file(p), archive);
+
+    fs::path encrypted = dir / "cifrado.docx";
+    std::string bytes = testing::make_zip({{CONTENT_TYPES, "<Types/>"}, {"word/document.xml", "<a/>"}},
+                                          {"word/document.xml"});
+    testing::write_file(encrypted, bytes);
+    EXPECT_THROW(adapter.sanitize(encrypted, {"author"}), zip::UnreadableEntry);
+    EXPECT_EQ(testing::read_file(encrypted), bytes);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -188,7 +189,8 @@ std::string make_pdf(const std::vector<std::string>& objects, const std::string&
     return out;
 }
 
-std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries) {
+std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries,
+                     const std::vector<std::string>& encrypted) {
     TempDir dir;
     fs::path path = dir / "archive.zip";
     int err = 0;
@@ -196,7 +198,9 @@ std::string make_zip(const std::vector<std::pair<std::string, std::string>>& ent
     if (!z) throw std::runtime_error("zip_open failed");
     for (const auto& [name, data] : entries) {
         zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
-        zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8);
+        zip_int64_t index = zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8);
+        if (std::find(encrypted.begin(), encrypted.end(), name) != encrypted.end())
+            zip_file_set_encryption(z, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, "senha");
     }
     if (zip_close(z) != 0) throw std::runtime_error("zip_close failed");
     return read_file(path);

@@ -43,7 +43,9 @@ std::string png_image_data(const std::string& png);
 std::string make_pdf(const std::vector<std::string>& objects, const std::string& trailer_extra = "");
 
 // A ZIP archive of the entries, in order, deflated (libzip).
-std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries);
+// Entries named in `encrypted` are stored with AES-256 under a password.
+std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries,
+                     const std::vector<std::string>& encrypted = {});
 
 // A minimal Office package of the kind given ("docx", "xlsx", "pptx"), with
 // the core and app parts given (empty: left out) and extra entries.

@@ -74,44 +74,56 @@ struct LiveWorkspaces {
 
 }  // namespace
 
-void copy_content(const Path& source, const Path& destination) {
+namespace {
+
+// Hidden working files are new names in folders the user may share: create
+// them exclusively and never through a link someone placed there.
+constexpr int NEW_FILE_ONLY = O_EXCL | O_NOFOLLOW;
+
+void copy_bytes(const Path& source, const Path& destination, int extra_flags) {
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) throw fs_error("copy_content", source, errno);
     struct stat st {};
     ::fstat(in, &st);
-    int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | extra_flags, 0600);
     if (out < 0) {
         int err = errno;
         ::close(in);
         throw fs_error("copy_content", destination, err);
     }
+    // A file created here exclusively is ours to remove when the copy fails.
+    auto fail = [&](const Path& where, int err) {
+        ::close(in), ::close(out);
+        if (extra_flags & O_EXCL) ::unlink(destination.c_str());
+        throw fs_error("copy_content", where, err);
+    };
     char buffer[1 << 16];
     while (true) {
         ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int err = errno;
-            ::close(in), ::close(out);
-            throw fs_error("copy_content", source, err);
-        }
+        if (n < 0) fail(source, errno);
         if (n == 0) break;
         for (ssize_t off = 0; off < n;) {
             ssize_t w = ::write(out, buffer + off, static_cast<std::size_t>(n - off));
             if (w < 0 && errno == EINTR) continue;
-            if (w < 0) {
-                int err = errno;
-                ::close(in), ::close(out);
-                throw fs_error("copy_content", destination, err);
-            }
+            if (w < 0) fail(destination, errno);
             off += w;
         }
     }
     ::close(in);
-    if (::close(out) != 0) throw fs_error("copy_content", destination, errno);
+    if (::close(out) != 0) {
+        int err = errno;
+        if (extra_flags & O_EXCL) ::unlink(destination.c_str());
+        throw fs_error("copy_content", destination, err);
+    }
     // Permission bits follow the source, always writable by the owner; a
     // failure here is harmless.
     ::chmod(destination.c_str(), (st.st_mode & 07777) | S_IWUSR);
 }
+
+}  // namespace
+
+void copy_content(const Path& source, const Path& destination) { copy_bytes(source, destination, 0); }
 
 Path hidden_working_path(const Path& destination) {
     Path folder = destination.parent_path();
@@ -154,11 +166,9 @@ void TempWorkspace::cleanup() {
 StagedFile::StagedFile(Path source, Path destination)
     : source_(std::move(source)), destination_(std::move(destination)), path_(hidden_working_path(destination_)) {
     try {
-        copy_content(source_, path_);
+        copy_bytes(source_, path_, NEW_FILE_ONLY);
     } catch (const fs::filesystem_error& e) {
-        std::error_code ec;
-        fs::remove(path_, ec);
-        done_ = true;
+        done_ = true;  // nothing of ours is left to discard
         throw FileAccessError("Não foi possível criar cópia de trabalho em " + destination_.parent_path().string() +
                                   ": " + e.code().message(),
                               std::current_exception());
@@ -248,19 +258,21 @@ Path LocalFileSystem::publish(const Path& temp_file, const Path& destination) co
     if (!usable_working_copy(temp_file)) throw FileAccessError("Cópia de trabalho ausente ou vazia; nada foi gravado.");
     check_folder_writable(destination);
     Path hidden = hidden_working_path(destination);
-    auto fail = [&](int err) {
+    auto fail = [&](int err, bool remove_hidden) {
         auto cause = std::make_exception_ptr(fs_error("publish", destination, err));
-        unlock(hidden);
-        std::error_code ec;
-        fs::remove(hidden, ec);
+        if (remove_hidden) {
+            unlock(hidden);
+            std::error_code ec;
+            fs::remove(hidden, ec);
+        }
         std::rethrow_exception(write_error(destination, std::error_code(err, std::generic_category()), cause));
     };
     try {
-        skarvelin::copy_content(temp_file, hidden);
+        copy_bytes(temp_file, hidden, NEW_FILE_ONLY);  // removes its own file on failure
     } catch (const fs::filesystem_error& e) {
-        fail(e.code().value());
+        fail(e.code().value(), false);
     }
-    if (::rename(hidden.c_str(), destination.c_str()) != 0) fail(errno);
+    if (::rename(hidden.c_str(), destination.c_str()) != 0) fail(errno, true);
     return destination;
 }
 

@@ -87,11 +87,8 @@ std::string escape_text(const std::string& s) {
 
 std::string escape_attribute(const std::string& s) {
     std::string out;
-    for (char c : s) {
+    for (char c : escape_text(s)) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
             case '\n': out += "&#10;"; break;
             case '\r': out += "&#13;"; break;
