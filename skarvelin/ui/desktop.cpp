@@ -113,7 +113,9 @@ int run_desktop(const std::vector<std::string>& args, std::unique_ptr<Services> 
     if (engine->rootObjects().isEmpty()) return 1;
     if (current_platform() == Platform::MacOS) install_macos_persistence(app, *engine);
     int status = QApplication::exec();
-    // Running tasks hold references into the services: let them finish first.
+    // Running tasks hold references into the services: a batch stops after its
+    // current document, and every task finishes before they go away.
+    view_model.cancelBatch();
     QThreadPool::globalInstance()->waitForDone();
     return status;
 }
