@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/json_output.hpp"
+#include "infra/filesystem/report_file.hpp"
 #include "launch/launcher.hpp"
 
 namespace skarvelin::cli {
@@ -140,3 +141,15 @@ TEST(Json, AnalysisLayout) {
 
 }  // namespace
 }  // namespace skarvelin::cli
+
+namespace skarvelin {
+namespace {
+
+TEST(ReportFile, LineEndsFollowThePlatform) {
+    EXPECT_EQ(with_line_ends("a\nb\n", Platform::Windows), "a\r\nb\r\n");
+    EXPECT_EQ(with_line_ends("a\nb\n", Platform::Linux), "a\nb\n");
+    EXPECT_EQ(with_line_ends("a\nb\n", Platform::MacOS), "a\nb\n");
+}
+
+}  // namespace
+}  // namespace skarvelin
