@@ -1,6 +1,10 @@
 // The view model's single-file and batch flows in inline mode, over the real
 // services and generated files.
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QSettings>
+#include <QThreadPool>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -224,6 +228,54 @@ TEST_F(Flow, StartBatchWithoutAScanDoesNothing) {
     vm.startBatch();
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(vm.batchRunning());
+}
+
+}  // namespace
+}  // namespace skarvelin::ui
+
+namespace skarvelin::ui {
+namespace {
+
+// On a real pool the user may move on while a save still runs on a worker.
+TEST(PoolFlow, ANewAnalysisDuringASaveKeepsTheNewFileShown) {
+    TempDir dir;
+    auto services = build_default(testing::dev_exiftool());
+    QSettings settings(q(dir / "s.ini"), QSettings::IniFormat);
+    auto* dialogs = new ScriptedDialogs;
+    QThreadPool pool;
+    AppViewModel vm(*services, &pool, std::unique_ptr<Dialogs>(dialogs), nullptr, &settings);
+    auto settle = [&](const std::function<bool()>& done) {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done()) loop.quit();
+        });
+        poll.start(5);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return done();
+    };
+    testing::write_file(dir / "a.pdf", testing::simple_pdf("/Author (Ana Souza)"));
+    testing::write_file(dir / "b.pdf", testing::simple_pdf("/Author (Bia Lima)"));
+
+    vm.analyzePath(q(dir / "a.pdf"));
+    ASSERT_TRUE(settle([&] { return !vm.busy() && vm.page() == "analysis"; }));
+    vm.clean();
+    ASSERT_TRUE(settle([&] { return !vm.busy() && vm.page() == "result"; }));
+    dialogs->answers.push_back(q(dir / "a_limpo.pdf"));
+    vm.saveClean();
+    vm.analyzePath(q(dir / "b.pdf"));  // while the save may still run
+    ASSERT_TRUE(settle([&] { return pool.activeThreadCount() == 0 && !vm.busy() && vm.fileName() == "b.pdf"; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fs::exists(dir / "a_limpo.pdf"));
+    EXPECT_EQ(vm.fileName(), "b.pdf");
+    EXPECT_EQ(vm.resultStatus(), "");
+    EXPECT_FALSE(vm.resultSaved());
+    EXPECT_FALSE(vm.has_pending_copy());
+    vm.clean();
+    ASSERT_TRUE(settle([&] { return !vm.busy() && vm.page() == "result"; }));
+    EXPECT_TRUE(vm.has_pending_copy());
+    EXPECT_EQ(vm.outputName(), "b_clean.pdf");
 }
 
 }  // namespace

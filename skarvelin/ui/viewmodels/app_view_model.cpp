@@ -129,7 +129,7 @@ void AppViewModel::discard_pending() {
     if (!pending_) return;
     // A save running on a worker ends by discarding the copy itself; the
     // interface thread never discards it at the same time.
-    if (!saving_) pending_->discard();
+    if (pending_ != saving_copy_) pending_->discard();
     pending_.reset();
 }
 
@@ -337,7 +337,13 @@ void AppViewModel::clean() {
             return QVariant::fromValue(pending);
         },
         [this](const QVariant& value) {
-            pending_ = value.value<std::shared_ptr<PendingSanitization>>();
+            auto pending = value.value<std::shared_ptr<PendingSanitization>>();
+            // A copy of a file the user has since left behind is not kept.
+            if (!analysis_ || analysis_->file.path != pending->result().original || pending_) {
+                pending->discard();
+                return;
+            }
+            pending_ = std::move(pending);
             result_ = pending_->result();
             diff_->set_diff(result_->before, result_->after);
             Q_EMIT stateChanged();
@@ -347,7 +353,7 @@ void AppViewModel::clean() {
 }
 
 void AppViewModel::saveClean() {
-    if (!pending_ || !result_ || saving_) return;
+    if (!pending_ || !result_ || pending_ == saving_copy_) return;
     if (result_->status != SanitizeStatus::CLEAN) {
         set_error("Este resultado não foi verificado como limpo e não pode ser salvo como arquivo limpo.");
         return;
@@ -368,20 +374,24 @@ void AppViewModel::saveClean() {
     Path destination = to_path(normalize_destination(*chosen, source));
     log_.info("save " + redact(destination));
     std::shared_ptr<PendingSanitization> pending = pending_;
-    saving_ = true;
+    saving_copy_ = pending;
     run(
         [pending, destination](Task&) { return QVariant::fromValue(pending->save(destination)); },
-        [this](const QVariant& value) {
-            saving_ = false;
-            pending_.reset();  // the save released the copy
-            result_ = value.value<SanitizationResult>();
-            Q_EMIT stateChanged();
-            Q_EMIT toast("Arquivo limpo salvo como " + q(result_->output.filename().string()) +
-                       ". O original não foi modificado.");
+        [this, pending](const QVariant& value) {
+            saving_copy_.reset();
+            auto saved = value.value<SanitizationResult>();
+            // The state follows only while this copy is still the one shown.
+            if (pending_ == pending) {
+                pending_.reset();  // the save released the copy
+                result_ = saved;
+                Q_EMIT stateChanged();
+            }
+            Q_EMIT toast("Arquivo limpo salvo como " + q(saved.output.filename().string()) +
+                         ". O original não foi modificado.");
         },
         "Gravando arquivo limpo…",
         // A failed save keeps the copy held; the core has already released it.
-        [this] { saving_ = false; });
+        [this] { saving_copy_.reset(); });
 }
 
 void AppViewModel::discardClean() {

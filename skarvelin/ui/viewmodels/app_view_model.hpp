@@ -205,7 +205,7 @@ private:
     std::optional<AnalysisResult> analysis_;
     std::optional<SanitizationResult> result_;
     std::shared_ptr<PendingSanitization> pending_;
-    bool saving_ = false;
+    std::shared_ptr<PendingSanitization> saving_copy_;  // the copy whose save runs on a worker
     std::optional<BatchScan> scan_;
     std::optional<BatchResult> batch_result_;
     std::shared_ptr<app::Task> batch_task_;
