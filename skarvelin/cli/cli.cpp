@@ -106,17 +106,12 @@ int main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         run_command(*services, line, out);
         out.flush();
         return 0;
-    } catch (const SkarvelinError& e) {
+    } catch (const ChainedError& e) {
+        // The system's own errors, InvalidValueError and NotAFolderError: the
+        // first show their fixed user message, the other two their own text.
         logger.warning(line.cmd + " falhou para " + target_token(line) + ": " + e.kind());
-        err << e.fixed_user_message() << "\n";
-        return 2;
-    } catch (const InvalidValueError& e) {
-        logger.warning(line.cmd + " falhou para " + target_token(line) + ": " + e.kind());
-        err << e.what() << "\n";
-        return 2;
-    } catch (const NotAFolderError& e) {
-        logger.warning(line.cmd + " falhou para " + target_token(line) + ": " + e.kind());
-        err << e.what() << "\n";
+        auto* own = dynamic_cast<const SkarvelinError*>(&e);
+        err << (own ? own->fixed_user_message() : e.what()) << "\n";
         return 2;
     } catch (...) {
         auto error = std::current_exception();

@@ -64,11 +64,6 @@ std::string ascii_caseless_pattern(std::string_view p) {
             if (i + 1 < p.size() && p[i + 1] == '^') out += p[++i];
             continue;
         }
-        if (c == '(' && i + 1 < p.size() && p[i + 1] == '?') {
-            // Group syntax such as (?: (?<! (?= carries no literal letters here.
-            out += c;
-            continue;
-        }
         if (is_ascii_letter(c)) {
             out += '[';
             out += c;

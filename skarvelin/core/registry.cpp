@@ -209,8 +209,8 @@ const Index& index() {
 
 const std::vector<MetadataCapability>& REGISTRY() { return index().registry; }
 
-const std::set<std::string>& IGNORED_TAGS() {
-    static const std::set<std::string> tags = {
+const std::set<std::string, std::less<>>& IGNORED_TAGS() {
+    static const std::set<std::string, std::less<>> tags = {
         "SourceFile",
         "ExifTool:Error",
         "ExifTool:Warning",
@@ -230,7 +230,7 @@ const std::set<std::string>& IGNORED_TAGS() {
 }
 
 bool is_ignored(std::string_view raw_tag) {
-    if (IGNORED_TAGS().count(std::string(raw_tag))) return true;
+    if (IGNORED_TAGS().count(raw_tag)) return true;
     std::string_view group = raw_tag.substr(0, raw_tag.find(':'));
     return group == "System" && raw_tag != "System:FileSize";
 }

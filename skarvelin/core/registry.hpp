@@ -11,7 +11,7 @@
 namespace skarvelin::registry {
 
 const std::vector<MetadataCapability>& REGISTRY();
-const std::set<std::string>& IGNORED_TAGS();
+const std::set<std::string, std::less<>>& IGNORED_TAGS();
 
 bool is_ignored(std::string_view raw_tag);
 const MetadataCapability* lookup(std::string_view raw_tag);

@@ -231,7 +231,6 @@ TEST(IconProvider, CachesPerNameColourAndSize) {
 class ThemeSettings : public ::testing::Test {
 protected:
     TempDir dir;
-    std::unique_ptr<Services> services;
     QSettings settings{QString::fromStdString((dir / "s.ini").string()), QSettings::IniFormat};
 };
 

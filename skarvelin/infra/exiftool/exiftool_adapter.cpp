@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <random>
 
 #include "core/errors.hpp"
 #include "core/regex.hpp"
 #include "core/text.hpp"
+#include "infra/crypto/crypto.hpp"
 
 namespace skarvelin {
 
@@ -63,14 +63,6 @@ RawValue to_raw(const ordered_json& j) {
 std::string name_of(const Path& path) { return path.filename().string(); }
 
 std::string trimmed(const std::string& s) { return text::trim(s); }
-
-std::string random_token(std::size_t n) {
-    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device rd;
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) out += alphabet[rd() % 36];
-    return out;
-}
 
 }  // namespace
 
@@ -150,7 +142,7 @@ ChildResult ExifToolAdapter::run(const std::vector<std::string>& arguments, cons
     Platform platform = current_platform();
     fs::path argfile;
     if (platform == Platform::Windows)
-        argfile = fs::temp_directory_path() / ("skarvelin-args-" + random_token(12) + ".txt");
+        argfile = fs::temp_directory_path() / ("skarvelin-args-" + crypto::random_hex(6) + ".txt");
     ExifToolCommand cmd = build_exiftool_command(platform, location_, arguments, path, argfile);
     struct ArgFileGuard {
         fs::path p;

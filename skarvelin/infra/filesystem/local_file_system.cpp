@@ -72,10 +72,6 @@ struct LiveWorkspaces {
     }
 };
 
-}  // namespace
-
-namespace {
-
 // Hidden working files are new names in folders the user may share: create
 // them exclusively and never through a link someone placed there.
 constexpr int NEW_FILE_ONLY = O_EXCL | O_NOFOLLOW;

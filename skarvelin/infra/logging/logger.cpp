@@ -6,6 +6,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/naming.hpp"
 #include "core/text.hpp"
 #include "infra/crypto/crypto.hpp"
 #include "infra/platform/platform.hpp"
@@ -32,14 +33,6 @@ std::string now_stamp() {
 }
 
 std::string line_end() { return current_platform() == Platform::Windows ? "\r\n" : "\n"; }
-
-// File-name extension: from the last dot, when something other than a dot precedes it.
-std::string extension_of(const std::string& name) {
-    auto dot = name.rfind('.');
-    if (dot == std::string::npos) return "";
-    if (name.find_first_not_of('.') >= dot) return "";
-    return name.substr(dot);
-}
 
 }  // namespace
 
@@ -106,7 +99,7 @@ std::string redact(const fs::path& path) {
         text_form = path.lexically_normal().string();
     }
     std::string token = crypto::sha1_hex(text_form).substr(0, 8);
-    return token + text::to_lower(extension_of(path.filename().string()));
+    return token + text::to_lower(split_name(path.filename().string()).second);
 }
 
 }  // namespace skarvelin

@@ -54,15 +54,8 @@ void safe_names(const std::vector<std::string>& names) {
 }
 
 zip::Archive load(const Path& path) {
-    std::vector<std::string> names;
     try {
-        names = zip::list_names(path);
-    } catch (const zip::InvalidArchive&) {
-        throw ProtectedOrCorruptError(INVALID_PACKAGE, std::current_exception());
-    }
-    safe_names(names);
-    try {
-        return zip::read(path);
+        return zip::read(path, safe_names);
     } catch (const zip::InvalidArchive&) {
         throw ProtectedOrCorruptError(INVALID_PACKAGE, std::current_exception());
     } catch (const zip::TooLarge&) {

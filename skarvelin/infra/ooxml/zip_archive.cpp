@@ -84,22 +84,19 @@ std::uint8_t host_system() {
 #endif
 }
 
-std::vector<std::string> list_names(const std::filesystem::path& path) {
-    ZipHandle h = open(path);
-    zip_int64_t count = zip_get_num_entries(h.z, 0);
-    std::vector<std::string> names;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(h.z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-        if (!name) throw InvalidArchive(zip_strerror(h.z));
-        names.emplace_back(name);
-    }
-    return names;
-}
-
-Archive read(const std::filesystem::path& path, const Limits& limits) {
+Archive read(const std::filesystem::path& path, const NameCheck& check_names, const Limits& limits) {
     ZipHandle h = open(path);
     Archive archive;
     zip_int64_t count = zip_get_num_entries(h.z, 0);
+    if (check_names) {
+        std::vector<std::string> names;
+        for (zip_int64_t i = 0; i < count; ++i) {
+            const char* name = zip_get_name(h.z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+            if (!name) throw InvalidArchive(zip_strerror(h.z));
+            names.emplace_back(name);
+        }
+        check_names(names);
+    }
     std::uint64_t total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         auto index = static_cast<zip_uint64_t>(i);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -38,10 +39,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Opens the archive and lists its names without reading any content.
-std::vector<std::string> list_names(const std::filesystem::path& path);
-// Reads every entry; CRCs are checked.
-Archive read(const std::filesystem::path& path, const Limits& limits = {});
+// Called with every entry name, in directory order, before any content is read;
+// it throws to refuse the archive.
+using NameCheck = std::function<void(const std::vector<std::string>&)>;
+
+// Opens the archive once, lets `check_names` see the names, then reads every
+// entry; CRCs are checked.
+Archive read(const std::filesystem::path& path, const NameCheck& check_names = nullptr, const Limits& limits = {});
 
 // Host system recorded in the version-made-by field: 3 (Unix) or 0 (Windows).
 std::uint8_t host_system();

@@ -41,12 +41,11 @@ struct XmpEditor::Impl {
     xml::Element* rdf = nullptr;
 };
 
-XmpEditor::XmpEditor(const std::string& packet) : impl_(new Impl) {
+XmpEditor::XmpEditor(const std::string& packet) : impl_(std::make_unique<Impl>()) {
     if (!packet.empty()) {
         try {
             impl_->doc = xml::parse(packet);
         } catch (const xml::XmlError& e) {
-            delete impl_;
             throw ProtectedOrCorruptError(std::string("XMP inválido no PDF: ") + e.what(), std::current_exception());
         }
         impl_->rdf = find_rdf(impl_->doc.root.get());
@@ -61,7 +60,7 @@ XmpEditor::XmpEditor(const std::string& packet) : impl_(new Impl) {
     }
 }
 
-XmpEditor::~XmpEditor() { delete impl_; }
+XmpEditor::~XmpEditor() = default;
 
 void XmpEditor::remove(const XmpProperty& p) {
     xml::QName name{p.ns, p.local};
