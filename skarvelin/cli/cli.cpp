@@ -1,6 +1,7 @@
 #include "cli/cli.hpp"
 
 #include <exception>
+#include <filesystem>
 #include <ostream>
 
 #include "cli/json_output.hpp"
@@ -9,6 +10,9 @@
 #include "container/services.hpp"
 #include "core/errors.hpp"
 #include "core/reports.hpp"
+#include "core/same_file.hpp"
+#include "core/text.hpp"
+#include "infra/platform/interrupts.hpp"
 #include "infra/logging/logger.hpp"
 
 namespace skarvelin::cli {
@@ -23,11 +27,40 @@ void run_analyze(const Services& services, const CommandLine& line, std::ostream
         out << render_analysis_txt(result) << "\n";
 }
 
+constexpr const char* REPORT_OVER_FILE =
+    "O relatório não pode ser gravado sobre o arquivo de entrada, sobre a cópia limpa nem sobre um arquivo da "
+    "pasta processada. Escolha outro caminho para --report.";
+
+bool same_place(const Path& a, const Path& b) {
+    if (is_same_file(a, b)) return true;
+    // Names that do not exist yet (the cleaned copy) are compared as paths.
+    std::error_code ec1, ec2;
+    Path ra = std::filesystem::weakly_canonical(std::filesystem::absolute(a), ec1);
+    Path rb = std::filesystem::weakly_canonical(std::filesystem::absolute(b), ec2);
+    return !ec1 && !ec2 && ra == rb;
+}
+
+// Refused before any work: a report written over one of these would destroy
+// a file the user has or is about to get.
+void check_report_path(const std::optional<std::string>& report, const std::vector<Path>& protected_files) {
+    if (!report) return;
+    for (const auto& p : protected_files)
+        if (same_place(Path(*report), p)) throw InvalidValueError(REPORT_OVER_FILE);
+}
+
+std::string shown_name(const Path& p) { return text::visible(p.filename().string()); }
+
 void run_clean(const Services& services, const CommandLine& line, std::ostream& out) {
     std::optional<Path> output;
     if (line.output) output = Path(*line.output);
+    if (line.report) {
+        Path input = services.fs->validate_input(*line.file);
+        // The default name is fixed now, so the report can be checked against it.
+        if (!output) output = services.fs->clean_output_path(input);
+        check_report_path(line.report, {input, *output});
+    }
     SanitizationResult result = services.sanitizer->sanitize(*line.file, output);
-    out << "Limpeza concluída: " << result.output.filename().string() << "\n";
+    out << "Limpeza concluída: " << shown_name(result.output) << "\n";
     out << result.removed.size() << " campos removidos (" << result.removed_identifying_count()
         << " potencialmente identificáveis). Verificação pós-limpeza: " << value(result.status) << ".\n";
     out.flush();
@@ -53,17 +86,23 @@ void run_edit(const Services& services, const CommandLine& line, std::ostream& o
     EditResult result = services.editor->apply(*line.file, requests, output);
     std::string keys;
     for (const auto& key : result.applied) keys += (keys.empty() ? "" : ", ") + key;
-    out << "Alterações aplicadas em " << result.output.filename().string() << ": " << keys << "\n";
+    out << "Alterações aplicadas em " << shown_name(result.output) << ": " << text::visible(keys) << "\n";
 }
 
 void run_batch(const Services& services, const CommandLine& line, std::ostream& out) {
     BatchScan scan = services.scanner->scan(*line.folder);
+    if (line.report) {
+        std::vector<Path> tree;
+        for (const auto& item : scan.items) tree.push_back(item.path);
+        check_report_path(line.report, tree);
+        if (line.out && same_place(Path(*line.report), Path(*line.out))) throw InvalidValueError(REPORT_OVER_FILE);
+    }
     out << scan.supported().size() << " arquivos compatíveis, " << scan.ignored().size() << " ignorados.\n";
     out.flush();
     std::optional<Path> output_dir;
     if (line.out) output_dir = Path(*line.out);
     auto progress = [&](const BatchItem& item, int n, int total) {
-        out << "[" << n << "/" << total << "] " << item.path.filename().string() << ": " << value(item.status) << "\n";
+        out << "[" << n << "/" << total << "] " << shown_name(item.path) << ": " << value(item.status) << "\n";
         out.flush();
     };
     BatchResult result = services.runner->run(scan, progress, nullptr, output_dir);
@@ -101,6 +140,8 @@ int main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     Logger& logger = get_logger();
     if (line.cmd == "ui") return start_desktop({program_path});
 
+    // Ctrl-C or a kill ends a command without leaving children or files behind.
+    InterruptCleanup interrupts;
     try {
         auto services = build_default();
         run_command(*services, line, out);
@@ -111,7 +152,7 @@ int main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         // first show their fixed user message, the other two their own text.
         logger.warning(line.cmd + " falhou para " + target_token(line) + ": " + e.kind());
         auto* own = dynamic_cast<const SkarvelinError*>(&e);
-        err << (own ? own->fixed_user_message() : e.what()) << "\n";
+        err << (own ? own->fixed_user_message() : text::visible(e.what())) << "\n";
         return 2;
     } catch (...) {
         auto error = std::current_exception();

@@ -3,6 +3,8 @@
 namespace skarvelin {
 
 std::unique_ptr<Services> build_default(const std::optional<ExifToolLocation>& location) {
+    // What a killed run left in the temporary folder goes first.
+    sweep_stale_workspaces();
     auto s = std::make_unique<Services>();
     s->exiftool = std::make_unique<ExifToolAdapter>(location ? *location : locate());
     s->fs = std::make_unique<LocalFileSystem>();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/errors.hpp"
+#include "core/naming.hpp"
 #include "core/regex.hpp"
 #include "core/registry.hpp"
 #include "core/same_file.hpp"
@@ -44,7 +45,7 @@ void Editor::validate(Format fmt, const EditRequest& req) {
     }
     if (!policy.editable) throw UnsupportedOperationError("Edição não permitida: " + where);
     const std::string& value = *req.value;
-    if (control_re().search(value))
+    if (text::sanitize_utf8(value) != value || control_re().search(value))
         throw InvalidValueError("O valor contém caracteres de controle ou quebras de linha.");
     if (text::length(value) > static_cast<std::size_t>(policy.max_length))
         throw InvalidValueError("O valor excede " + std::to_string(policy.max_length) + " caracteres.");
@@ -97,6 +98,7 @@ EditResult Editor::apply(const Path& path, const std::vector<EditRequest>& reque
     const Path destination = output ? *output : fs_.clean_output_path(source);
     if (is_same_file(destination, source))
         throw SanitizeFailedError("O destino não pode ser o próprio arquivo original.");
+    check_output_name(destination.filename().string());
     try {
         std::unique_ptr<Staged> staged = fs_.stage(source, destination);
         write(staged->path(), format, requests);

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/regex.hpp"
+#include "core/text.hpp"
 
 namespace skarvelin {
 
@@ -19,11 +20,14 @@ struct Entry {
     std::exception_ptr next;
 };
 
+// Invalid bytes become U+FFFD first, so a path holding them is masked whole.
+std::string masked(const char* text) { return pathlike().replace_all(text::sanitize_utf8(text), "…"); }
+
 Entry describe(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const ChainedError& e) {
-        return {std::string(e.kind()) + ": " + pathlike().replace_all(e.what(), "…"), e.cause()};
+        return {std::string(e.kind()) + ": " + masked(e.what()), e.cause()};
     } catch (const std::filesystem::filesystem_error& e) {
         // Only the code and the system's text: the error's own text holds paths.
         return {"FileSystemError: errno=" + std::to_string(e.code().value()) + " " + e.code().message(),
@@ -31,7 +35,7 @@ Entry describe(const std::exception_ptr& error) {
     } catch (const std::system_error& e) {
         return {"OSError: errno=" + std::to_string(e.code().value()) + " " + e.code().message(), nullptr};
     } catch (const std::exception& e) {
-        return {error_kind(error) + ": " + pathlike().replace_all(e.what(), "…"), nullptr};
+        return {error_kind(error) + ": " + masked(e.what()), nullptr};
     } catch (...) {
         return {"UnknownError: ", nullptr};
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -10,5 +11,12 @@ namespace skarvelin {
 // "arquivo.tar.gz" -> ("arquivo.tar", ".gz"), ".perfil" -> (".perfil", ""),
 // "nota." -> ("nota", ".").
 std::pair<std::string, std::string> split_name(const std::string& name);
+
+// File names are limited to 255 bytes on the systems we run on.
+inline constexpr std::size_t MAX_NAME_BYTES = 255;
+
+// Refuses, before any work, an output name that no file system could hold
+// (InvalidValueError with a message for the user).
+void check_output_name(const std::string& file_name);
 
 }  // namespace skarvelin

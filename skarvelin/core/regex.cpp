@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <stdexcept>
+#include <string>
 
 namespace skarvelin {
 
@@ -81,7 +82,7 @@ Regex::Regex(std::string_view pattern, Options options) : impl_(std::make_unique
     int error_code = 0;
     PCRE2_SIZE error_offset = 0;
     impl_->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
-                                PCRE2_UTF | PCRE2_UCP, &error_code,
+                                PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error_code,
                                 &error_offset, nullptr);
     if (impl_->code == nullptr) {
         PCRE2_UCHAR buffer[256];
@@ -98,13 +99,18 @@ Regex::~Regex() {
 
 std::optional<Regex::Match> Regex::find(std::string_view subject, std::size_t start) const {
     pcre2_match_data* data = pcre2_match_data_create_from_pattern(impl_->code, nullptr);
-    // Invalid UTF-8 never reaches here: texts are decoded with U+FFFD on entry,
-    // but an invalid subject must not crash, so it simply does not match.
+    // Compiled to match invalid UTF-8 too (its bad bytes match nothing), so
+    // such a subject cannot hide a control character behind a match error.
     int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start,
                          0, data, nullptr);
-    if (rc < 0) {
+    if (rc == PCRE2_ERROR_NOMATCH) {
         pcre2_match_data_free(data);
         return std::nullopt;
+    }
+    if (rc < 0) {
+        pcre2_match_data_free(data);
+        // Any other failure (a resource limit) is no proof of "no match".
+        throw std::runtime_error("regular expression match failed (" + std::to_string(rc) + ")");
     }
     PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
     Match m;

@@ -57,11 +57,13 @@ void footer(Lines& lines) {
     lines.push_back("");
 }
 
+// Every line is made visible: values and names come from files and must not
+// steer the terminal or the viewer that shows the report.
 std::string join(const Lines& lines) {
     std::string out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i) out += '\n';
-        out += lines[i];
+        out += text::visible(lines[i]);
     }
     return out;
 }

@@ -1,10 +1,9 @@
 #include "core/sanitizer.hpp"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "core/errors.hpp"
+#include "core/naming.hpp"
 #include "core/text.hpp"
 #include "core/registry.hpp"
 #include "core/same_file.hpp"
@@ -14,11 +13,16 @@ namespace skarvelin {
 
 namespace {
 
-std::string read_all(const Path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+// The private copy keeps the clean name when it fits the 255-byte name limit;
+// a longer one is cut (never inside a character) before its extension, as the
+// copy's name is the user's only once it is published.
+std::string working_name(const std::string& clean_name) {
+    if (clean_name.size() <= MAX_NAME_BYTES) return clean_name;
+    auto [stem, ext] = split_name(clean_name);
+    if (ext.size() > 16) ext.clear();
+    std::size_t end = MAX_NAME_BYTES - ext.size();
+    while (end > 0 && (static_cast<unsigned char>(stem[end]) & 0xC0) == 0x80) --end;
+    return stem.substr(0, end) + ext;
 }
 
 
@@ -46,13 +50,14 @@ SanitizationResult PendingSanitization::save(const Path& destination) {
     if (done_) throw SanitizeFailedError("Esta limpeza já foi concluída ou descartada.");
     if (is_same_file(destination, result_.original))
         throw SanitizeFailedError("O destino não pode ser o próprio arquivo original.");
+    check_output_name(destination.filename().string());
     struct DiscardOnExit {
         PendingSanitization& p;
         ~DiscardOnExit() { p.discard(); }
     } discard_on_exit{*this};
     done_ = true;
     std::string expected = fs_->sha256(result_.output);
-    Path published = fs_->publish(result_.output, destination);
+    Path published = fs_->publish(result_.output, destination, expected);
     if (fs_->sha256(published) != expected) {
         std::error_code ec;
         std::filesystem::remove(published, ec);
@@ -86,18 +91,21 @@ PendingSanitization Sanitizer::sanitize_to_temp(const Path& path, const std::opt
     const Path source = before.file.path;
     const Format format = before.file.format;
     std::unique_ptr<Workspace> workspace = fs_.workspace();
-    const Path temp = workspace->dir() / fs_.clean_name(source);
+    const Path temp = workspace->dir() / working_name(fs_.clean_name(source));
     try {
         fs_.copy_content(source, temp);
         strip(temp, format);
         AnalysisResult after = analyzer_.analyze(temp);
-        std::optional<std::string> raw;
-        if (format == Format::PDF) raw = read_all(temp);
-        Verification v = verify(before, after, raw ? std::optional<std::string_view>(*raw) : std::nullopt,
-                                registry::removable_keys(format));
+        LeakSearch search;
+        if (format == Format::PDF)
+            search = [&](const std::vector<std::string>& needles) { return pdf_.find_texts(temp, needles); };
+        Verification v = verify(before, after, search, registry::removable_keys(format));
+        // Names fields, never values: this text reaches the log.
         if (v.status == SanitizeStatus::FAILED)
-            throw VerificationFailedError("Metadados ainda presentes após a limpeza: " +
-                                          text::join(v.leaked_values.empty() ? v.survivors : v.leaked_values));
+            throw VerificationFailedError(
+                "Metadados ainda presentes após a limpeza: " +
+                (v.survivors.empty() ? std::to_string(v.leaked_values.size()) + " valor(es) removido(s) ainda no arquivo"
+                                     : text::join(v.survivors)));
         SanitizationResult result{source,
                                   temp,
                                   std::move(before),
@@ -119,7 +127,10 @@ PendingSanitization Sanitizer::sanitize_to_temp(const Path& path, const std::opt
     }
 }
 
+std::string PendingSanitization::suggested_name() const { return fs_->clean_name(result_.original); }
+
 SanitizationResult Sanitizer::sanitize(const Path& path, const std::optional<Path>& output) const {
+    check_output_name(output ? output->filename().string() : fs_.clean_name(path));
     PendingSanitization pending = sanitize_to_temp(path);
     Path destination = output ? *output : fs_.clean_output_path(pending.result().original);
     return pending.save(destination);

@@ -28,7 +28,8 @@ public:
 
     const SanitizationResult& result() const { return result_; }
     const Path& temp_path() const { return result_.output; }
-    std::string suggested_name() const { return result_.output.filename().string(); }
+    // "{stem}_clean{ext}" of the original (the private copy's own name may be cut).
+    std::string suggested_name() const;
     SanitizeStatus status() const { return result_.status; }
     bool active() const { return !done_; }
 

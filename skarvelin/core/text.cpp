@@ -1,6 +1,7 @@
 #include "core/text.hpp"
 
 #include <clocale>
+#include <cstdio>
 #include <cwctype>
 #include <locale.h>
 
@@ -183,6 +184,33 @@ std::string join(const std::vector<std::string>& items, std::string_view separat
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i) out += separator;
         out += items[i];
+    }
+    return out;
+}
+
+namespace {
+
+bool is_hidden_format(char32_t c) {
+    return c == 0x061C || c == 0x200B || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
+}
+
+}  // namespace
+
+std::string visible(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (char32_t c : to_u32(sanitize_utf8(utf8))) {
+        char buf[12];
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+            std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(c));
+            out += buf;
+        } else if (is_hidden_format(c)) {
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+            out += buf;
+        } else {
+            out += to_utf8(c);
+        }
     }
     return out;
 }

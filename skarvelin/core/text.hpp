@@ -33,6 +33,12 @@ bool ends_with(std::string_view text, std::string_view suffix);
 
 std::string utf16be(std::string_view utf8);
 
+// The text with every character that could steer a terminal or reorder what
+// is shown made visible: C0 and C1 controls and DEL as "\x1b", line and
+// paragraph separators and bidirectional or invisible format characters as
+// "\u202e". Invalid bytes become U+FFFD. Printable text is unchanged.
+std::string visible(std::string_view utf8);
+
 std::string join(const std::vector<std::string>& items, std::string_view separator = ", ");
 
 }  // namespace skarvelin::text

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/display.hpp"
 #include "core/text.hpp"
 
 namespace skarvelin {
@@ -25,8 +26,22 @@ std::set<std::string> writable_keys(const AnalysisResult& analysis) {
     return keys;
 }
 
-Verification verify(const AnalysisResult& before, const AnalysisResult& after,
-                    const std::optional<std::string_view>& raw_bytes,
+std::vector<std::string> leak_needles(const AnalysisResult& before, const std::set<std::string>& keys) {
+    std::set<std::string> needles;  // ordered by code point, each once
+    auto add = [&](const std::string& value) {
+        std::string t = text::trim(value);
+        if (text::length(t) >= MIN_NEEDLE_LENGTH) needles.insert(t);
+    };
+    for (const auto& f : before.fields) {
+        if (!f.is_privacy_relevant() || !keys.count(f.key)) continue;
+        add(f.display_value);
+        if (const auto* list = std::get_if<RawList>(&f.value.v))
+            for (const auto& item : *list) add(display(item));
+    }
+    return {needles.begin(), needles.end()};
+}
+
+Verification verify(const AnalysisResult& before, const AnalysisResult& after, const LeakSearch& search,
                     const std::optional<std::set<std::string>>& expected_removed) {
     Verification v;
     std::set<std::string> b = writable_keys(before);
@@ -50,18 +65,12 @@ Verification verify(const AnalysisResult& before, const AnalysisResult& after,
     survivors.insert(v.remaining_critical.begin(), v.remaining_critical.end());
     v.survivors.assign(survivors.begin(), survivors.end());
 
-    if (raw_bytes) {
-        std::set<std::string> needles;  // ordered by code point, each once
-        std::set<std::string> removed(v.removed.begin(), v.removed.end());
-        for (const auto& f : before.fields) {
-            if (!f.is_privacy_relevant()) continue;
-            if (!removed.count(f.key) && !expected.count(f.key)) continue;
-            if (text::length(f.display_value) < MIN_NEEDLE_LENGTH) continue;
-            needles.insert(f.display_value);
-        }
-        for (const auto& needle : needles)
-            if (contains(*raw_bytes, needle) || contains(*raw_bytes, text::utf16be(needle)))
-                v.leaked_values.push_back(needle);
+    if (search) {
+        std::set<std::string> searched(v.removed.begin(), v.removed.end());
+        searched.insert(expected.begin(), expected.end());
+        std::vector<std::string> needles = leak_needles(before, searched);
+        if (!needles.empty()) v.leaked_values = search(needles);
+        std::sort(v.leaked_values.begin(), v.leaked_values.end());
     }
 
     if (!v.leaked_values.empty() || !v.survivors.empty())
@@ -71,6 +80,20 @@ Verification verify(const AnalysisResult& before, const AnalysisResult& after,
     else
         v.status = SanitizeStatus::CLEAN;
     return v;
+}
+
+Verification verify(const AnalysisResult& before, const AnalysisResult& after,
+                    const std::optional<std::string_view>& raw_bytes,
+                    const std::optional<std::set<std::string>>& expected_removed) {
+    LeakSearch search;
+    if (raw_bytes)
+        search = [bytes = *raw_bytes](const std::vector<std::string>& needles) {
+            std::vector<std::string> found;
+            for (const auto& needle : needles)
+                if (contains(bytes, needle) || contains(bytes, text::utf16be(needle))) found.push_back(needle);
+            return found;
+        };
+    return verify(before, after, search, expected_removed);
 }
 
 }  // namespace skarvelin

@@ -151,6 +151,10 @@ TEST(ExifToolArguments, RefusedBeforeAnyChildStarts) {
         {"it's", "x", "Nome de tag inválido: \"it's\""},
         {"IFD0:Copyright", "linha\nquebra", "Valor contém caracteres de controle ou quebras de linha."},
         {"IFD0:Copyright", std::string("nul\0x", 5), "Valor contém caracteres de controle ou quebras de linha."},
+        // "$" alone would accept a final line feed; invalid UTF-8 must not hide one.
+        {"IFD0:Copyright\n", "x", "Nome de tag inválido: 'IFD0:Copyright\\n'"},
+        {"IFD0:Copyright", "a\xff\nb", "Valor contém caracteres de controle ou quebras de linha."},
+        {"IFD0:Copyright", "a\xff", "Valor contém caracteres de controle ou quebras de linha."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);
@@ -209,6 +213,11 @@ TEST_F(StandIn, FailuresOfTheChild) {
         {"print '[]';", "ExifTool não retornou dados para o arquivo."},
         {"exit 1;", "ExifTool falhou (código 1)."},
         {"print STDERR \"  motor quebrado \\n\"; exit 3;", "motor quebrado"},
+        // Nesting far beyond any real output is refused, not followed.
+        {"print '[' x 20000, ']' x 20000;", "Saída do ExifTool não pôde ser interpretada."},
+        {R"(print '[{"SourceFile":"x","A":', '[' x 20000, ']' x 20000, '}]';)",
+         "Saída do ExifTool não pôde ser interpretada."},
+        {"print 'a' x (70 * 1024 * 1024);", "Saída do ExifTool grande demais."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -230,6 +239,34 @@ TEST_F(StandIn, TimeOutKillsTheChild) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     pid_t pid = std::stoi(testing::read_file(pid_file));
     EXPECT_NE(::kill(pid, 0), 0);  // gone and reaped
+}
+
+TEST_F(StandIn, AnEngineThatCannotRunIsNotAnUnsupportedFile) {
+    auto adapter = adapter_running("print STDERR \"Can't locate Image/ExifTool.pm in \\@INC\\n\"; exit 2;");
+    EXPECT_EQ(testing::failure_of<ExifToolError>([&] { adapter.file_type(input); }),
+              "Can't locate Image/ExifTool.pm in @INC");
+}
+
+// Gone, or a zombie waiting for its new parent to reap it.
+bool process_ended(pid_t pid) {
+    for (int i = 0; i < 100; ++i) {
+        std::string stat = testing::read_file("/proc/" + std::to_string(pid) + "/stat");
+        auto close = stat.rfind(')');
+        if (stat.empty() || (close != std::string::npos && stat.substr(close + 2, 1) == "Z")) return true;
+        ::usleep(20000);
+    }
+    return false;
+}
+
+TEST_F(StandIn, ABackgroundGrandchildEndsWithTheChild) {
+    fs::path pid_file = dir / "neto";
+    auto adapter = adapter_running("if (fork() == 0) { close STDOUT; close STDERR; open(my $f, '>', '" +
+                                   pid_file.string() +
+                                   "'); print $f $$; close $f; sleep 60; exit 0; }"
+                                   " select(undef, undef, undef, 0.3); print '[{\"SourceFile\":\"x\"}]';");
+    adapter.read(input);
+    pid_t pid = std::stoi(testing::read_file(pid_file));
+    EXPECT_TRUE(process_ended(pid));
 }
 
 TEST_F(StandIn, LargeOutputOnBothStreamsDoesNotDeadlock) {

@@ -12,6 +12,7 @@
 
 #include "core/errors.hpp"
 #include "infra/crypto/crypto.hpp"
+#include "infra/filesystem/durable_file.hpp"
 #include "infra/filesystem/file_protection.hpp"
 #include "support/fixtures.hpp"
 
@@ -219,8 +220,10 @@ TEST_F(Staging, CommitReplacesTheDestination) {
     testing::write_file(destination, "antigo");
     auto staged = lfs.stage(source, destination);
     EXPECT_EQ(staged->path().parent_path(), dir.path());
-    EXPECT_EQ(staged->path().filename().string().rfind(".destino.pdf.skarvelin-", 0), 0u);
-    EXPECT_EQ(staged->path().filename().string().size(), std::string(".destino.pdf.skarvelin-12345678.tmp").size());
+    // The owner's process id is part of the name, for the sweep of a killed run's files.
+    EXPECT_EQ(staged->path().filename().string().rfind(".destino.pdf.skarvelin-" + std::to_string(::getpid()) + "-", 0),
+              0u);
+    EXPECT_EQ(working_name_owner(staged->path().filename().string()), ::getpid());
     testing::write_file(staged->path(), "editado");
     EXPECT_EQ(testing::read_file(destination), "antigo");
     EXPECT_EQ(staged->commit(), destination);

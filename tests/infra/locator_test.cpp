@@ -73,6 +73,21 @@ TEST(Locator, OverrideWinsAndMissingOverrideKeepsSearching) {
     EXPECT_EQ(found.interpreter, std::vector<std::string>{"perl"});
 }
 
+TEST(Locator, RelativeOverrideIsStartedByItsAbsolutePath) {
+    TempDir dir;
+    testing::write_file(dir / "rel.exe", "x");
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    LocatorContext c;
+    c.dev_root = dir.path();
+    c.override_path = "rel.exe";
+    ExifToolLocation found = locate(c);
+    std::filesystem::current_path(before);
+    // A bare name would be looked up on PATH when started.
+    EXPECT_EQ(found.path, dir / "rel.exe");
+    EXPECT_TRUE(found.path.is_absolute());
+}
+
 TEST(Locator, NothingFoundListsEveryCandidate) {
     TempDir dir;
     std::filesystem::create_directories(dir / "vendor" / "exiftool_complete" / "exiftool");  // a folder: skipped

@@ -189,10 +189,13 @@ TEST_F(PdfRewriting, RewritingIsDeterministic) {
 TEST_F(PdfRewriting, FailedWriteLeavesTheFileAndNoTemporary) {
     fs::path p = pdf_with_author();
     std::string before = testing::read_file(p);
-    fs::create_directories(dir / "doc.pdf.rewrite-tmp" / "ocupado");
-    EXPECT_ANY_THROW(rewriter.strip_all(p));
+    {
+        // As on a full disk: the rewrite cannot be written whole.
+        testing::FileSizeLimit limit(before.size() / 3);
+        EXPECT_THROW(rewriter.strip_all(p), SanitizeFailedError);
+    }
     EXPECT_EQ(testing::read_file(p), before);
-    EXPECT_FALSE(fs::is_regular_file(dir / "doc.pdf.rewrite-tmp"));
+    EXPECT_EQ(testing::working_files(dir.path()), std::vector<std::string>{});
 }
 
 TEST_F(PdfRewriting, RawContainsFindsUtf8AndUtf16be) {

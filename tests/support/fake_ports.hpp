@@ -50,7 +50,7 @@ public:
     std::unique_ptr<Staged> stage(const Path&, const Path&) const override { return nullptr; }
     void copy_content(const Path&, const Path&) const override {}
     std::unique_ptr<Workspace> workspace() const override { return nullptr; }
-    Path publish(const Path&, const Path& destination) const override { return destination; }
+    Path publish(const Path&, const Path& destination, const std::string& = "") const override { return destination; }
     Path unique_dir(const Path& parent, const std::string& name) const override { return parent / name; }
     std::string sha256(const Path&) const override { return std::string(64, '0'); }
 

@@ -1,5 +1,8 @@
 #include "support/fixtures.hpp"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <jpeglib.h>
 #include <stdlib.h>
 #include <zip.h>
@@ -27,6 +30,33 @@ TempDir::~TempDir() {
          it.increment(ec))
         fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(path_, ec);
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    previous_ = limit.rlim_cur;
+    previous_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = previous_;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, previous_handler_);
+}
+
+std::vector<std::string> working_files(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        std::string name = e.path().filename().string();
+        if (name.find(".skarvelin-") != std::string::npos || name.find("-tmp") != std::string::npos)
+            names.push_back(name);
+    }
+    return names;
 }
 
 void write_file(const fs::path& path, const std::string& bytes) {

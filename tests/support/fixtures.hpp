@@ -27,6 +27,23 @@ private:
     fs::path path_;
 };
 
+// While alive, files this process writes cannot grow past `bytes`: writes
+// beyond fail with EFBIG, as on a full disk (SIGXFSZ is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long previous_;
+    void (*previous_handler_)(int);
+};
+
+// Names in the folder that a Skarvelin working file would have.
+std::vector<std::string> working_files(const fs::path& folder);
+
 void write_file(const fs::path& path, const std::string& bytes);
 std::string read_file(const fs::path& path);
 

@@ -26,9 +26,12 @@ public:
     // Copies bytes and permission bits (owner-write added), never write protection.
     virtual void copy_content(const Path& source, const Path& destination) const = 0;
     virtual std::unique_ptr<Workspace> workspace() const = 0;
-    // Atomically places the temporary file's content at the destination.
-    // Throws FileAccessError or DestinationLockedError.
-    virtual Path publish(const Path& temp_file, const Path& destination) const = 0;
+    // Atomically places the temporary file's content at the destination, with
+    // the file and its folder flushed to the disk. With an expected digest, a
+    // copy whose bytes differ is refused before it replaces anything
+    // (VerificationFailedError). Throws FileAccessError or DestinationLockedError.
+    virtual Path publish(const Path& temp_file, const Path& destination,
+                         const std::string& expected_sha256 = "") const = 0;
     // Creates parent/name, or name_2, name_3… when taken.
     virtual Path unique_dir(const Path& parent, const std::string& name) const = 0;
     // 64 lower-case hexadecimal digits.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/models.hpp"
 #include "core/ports/ooxml_port.hpp"
 
@@ -18,6 +21,12 @@ public:
     // in the information dictionary and the XMP packet. Throws InvalidValueError
     // for any other key, ProtectedOrCorruptError as strip_all.
     virtual void write_info(const Path& path, const KeyValues& values) const = 0;
+    // Those of the needles that a reader of the document can still find: in
+    // its raw bytes (UTF-8 or UTF-16BE), in any string object once decoded
+    // (PDFDocEncoding, UTF-16, hex, inside object streams), or in the decoded
+    // data of a metadata stream. Throws ProtectedOrCorruptError when the
+    // document cannot be read back cleanly.
+    virtual std::vector<std::string> find_texts(const Path& path, const std::vector<std::string>& needles) const = 0;
 };
 
 }  // namespace skarvelin

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "core/text.hpp"
@@ -46,7 +48,50 @@ std::vector<std::string> child_environment(const std::map<std::string, std::stri
     return env;
 }
 
+// Process groups of children still running, for kill_running_children().
+struct RunningChildren {
+    std::mutex mutex;
+    std::set<pid_t> groups;
+    static RunningChildren& get() {
+        static auto* instance = new RunningChildren();
+        return *instance;
+    }
+};
+
+class RunningChild {
+public:
+    explicit RunningChild(pid_t pid) : pid_(pid) {
+        auto& all = RunningChildren::get();
+        std::lock_guard lock(all.mutex);
+        all.groups.insert(pid_);
+    }
+    ~RunningChild() {
+        auto& all = RunningChildren::get();
+        std::lock_guard lock(all.mutex);
+        all.groups.erase(pid_);
+    }
+
+private:
+    pid_t pid_;
+};
+
+// Kills the child's whole group while the child is still unreaped (a zombie
+// keeps its id reserved, so the group id cannot have been reused), then reaps.
+int end_group(pid_t pid) {
+    kill(-pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
 }  // namespace
+
+void kill_running_children() {
+    auto& all = RunningChildren::get();
+    std::lock_guard lock(all.mutex);
+    for (pid_t group : all.groups) kill(-group, SIGKILL);
+}
 
 std::string normalize_child_text(const std::string& bytes) {
     std::string decoded = text::sanitize_utf8(bytes);
@@ -64,7 +109,7 @@ std::string normalize_child_text(const std::string& bytes) {
 }
 
 ChildResult run_child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env_overlay,
-                      double timeout_seconds) {
+                      double timeout_seconds, std::size_t max_output) {
     Pipe out_pipe, err_pipe;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -73,7 +118,15 @@ ChildResult run_child(const std::vector<std::string>& argv, const std::map<std::
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     // Its own process group, so a time-out also ends anything it started.
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    // The command line blocks SIGINT and SIGTERM to handle them on one thread;
+    // the child gets an empty mask and default handlers back.
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGXFSZ}) sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&attr, 0);
 
     std::vector<char*> args;
@@ -90,6 +143,7 @@ ChildResult run_child(const std::vector<std::string>& argv, const std::map<std::
     posix_spawnattr_destroy(&attr);
     if (rc == ENOENT || rc == ENOTDIR) throw ChildNotFound(std::strerror(rc));
     if (rc != 0) throw std::system_error(rc, std::generic_category(), argv[0]);
+    RunningChild running(pid);
     out_pipe.close_end(1);
     err_pipe.close_end(1);
 
@@ -99,8 +153,9 @@ ChildResult run_child(const std::vector<std::string>& argv, const std::map<std::
     std::string* sinks[2] = {&out_bytes, &err_bytes};
     int open_streams = 2;
     bool timed_out = false;
+    bool too_large = false;
     char buffer[65536];
-    while (open_streams > 0) {
+    while (open_streams > 0 && !too_large) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timed_out = true;
@@ -115,6 +170,10 @@ ChildResult run_child(const std::vector<std::string>& argv, const std::map<std::
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
+                if (sinks[i]->size() + static_cast<std::size_t>(n) > max_output) {
+                    too_large = true;
+                    break;
+                }
                 sinks[i]->append(buffer, static_cast<std::size_t>(n));
             } else if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
                 fds[i].fd = -1;
@@ -123,28 +182,28 @@ ChildResult run_child(const std::vector<std::string>& argv, const std::map<std::
         }
     }
 
-    int status = 0;
     if (timed_out) {
-        kill(-pid, SIGKILL);
-        kill(pid, SIGKILL);
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        end_group(pid);
         throw ChildTimedOut("time limit of " + std::to_string(timeout_seconds) + " s passed");
+    }
+    if (too_large) {
+        end_group(pid);
+        throw ChildOutputTooLarge("output over " + std::to_string(max_output) + " bytes");
     }
     // Output closed: wait for the exit, still bounded by the time limit.
     while (true) {
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) break;
+        siginfo_t info{};
+        info.si_pid = 0;
+        int r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (r == 0 && info.si_pid == pid) break;
         if (r < 0 && errno != EINTR) break;
         if (std::chrono::steady_clock::now() >= deadline) {
-            kill(-pid, SIGKILL);
-            kill(pid, SIGKILL);
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            end_group(pid);
             throw ChildTimedOut("time limit of " + std::to_string(timeout_seconds) + " s passed");
         }
         usleep(2000);
     }
+    int status = end_group(pid);
     ChildResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : (WIFSIGNALED(status) ? -WTERMSIG(status) : -1);
     result.out = normalize_child_text(out_bytes);

@@ -25,11 +25,27 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The child printed more than the reader accepts; it was killed and reaped.
+class ChildOutputTooLarge : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// At most this many bytes are read from each of a child's output streams.
+inline constexpr std::size_t MAX_CHILD_OUTPUT = 64u << 20;
+
 // Runs argv (never through a shell) with the environment overlay, standard
 // input inherited and both output streams captured concurrently. Other start
 // failures throw std::system_error.
+// The child runs in its own process group with default signal handling; when
+// it ends (normally, on time-out or on too much output) the whole group is
+// killed, so nothing it started in the background outlives it.
 ChildResult run_child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env_overlay,
-                      double timeout_seconds);
+                      double timeout_seconds, std::size_t max_output = MAX_CHILD_OUTPUT);
+
+// Kills the process groups of every child still running (for an interrupted
+// program about to exit). Safe to call from any thread.
+void kill_running_children();
 
 // UTF-8 decoding with U+FFFD, then CR LF and lone CR turned into LF.
 std::string normalize_child_text(const std::string& bytes);

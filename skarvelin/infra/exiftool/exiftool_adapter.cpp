@@ -20,7 +20,8 @@ using ordered_json = nlohmann::ordered_json;
 namespace {
 
 const Regex& tag_name_re() {
-    static const Regex re(R"(^[A-Za-z0-9_\-]+(:[A-Za-z0-9_\-]+)?$)");
+    // \z, not $: "$" would also match before a final line feed.
+    static const Regex re(R"(\A[A-Za-z0-9_\-]+(:[A-Za-z0-9_\-]+)?\z)");
     return re;
 }
 
@@ -61,6 +62,17 @@ RawValue to_raw(const ordered_json& j) {
 }
 
 std::string name_of(const Path& path) { return path.filename().string(); }
+
+// ExifTool's objects nest a few levels at most; deeper input is refused
+// before it is built, as the value conversion below recurses.
+constexpr int MAX_JSON_DEPTH = 32;
+
+ordered_json parse_json(const std::string& text) {
+    return ordered_json::parse(text, [](int depth, ordered_json::parse_event_t, ordered_json&) {
+        if (depth > MAX_JSON_DEPTH) throw std::length_error("JSON nesting too deep");
+        return true;
+    });
+}
 
 std::string trimmed(const std::string& s) { return text::trim(s); }
 
@@ -130,7 +142,7 @@ std::vector<std::string> strip_arguments(bool keep_icc, bool keep_orientation) {
 
 RawTags parse_exiftool_object(const std::string& json_text) {
     RawTags out;
-    ordered_json j = ordered_json::parse(json_text);
+    ordered_json j = parse_json(json_text);
     for (const auto& [k, v] : j.items()) out.emplace_back(k, to_raw(v));
     return out;
 }
@@ -161,6 +173,8 @@ ChildResult ExifToolAdapter::run(const std::vector<std::string>& arguments, cons
         throw ExifToolError(std::string("ExifTool não pôde ser executado: ") + e.what(), std::current_exception());
     } catch (const ChildTimedOut&) {
         throw ExifToolError("ExifTool excedeu o tempo limite.", std::current_exception());
+    } catch (const ChildOutputTooLarge&) {
+        throw ExifToolError("Saída do ExifTool grande demais.", std::current_exception());
     }
 }
 
@@ -180,7 +194,7 @@ RawTags ExifToolAdapter::read(const Path& path) const {
     }
     ordered_json parsed;
     try {
-        parsed = text::is_blank(r.out) ? ordered_json::array() : ordered_json::parse(r.out);
+        parsed = text::is_blank(r.out) ? ordered_json::array() : parse_json(r.out);
     } catch (const std::exception&) {
         throw ExifToolError("Saída do ExifTool não pôde ser interpretada.", std::current_exception());
     }
@@ -202,8 +216,15 @@ RawTags ExifToolAdapter::read(const Path& path) const {
 std::optional<std::string> ExifToolAdapter::file_type(const Path& path) const {
     check_path(path);
     ChildResult r = run({"-j", "-s", "-q", "-FileType"}, path);
+    // ExifTool always answers for a readable file; no answer and a failure
+    // status means the engine itself could not run (a missing Perl module),
+    // which is not the file's fault.
+    if (r.status != 0 && text::is_blank(r.out)) {
+        std::string err = trimmed(r.err);
+        throw ExifToolError(err.empty() ? "ExifTool falhou (código " + std::to_string(r.status) + ")." : err);
+    }
     try {
-        ordered_json parsed = text::is_blank(r.out) ? ordered_json::array() : ordered_json::parse(r.out);
+        ordered_json parsed = text::is_blank(r.out) ? ordered_json::array() : parse_json(r.out);
         if (!parsed.is_array() || parsed.empty() || !parsed.front().is_object()) return std::nullopt;
         const auto& first = parsed.front();
         if (!first.contains("FileType")) return std::nullopt;
@@ -235,8 +256,11 @@ void ExifToolAdapter::strip_all(const Path& path, bool keep_icc, bool keep_orien
 }
 
 void ExifToolAdapter::validate_value(const std::string& tag, const std::optional<std::string>& value) {
-    if (!tag_name_re().search(tag)) throw InvalidValueError("Nome de tag inválido: " + quoted_literal(tag));
-    if (value && control_re().search(*value))
+    if (text::sanitize_utf8(tag) != tag || !tag_name_re().search(tag))
+        throw InvalidValueError("Nome de tag inválido: " + quoted_literal(text::sanitize_utf8(tag)));
+    // Bytes that are not UTF-8 are refused like control characters: they
+    // would reach the file as they are.
+    if (value && (text::sanitize_utf8(*value) != *value || control_re().search(*value)))
         throw InvalidValueError("Valor contém caracteres de controle ou quebras de linha.");
 }
 

@@ -62,8 +62,11 @@ ExifToolLocation locate(const LocatorContext& context) {
         std::error_code ec;
         // A probing error counts as a missing file.
         if (fs::is_regular_file(candidate, ec)) {
-            return {candidate, env_for(context.platform, candidate.parent_path()),
-                    interpreter_for(context.platform, candidate)};
+            // Always the absolute path of what was found: a bare relative name
+            // would otherwise be looked up on PATH when it is started.
+            fs::path found = fs::absolute(candidate, ec);
+            if (ec) found = candidate;
+            return {found, env_for(context.platform, found.parent_path()), interpreter_for(context.platform, found)};
         }
     }
     std::string joined;

@@ -14,6 +14,7 @@
 #include "core/naming.hpp"
 #include "core/regex.hpp"
 #include "infra/crypto/crypto.hpp"
+#include "infra/filesystem/durable_file.hpp"
 #include "infra/filesystem/file_protection.hpp"
 
 namespace skarvelin {
@@ -43,6 +44,20 @@ void check_folder_writable(const Path& destination) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec) || ::access(folder.c_str(), W_OK) != 0)
         throw FileAccessError("Sem permissão de escrita na pasta: " + last_component(folder));
+}
+
+Path folder_of(const Path& p) {
+    Path folder = p.parent_path();
+    return folder.empty() ? Path(".") : folder;
+}
+
+// After a rename the folder entry itself must reach the disk; the file is
+// already in place, so a failure here is not worth undoing it for.
+void sync_folder_of(const Path& p) {
+    try {
+        sync_path(folder_of(p));
+    } catch (const fs::filesystem_error&) {
+    }
 }
 
 bool usable_working_copy(const Path& p) {
@@ -106,6 +121,9 @@ void copy_bytes(const Path& source, const Path& destination, int extra_flags) {
             off += w;
         }
     }
+    // Published and staged copies must reach the disk before they are renamed
+    // into place, or a crash could leave an empty file under the user's name.
+    if ((extra_flags & O_EXCL) && ::fsync(out) != 0) fail(destination, errno);
     ::close(in);
     if (::close(out) != 0) {
         int err = errno;
@@ -121,11 +139,6 @@ void copy_bytes(const Path& source, const Path& destination, int extra_flags) {
 
 void copy_content(const Path& source, const Path& destination) { copy_bytes(source, destination, 0); }
 
-Path hidden_working_path(const Path& destination) {
-    Path folder = destination.parent_path();
-    return folder / ("." + destination.filename().string() + ".skarvelin-" + crypto::random_hex(4) + ".tmp");
-}
-
 bool is_clean_name(const Path& path, const std::string& suffix) {
     static const Regex clean_re(R"(^.+(_clean)(?: \(\d+\))?$)");
     auto [stem, ext] = split_name(path.filename().string());
@@ -133,10 +146,34 @@ bool is_clean_name(const Path& path, const std::string& suffix) {
     return m && m->groups[0] && *m->groups[0] == suffix;
 }
 
+void remove_live_workspaces() {
+    // Holding the lock keeps a workspace being destroyed on another thread
+    // alive until its cleanup here is done.
+    LiveWorkspaces& all = LiveWorkspaces::get();
+    std::lock_guard lock(all.mutex);
+    for (TempWorkspace* w : all.live) w->cleanup();
+}
+
+void sweep_stale_workspaces() {
+    std::error_code ec;
+    Path temp = fs::temp_directory_path(ec);
+    if (ec) return;
+    for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.rfind("skarvelin-", 0) != 0) continue;
+        auto owner = working_name_owner(name);
+        std::error_code type_ec;
+        if (owner && owner_is_gone(*owner) && it->symlink_status(type_ec).type() == fs::file_type::directory)
+            remove_tree(it->path());
+    }
+}
+
 // --- TempWorkspace -------------------------------------------------------
 
 TempWorkspace::TempWorkspace() {
-    std::string pattern = (fs::temp_directory_path() / "skarvelin-XXXXXXXX").string();
+    // The owner's process id in the name lets a later run remove what a killed
+    // run left behind (sweep_stale_workspaces).
+    std::string pattern = (fs::temp_directory_path() / ("skarvelin-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     // mkdtemp creates the folder with mode 0700.
     if (::mkdtemp(pattern.data()) == nullptr) throw fs_error("workspace", pattern, errno);
     dir_ = pattern;
@@ -162,8 +199,10 @@ void TempWorkspace::cleanup() {
 StagedFile::StagedFile(Path source, Path destination)
     : source_(std::move(source)), destination_(std::move(destination)), path_(hidden_working_path(destination_)) {
     try {
+        track_working_file(path_);
         copy_bytes(source_, path_, NEW_FILE_ONLY);
     } catch (const fs::filesystem_error& e) {
+        untrack_working_file(path_);
         done_ = true;  // nothing of ours is left to discard
         throw FileAccessError("Não foi possível criar cópia de trabalho em " + destination_.parent_path().string() +
                                   ": " + e.code().message(),
@@ -186,6 +225,14 @@ Path StagedFile::commit() {
         discard();
         throw FileAccessError("Cópia de trabalho ausente ou vazia; nada foi gravado.");
     }
+    // Writers that changed the copy may not have flushed it.
+    try {
+        sync_path(path_);
+    } catch (const fs::filesystem_error& e) {
+        auto cause = std::current_exception();
+        discard();
+        std::rethrow_exception(write_error(destination_, e.code(), cause));
+    }
     if (::rename(path_.c_str(), destination_.c_str()) != 0) {
         int err = errno;
         auto cause = std::make_exception_ptr(fs_error("rename", destination_, err));
@@ -193,11 +240,14 @@ Path StagedFile::commit() {
         std::rethrow_exception(write_error(destination_, std::error_code(err, std::generic_category()), cause));
     }
     done_ = true;
+    untrack_working_file(path_);
+    sync_folder_of(destination_);
     return destination_;
 }
 
 void StagedFile::discard() {
     done_ = true;
+    untrack_working_file(path_);
     std::error_code ec;
     fs::remove(path_, ec);
     if (ec && ec != std::errc::no_such_file_or_directory) throw fs::filesystem_error("discard", path_, ec);
@@ -241,6 +291,7 @@ Path LocalFileSystem::clean_output_path(const Path& source, const std::string& s
 
 std::unique_ptr<Staged> LocalFileSystem::stage(const Path& source, const Path& destination) const {
     check_folder_writable(destination);
+    sweep_stale_working_files(folder_of(destination));
     return std::make_unique<StagedFile>(source, destination);
 }
 
@@ -250,10 +301,16 @@ void LocalFileSystem::copy_content(const Path& source, const Path& destination) 
 
 std::unique_ptr<Workspace> LocalFileSystem::workspace() const { return std::make_unique<TempWorkspace>(); }
 
-Path LocalFileSystem::publish(const Path& temp_file, const Path& destination) const {
+Path LocalFileSystem::publish(const Path& temp_file, const Path& destination, const std::string& expected_sha256) const {
     if (!usable_working_copy(temp_file)) throw FileAccessError("Cópia de trabalho ausente ou vazia; nada foi gravado.");
     check_folder_writable(destination);
+    sweep_stale_working_files(folder_of(destination));
     Path hidden = hidden_working_path(destination);
+    track_working_file(hidden);
+    struct Untrack {
+        const Path& p;
+        ~Untrack() { untrack_working_file(p); }
+    } untrack{hidden};
     auto fail = [&](int err, bool remove_hidden) {
         auto cause = std::make_exception_ptr(fs_error("publish", destination, err));
         if (remove_hidden) {
@@ -268,7 +325,15 @@ Path LocalFileSystem::publish(const Path& temp_file, const Path& destination) co
     } catch (const fs::filesystem_error& e) {
         fail(e.code().value(), false);
     }
+    // Compared before the rename, so a copy that changed on the way never
+    // replaces a file that was already there.
+    if (!expected_sha256.empty() && crypto::sha256_file_hex(hidden) != expected_sha256) {
+        std::error_code ec;
+        fs::remove(hidden, ec);
+        throw VerificationFailedError("O arquivo gravado difere da cópia verificada.");
+    }
     if (::rename(hidden.c_str(), destination.c_str()) != 0) fail(errno, true);
+    sync_folder_of(destination);
     return destination;
 }
 

@@ -54,7 +54,8 @@ public:
     std::unique_ptr<Staged> stage(const Path& source, const Path& destination) const override;
     void copy_content(const Path& source, const Path& destination) const override;
     std::unique_ptr<Workspace> workspace() const override;
-    Path publish(const Path& temp_file, const Path& destination) const override;
+    Path publish(const Path& temp_file, const Path& destination,
+                 const std::string& expected_sha256 = "") const override;
     Path unique_dir(const Path& parent, const std::string& name) const override;
     std::string sha256(const Path& path) const override;
 };
@@ -63,8 +64,12 @@ public:
 // Throws std::filesystem::filesystem_error.
 void copy_content(const Path& source, const Path& destination);
 
-// ".{name}.skarvelin-{8 hex}.tmp" in the destination's folder.
-Path hidden_working_path(const Path& destination);
+// Removes workspaces left in the temporary folder by processes that no longer
+// run (killed before they could clean up). Best effort.
+void sweep_stale_workspaces();
+
+// Removes every workspace of this process still alive (an interrupted run).
+void remove_live_workspaces();
 
 // True when the stem is a "_clean" name for `suffix`.
 bool is_clean_name(const Path& path, const std::string& suffix = "_clean");

@@ -8,6 +8,7 @@
 #include "core/errors.hpp"
 #include "core/regex.hpp"
 #include "core/text.hpp"
+#include "infra/filesystem/durable_file.hpp"
 #include "infra/ooxml/zip_archive.hpp"
 #include "infra/xml/xml_tree.hpp"
 
@@ -107,25 +108,11 @@ void save(const Path& path, const zip::Archive& archive) {
     for (const auto& name : archive.names)
         if (name != CONTENT_TYPES) add(name);
     std::string bytes = zip::build(entries);
-
-    Path tmp = path;
-    tmp += ".ooxml-tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            throw fs::filesystem_error("save", tmp, std::make_error_code(std::errc::io_error));
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        throw fs::filesystem_error("save", path, ec);
+    try {
+        replace_file(path, bytes);
+    } catch (const fs::filesystem_error& e) {
+        throw SanitizeFailedError(std::string("Falha ao gravar o pacote Office: ") + e.code().message(),
+                                  std::current_exception());
     }
 }
 
@@ -158,8 +145,11 @@ const std::vector<std::pair<std::string, PropertyElement>>& KEY_TO_ELEMENT() {
 }
 
 const std::map<std::string, std::vector<PropertyElement>>& ALSO_REMOVE_ON_KEY() {
+    // "comment" can be removed but not edited in Office, so it has no row of
+    // its own above: ExifTool reads app.xml's <Comments> as XML:Comments.
     static const std::map<std::string, std::vector<PropertyElement>> table = {
         {"category", {{CORE, CP_NS, "contentStatus"}}},
+        {"comment", {{APP, EP_NS, "Comments"}}},
     };
     return table;
 }
@@ -172,12 +162,11 @@ bool is_thumbnail(const std::string& entry_name) {
 void OoxmlAdapter::sanitize(const Path& path, const std::set<std::string>& remove_keys) const {
     zip::Archive archive = load(path);
     std::map<std::string, std::vector<xml::QName>> targets;
-    for (const auto& [key, element] : KEY_TO_ELEMENT()) {
-        if (!remove_keys.count(key)) continue;
-        targets[element.part].push_back({element.ns, element.local});
-        if (auto also = ALSO_REMOVE_ON_KEY().find(key); also != ALSO_REMOVE_ON_KEY().end())
-            for (const auto& extra : also->second) targets[extra.part].push_back({extra.ns, extra.local});
-    }
+    for (const auto& [key, element] : KEY_TO_ELEMENT())
+        if (remove_keys.count(key)) targets[element.part].push_back({element.ns, element.local});
+    for (const auto& [key, extras] : ALSO_REMOVE_ON_KEY())
+        if (remove_keys.count(key))
+            for (const auto& extra : extras) targets[extra.part].push_back({extra.ns, extra.local});
     for (const auto& [part, names] : targets) {
         auto it = archive.data.find(part);
         if (it == archive.data.end()) continue;

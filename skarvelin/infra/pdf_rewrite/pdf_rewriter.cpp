@@ -5,15 +5,18 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <qpdf/Pipeline.hh>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "core/errors.hpp"
 #include "core/text.hpp"
+#include "infra/filesystem/durable_file.hpp"
 #include "infra/pdf_rewrite/xmp_editor.hpp"
 
 namespace skarvelin {
@@ -65,27 +68,44 @@ std::unique_ptr<QPDF> open(const Path& path) {
     return pdf;
 }
 
-// Writes the whole document anew beside the file, closes it, then renames
-// over the file. The temporary file never survives.
-void save_over(std::unique_ptr<QPDF> pdf, const Path& path) {
-    Path tmp = path;
-    tmp += ".rewrite-tmp";
-    struct TmpGuard {
-        Path p;
-        ~TmpGuard() {
-            std::error_code ec;
-            fs::remove(p, ec);
-        }
-    } guard{tmp};
-    {
-        QPDFWriter writer(*pdf, tmp.c_str());
-        writer.setLinearization(false);
-        writer.setObjectStreamMode(qpdf_o_preserve);
-        writer.setDeterministicID(true);
-        writer.write();
+// Feeds qpdf's output into a replacement file, so every write is checked and
+// a full disk or an I/O error aborts the rewrite instead of leaving a
+// truncated document behind.
+class ReplacementPipeline : public Pipeline {
+public:
+    explicit ReplacementPipeline(ReplacementFile& file) : Pipeline("skarvelin-output", nullptr), file_(file) {}
+    void write(unsigned char const* data, size_t len) override {
+        file_.write(std::string_view(reinterpret_cast<const char*>(data), len));
     }
-    pdf.reset();  // releases the input file before the rename
-    fs::rename(tmp, path);
+    void finish() override {}
+
+private:
+    ReplacementFile& file_;
+};
+
+// Writes the whole document anew beside the file, flushed and closed, then
+// renames it over the file; on any failure the file is left as it was.
+void save_over(std::unique_ptr<QPDF> pdf, const Path& path) {
+    // Without the old identifier qpdf derives both halves of /ID from the new
+    // content, so nothing links the copy to the original.
+    pdf->getTrailer().removeKey("/ID");
+    try {
+        ReplacementFile out(path);
+        {
+            ReplacementPipeline pipeline(out);
+            QPDFWriter writer(*pdf);
+            writer.setOutputPipeline(&pipeline);
+            writer.setLinearization(false);
+            writer.setObjectStreamMode(qpdf_o_preserve);
+            writer.setDeterministicID(true);
+            writer.write();
+        }
+        pdf.reset();  // releases the input file before the rename
+        out.commit();
+    } catch (const fs::filesystem_error& e) {
+        throw SanitizeFailedError(std::string("Falha ao gravar o PDF reescrito: ") + e.code().message(),
+                                  std::current_exception());
+    }
 }
 
 void strip_objects(QPDF& pdf) {
@@ -97,6 +117,38 @@ void strip_objects(QPDF& pdf) {
         QPDFObjectHandle dict = page.getObjectHandle();
         dict.removeKey("/Metadata");
         dict.removeKey("/PieceInfo");
+    }
+}
+
+// Every text a reader of the document meets: each string object decoded from
+// PDFDocEncoding or UTF-16, wherever it is stored (object streams included),
+// and the decoded data of metadata streams. Visits without recursion, as
+// nesting depth comes from the file.
+template <typename Visit>
+void visit_texts(QPDF& pdf, Visit&& visit) {
+    std::vector<QPDFObjectHandle> pending = pdf.getAllObjects();
+    pending.push_back(pdf.getTrailer());
+    while (!pending.empty()) {
+        QPDFObjectHandle h = pending.back();
+        pending.pop_back();
+        if (h.isString()) {
+            visit(h.getUTF8Value());
+        } else if (h.isArray()) {
+            for (auto& item : h.getArrayAsVector())
+                if (!item.isIndirect()) pending.push_back(item);
+        } else if (h.isDictionary() || h.isStream()) {
+            QPDFObjectHandle dict = h.isStream() ? h.getDict() : h;
+            for (auto& key : dict.getKeys()) {
+                QPDFObjectHandle item = dict.getKey(key);
+                if (!item.isIndirect()) pending.push_back(item);
+            }
+            bool metadata = dict.getKey("/Type").isNameAndEquals("/Metadata") ||
+                            dict.getKey("/Subtype").isNameAndEquals("/XML");
+            if (h.isStream() && metadata) {
+                auto buffer = h.getStreamData(qpdf_dl_generalized);
+                visit(std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize()));
+            }
+        }
     }
 }
 
@@ -172,6 +224,27 @@ void PdfRewriter::write_info(const Path& path, const KeyValues& values) const {
         }
     }
     save_over(std::move(pdf), path);
+}
+
+std::vector<std::string> PdfRewriter::find_texts(const Path& path, const std::vector<std::string>& needles) const {
+    std::unique_ptr<QPDF> pdf = open(path);
+    std::set<std::string> found;
+    for (const auto& needle : raw_contains(path, needles)) found.insert(needle);
+    try {
+        // A copy qpdf cannot read back cleanly is damaged, whatever ExifTool says.
+        pdf->getAllPages();
+        visit_texts(*pdf, [&](const std::string& text) {
+            for (const auto& needle : needles)
+                if (!needle.empty() && text.find(needle) != std::string::npos) found.insert(needle);
+        });
+    } catch (const std::exception& e) {
+        throw ProtectedOrCorruptError(std::string("PDF inválido ou corrompido: ") + e.what(), std::current_exception());
+    }
+    if (pdf->anyWarnings()) throw ProtectedOrCorruptError("PDF reescrito não pôde ser relido sem avisos.");
+    std::vector<std::string> out;
+    for (const auto& needle : needles)
+        if (found.count(needle)) out.push_back(needle);
+    return out;
 }
 
 std::vector<std::string> PdfRewriter::raw_contains(const Path& path, const std::vector<std::string>& needles) const {

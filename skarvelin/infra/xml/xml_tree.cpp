@@ -20,6 +20,7 @@ QName split(const XML_Char* name) {
 struct Builder {
     XML_Parser parser = nullptr;
     bool refused_entity = false;
+    bool too_deep = false;
     Document doc;
     std::vector<Element*> stack;
     Element* last_closed = nullptr;  // whose tail receives following text
@@ -35,6 +36,11 @@ struct Builder {
 
 void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** atts) {
     auto* b = static_cast<Builder*>(data);
+    if (b->stack.size() >= MAX_DEPTH) {
+        b->too_deep = true;
+        XML_StopParser(b->parser, XML_FALSE);
+        return;
+    }
     auto element = std::make_unique<Element>();
     element->name = split(name);
     for (int i = 0; atts[i]; i += 2) element->attributes.push_back({split(atts[i]), atts[i + 1]});
@@ -165,7 +171,9 @@ void Element::remove_children_if(const std::function<bool(const Element&)>& pred
 }
 
 Document parse(const std::string& bytes) {
-    XML_Parser parser = XML_ParserCreateNS("UTF-8", NS_SEPARATOR);
+    // No forced encoding: the parts' own declarations (UTF-8, UTF-16,
+    // ISO-8859-1, US-ASCII) are honoured; the tree always holds UTF-8.
+    XML_Parser parser = XML_ParserCreateNS(nullptr, NS_SEPARATOR);
     if (!parser) throw XmlError("sem memória");
     Builder builder;
     builder.parser = parser;
@@ -180,6 +188,8 @@ Document parse(const std::string& bytes) {
     std::string error;
     if (!ok && builder.refused_entity) {
         error = "entidade externa não permitida";
+    } else if (!ok && builder.too_deep) {
+        error = "elementos aninhados além de " + std::to_string(MAX_DEPTH) + " níveis";
     } else if (!ok) {
         error = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + ": linha " +
                 std::to_string(XML_GetCurrentLineNumber(parser)) + ", coluna " +

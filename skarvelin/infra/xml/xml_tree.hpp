@@ -48,6 +48,10 @@ struct Document {
     std::map<std::string, std::string> declared_prefixes;
 };
 
+// Deeper nesting is refused: the tree and its serializer recurse, and no
+// Office part comes near it.
+inline constexpr std::size_t MAX_DEPTH = 1024;
+
 // Parses namespace-aware; comments, processing instructions and the document
 // type are dropped; external entities are refused and nothing is loaded.
 Document parse(const std::string& bytes);

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace skarvelin {
+
+// Hidden working files carry their owner's process id so that a later run can
+// tell the leftovers of a killed process from files still in use:
+// ".{name}.skarvelin-{pid}-{8 hex}.tmp". The user's part of the name is
+// shortened so that the whole stays within the 255-byte name limit.
+std::filesystem::path hidden_working_path(const std::filesystem::path& destination);
+
+// The owner recorded in a hidden working file or workspace name, if any.
+std::optional<pid_t> working_name_owner(const std::string& file_name);
+
+// True when no process with this id exists any more.
+bool owner_is_gone(pid_t pid);
+
+// Removes hidden working files of dead owners from a folder (best effort).
+void sweep_stale_working_files(const std::filesystem::path& folder);
+
+// Hidden working files this process has made and not yet renamed or removed,
+// so an interrupted run can remove them before it exits.
+void track_working_file(const std::filesystem::path& path);
+void untrack_working_file(const std::filesystem::path& path);
+void remove_tracked_working_files();
+
+// Flushes a file's or folder's data to the disk (fsync); throws
+// std::filesystem::filesystem_error.
+void sync_path(const std::filesystem::path& path);
+
+// A new file written beside `target` and then renamed over it, so the target
+// is either untouched or wholly replaced. The file is created exclusively and
+// never through a link, takes the target's permission bits, and every write,
+// the flush and the close are checked: any failure throws
+// std::filesystem::filesystem_error and leaves the target as it was.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(std::filesystem::path target);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    void write(std::string_view bytes);
+    // Flushes, closes and renames over the target, then flushes the folder.
+    void commit();
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path target_;
+    std::filesystem::path path_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+// Replaces `target` whole with `bytes` through a ReplacementFile.
+void replace_file(const std::filesystem::path& target, std::string_view bytes);
+
+}  // namespace skarvelin
