@@ -104,7 +104,10 @@ AnalysisResult Analyzer::analyze(const Path& path) const {
     result.fields = classify(raw, format);
     result.file.path = resolved;
     result.file.format = format;
-    result.file.size = std::filesystem::file_size(resolved);
+    // The file may vanish while it is being read (a folder changing under a batch).
+    std::error_code ec;
+    result.file.size = std::filesystem::file_size(resolved, ec);
+    if (ec) throw FileAccessError("Arquivo não encontrado: " + resolved.filename().string());
     for (const auto& [tag, value] : raw) {
         if (tag == "File:MIMEType") {
             result.file.mime = display(value);

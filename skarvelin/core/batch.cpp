@@ -26,13 +26,35 @@ bool is_clean_copy(const std::string& name) {
     return clean_re.search(split_name(name).first);
 }
 
-void visit(const Path& folder, bool recursive, std::vector<BatchItem>& items) {
+BatchItem ignored(const Path& path, const char* reason) {
+    return {path, std::nullopt, BatchItemStatus::IGNORED, std::nullopt, reason, ""};
+}
+
+bool inside(const Path& path, const Path& root) {
+    auto [r, p] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+    return r == root.end();
+}
+
+// A link is followed only while its target stays inside the scanned tree:
+// otherwise a file from elsewhere would be copied into the output folder.
+bool points_outside(const Path& path, const Path& root) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return false;
+    Path target = fs::canonical(path, ec);
+    return ec || !inside(target, root);
+}
+
+void visit(const Path& folder, const Path& root, bool recursive, std::vector<BatchItem>& items) {
     std::vector<std::string> folders, files;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) {
-        if (!recursive) throw fs::filesystem_error("scan", folder, ec);
-        return;  // an unreadable folder contributes nothing
+        if (folder == root)
+            throw FileAccessError("Pasta sem permissão de leitura: " + folder.filename().string(),
+                                  std::make_exception_ptr(fs::filesystem_error("scan", folder, ec)));
+        // Listed, so the user learns that part of the tree was not processed.
+        items.push_back(ignored(folder, "Pasta sem permissão de leitura"));
+        return;
     }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
@@ -51,19 +73,22 @@ void visit(const Path& folder, bool recursive, std::vector<BatchItem>& items) {
         Path path = folder / name;
         std::error_code type_ec;
         if (!fs::is_regular_file(path, type_ec)) continue;
+        if (points_outside(path, root)) {
+            items.push_back(ignored(path, "Link para fora da pasta analisada"));
+            continue;
+        }
         if (is_clean_copy(name)) {
-            items.push_back({path, std::nullopt, BatchItemStatus::IGNORED, std::nullopt, "Já é uma cópia limpa", ""});
+            items.push_back(ignored(path, "Já é uma cópia limpa"));
             continue;
         }
         auto format = format_from_extension(split_name(name).second);
         if (!format)
-            items.push_back(
-                {path, std::nullopt, BatchItemStatus::IGNORED, std::nullopt, "Formato não suportado no momento", ""});
+            items.push_back(ignored(path, "Formato não suportado no momento"));
         else
             items.push_back({path, format, BatchItemStatus::PENDING, std::nullopt, "", ""});
     }
     if (recursive)
-        for (const auto& name : folders) visit(folder / name, recursive, items);
+        for (const auto& name : folders) visit(folder / name, root, recursive, items);
 }
 
 Path free_name(const Path& folder, const std::string& name) {
@@ -87,7 +112,7 @@ BatchScan BatchScanner::scan(const Path& root, bool recursive) const {
     if (!fs::is_directory(resolved, ec)) throw NotAFolderError(resolved.string());
     BatchScan scan;
     scan.root = resolved;
-    visit(resolved, recursive, scan.items);
+    visit(resolved, resolved, recursive, scan.items);
     return scan;
 }
 

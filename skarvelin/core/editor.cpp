@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/errors.hpp"
+#include "core/keywords.hpp"
 #include "core/naming.hpp"
 #include "core/regex.hpp"
 #include "core/registry.hpp"
@@ -29,6 +30,12 @@ KeyValues key_values(const std::vector<EditRequest>& requests) {
             it->second = r.value;
     }
     return values;
+}
+
+// Keywords are read back as a list, so they are compared item by item.
+bool shows(const std::string& key, const std::string& read_back, const std::string& wanted) {
+    if (key == "keywords") return keyword_items(read_back) == keyword_items(wanted);
+    return read_back == wanted;
 }
 
 }  // namespace
@@ -107,8 +114,13 @@ EditResult Editor::apply(const Path& path, const std::vector<EditRequest>& reque
             const MetadataField* field = interim.get(r.key);
             if (r.is_removal() && field)
                 throw VerificationFailedError("Campo ainda presente após remoção: " + r.key);
-            if (!r.is_removal() && (!field || field->display_value != *r.value))
-                throw VerificationFailedError("Campo não confirmado após edição: " + r.key);
+            if (r.is_removal()) continue;
+            // Every tag that carries the key must show the new value, or an
+            // old copy (an XMP dc:subject beside the PDF entry) would survive.
+            bool confirmed = field != nullptr;
+            for (const auto& f : interim.fields)
+                if (f.key == r.key) confirmed = confirmed && shows(r.key, f.display_value, *r.value);
+            if (!confirmed) throw VerificationFailedError("Campo não confirmado após edição: " + r.key);
         }
         staged->commit();
     } catch (const SkarvelinError&) {

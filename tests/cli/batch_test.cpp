@@ -131,6 +131,66 @@ TEST(BatchCommand, FolderWithoutSupportedFilesAndBadFolders) {
     EXPECT_NE(testing::read_file(report).find("RELATÓRIO DE LIMPEZA EM LOTE - SKARVELIN"), std::string::npos);
 }
 
+TEST(BatchCommand, ReportNeverReplacesAFileOfTheTree) {
+    TempDir dir;
+    fs::path root = dir / "fotos";
+    fs::create_directories(root / "sub");
+    identifying_jpeg(root / "a.jpg");
+    testing::write_file(root / "sub" / "notas.txt", "minhas notas");
+    auto before = digests(root);
+    std::map<std::string, std::string> env = {{"HOME", dir.path().string()}, {"TMPDIR", dir.path().string()}};
+    for (const fs::path& report : {root / "a.jpg", root / "sub" / "notas.txt", root / "sub" / ".." / "a.jpg"}) {
+        SCOPED_TRACE(report);
+        auto r = run_program({"batch", root.string(), "--report", report.string()}, env);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err,
+                  "O relatório não pode ser gravado sobre o arquivo de entrada, sobre a cópia limpa nem sobre um "
+                  "arquivo da pasta processada. Escolha outro caminho para --report.\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(digests(root), before);
+    EXPECT_FALSE(fs::exists(root / "Skarvelin_Clean"));
+}
+
+TEST(BatchCommand, UnreadableFoldersAndLinksOutOfTheTreeAreReported) {
+    TempDir dir;
+    fs::path root = dir / "acervo";
+    fs::create_directories(root / "trancada");
+    identifying_jpeg(root / "a.jpg");
+    identifying_jpeg(root / "trancada" / "b.jpg");
+    identifying_jpeg(dir / "de_fora.jpg");
+    fs::create_symlink(dir / "de_fora.jpg", root / "atalho.jpg");
+    fs::create_symlink(root / "a.jpg", root / "dentro.jpg");
+    // Open to the unprivileged run, except the one folder.
+    for (const auto& p : {dir.path(), root}) fs::permissions(p, fs::perms::all);
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (!e.is_symlink()) fs::permissions(e.path(), fs::perms::all);
+    fs::permissions(dir / "de_fora.jpg", fs::perms::all);
+    fs::permissions(root / "trancada", fs::perms::none);
+
+    auto r = testing::run_program_unprivileged({"batch", root.string()},
+                                               {{"HOME", dir.path().string()}, {"TMPDIR", dir.path().string()}});
+    fs::permissions(root / "trancada", fs::perms::owner_all);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("2 arquivos compatíveis, 2 ignorados.\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("  atalho.jpg: ignorado - Link para fora da pasta analisada\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  trancada: ignorado - Pasta sem permissão de leitura\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  dentro.jpg: sanitizado\n"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(root / "Skarvelin_Clean" / "atalho.jpg"));
+}
+
+TEST(BatchCommand, FileNamesCannotSteerTheTerminal) {
+    TempDir dir;
+    fs::path root = dir / "fotos";
+    fs::create_directories(root);
+    identifying_jpeg(root / "a\x1b[2K\rb.jpg");
+    auto r = run_program({"batch", root.string()}, {{"HOME", dir.path().string()}, {"TMPDIR", dir.path().string()}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(r.out.find("[1/1] a\\x1b[2K\\x0db.jpg: cleaned\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  a\\x1b[2K\\x0db.jpg: sanitizado\n"), std::string::npos) << r.out;
+}
+
 TEST(BatchRunner, CancelledAtOnceKeepsEveryItemPending) {
     TempDir dir;
     identifying_jpeg(dir / "a.jpg");

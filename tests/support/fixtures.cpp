@@ -1,7 +1,12 @@
 #include "support/fixtures.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <jpeglib.h>
 #include <stdlib.h>
@@ -330,6 +335,44 @@ ProgramRun run_program(const std::vector<std::string>& args, const std::map<std:
     argv.insert(argv.end(), args.begin(), args.end());
     ChildResult r = run_child(argv, env, 120);
     return {r.status, r.out, r.err};
+}
+
+ProgramRun run_program_unprivileged(const std::vector<std::string>& args,
+                                    const std::map<std::string, std::string>& env) {
+    std::vector<std::string> argv;
+    if (::geteuid() == 0) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    argv.push_back(SKARVELIN_BINARY);
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildResult r = run_child(argv, env, 120);
+    return {r.status, r.out, r.err};
+}
+
+pid_t start_program(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+    std::vector<std::string> argv = {SKARVELIN_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int null_fd = ::open("/dev/null", O_RDWR);
+        for (int fd : {0, 1, 2}) ::dup2(null_fd, fd);
+        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        std::vector<char*> c_args;
+        for (auto& a : argv) c_args.push_back(a.data());
+        c_args.push_back(nullptr);
+        ::execv(c_args[0], c_args.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int wait_program(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
 }
 
 }  // namespace skarvelin::testing

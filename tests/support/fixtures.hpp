@@ -83,5 +83,15 @@ struct ProgramRun {
     std::string err;
 };
 ProgramRun run_program(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
+// The same without the powers of root (as "nobody" when run as root), so that
+// permissions apply; the files it needs must be open to others.
+ProgramRun run_program_unprivileged(const std::vector<std::string>& args,
+                                    const std::map<std::string, std::string>& env = {});
+
+// The built program started in the background with output discarded; the
+// caller signals it and collects its exit status with wait_program.
+pid_t start_program(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
+// Exit status, or 128 + the signal that ended it.
+int wait_program(pid_t pid);
 
 }  // namespace skarvelin::testing

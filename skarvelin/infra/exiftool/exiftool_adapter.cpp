@@ -189,6 +189,7 @@ RawTags ExifToolAdapter::read(const Path& path) const {
     check_path(path);
     ChildResult r = run({"-j", "-G1", "-s", "-q"}, path);
     if (r.status != 0 && text::is_blank(r.out)) {
+        check_path(path);
         std::string err = trimmed(r.err);
         throw ExifToolError(err.empty() ? "ExifTool falhou (código " + std::to_string(r.status) + ")." : err);
     }
@@ -220,6 +221,7 @@ std::optional<std::string> ExifToolAdapter::file_type(const Path& path) const {
     // status means the engine itself could not run (a missing Perl module),
     // which is not the file's fault.
     if (r.status != 0 && text::is_blank(r.out)) {
+        check_path(path);  // a file that vanished meanwhile is an access failure
         std::string err = trimmed(r.err);
         throw ExifToolError(err.empty() ? "ExifTool falhou (código " + std::to_string(r.status) + ")." : err);
     }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -25,11 +26,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// key | information entry | XMP property and form
+// key | information entry | XMP property and form | a second XMP property
 struct InfoKey {
     const char* key;
     const char* info;
     XmpProperty xmp;
+    std::optional<XmpProperty> also_xmp;
 };
 
 const std::vector<InfoKey>& info_keys() {
@@ -38,7 +40,9 @@ const std::vector<InfoKey>& info_keys() {
         {"title", "/Title", {"http://purl.org/dc/elements/1.1/", "dc", "title", XmpForm::LanguageAlternative}},
         {"subject", "/Subject",
          {"http://purl.org/dc/elements/1.1/", "dc", "description", XmpForm::LanguageAlternative}},
-        {"keywords", "/Keywords", {"http://ns.adobe.com/pdf/1.3/", "pdf", "Keywords", XmpForm::SimpleText}},
+        // ExifTool reads dc:subject as keywords too: both are kept in step.
+        {"keywords", "/Keywords", {"http://ns.adobe.com/pdf/1.3/", "pdf", "Keywords", XmpForm::SimpleText},
+         XmpProperty{"http://purl.org/dc/elements/1.1/", "dc", "subject", XmpForm::KeywordBag}},
         {"creator_tool", "/Creator", {"http://ns.adobe.com/xap/1.0/", "xmp", "CreatorTool", XmpForm::SimpleText}},
         {"producer", "/Producer", {"http://ns.adobe.com/pdf/1.3/", "pdf", "Producer", XmpForm::SimpleText}},
     };
@@ -207,10 +211,13 @@ void PdfRewriter::write_info(const Path& path, const KeyValues& values) const {
         XmpEditor editor(packet);
         for (const auto& [key, value] : values) {
             const InfoKey* k = info_key(key);
-            if (value)
-                editor.set(k->xmp, *value);
-            else
-                editor.remove(k->xmp);
+            for (const auto* property : {&k->xmp, k->also_xmp ? &*k->also_xmp : nullptr}) {
+                if (!property) continue;
+                if (value)
+                    editor.set(*property, *value);
+                else
+                    editor.remove(*property);
+            }
         }
         std::string edited = editor.packet();
         if (has_packet) {

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/errors.hpp"
+#include "core/keywords.hpp"
 #include "infra/xml/xml_tree.hpp"
 
 namespace skarvelin {
@@ -93,6 +94,11 @@ void XmpEditor::set(const XmpProperty& p, const std::string& value) {
         case XmpForm::OrderedArray:
             property->append({RDF, "Seq"})->append({RDF, "li"})->text = value;
             break;
+        case XmpForm::KeywordBag: {
+            xml::Element* bag = property->append({RDF, "Bag"});
+            for (const auto& item : keyword_items(value)) bag->append({RDF, "li"})->text = item;
+            break;
+        }
         case XmpForm::LanguageAlternative: {
             xml::Element* li = property->append({RDF, "Alt"})->append({RDF, "li"});
             li->attributes.push_back({{xml::XML_NS, "lang"}, "x-default"});

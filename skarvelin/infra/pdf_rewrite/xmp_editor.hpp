@@ -7,7 +7,8 @@
 namespace skarvelin {
 
 // How an XMP property is written.
-enum class XmpForm { OrderedArray, LanguageAlternative, SimpleText };
+// A keyword bag holds each keyword of the value (keyword_items) as one item.
+enum class XmpForm { OrderedArray, LanguageAlternative, SimpleText, KeywordBag };
 
 struct XmpProperty {
     std::string ns;
