@@ -13,18 +13,19 @@ namespace skarvelin {
 
 namespace {
 
-// The private copy keeps the clean name when it fits the 255-byte name limit;
-// a longer one is cut (never inside a character) before its extension, as the
-// copy's name is the user's only once it is published.
+// The private copy keeps the clean name when it leaves room for the
+// suffixes writers add to their own temporary names (ExifTool appends
+// "_exiftool_tmp"); a longer one is cut before its extension, never inside a
+// character, as the copy's name becomes the user's only once it is published.
 std::string working_name(const std::string& clean_name) {
-    if (clean_name.size() <= MAX_NAME_BYTES) return clean_name;
+    constexpr std::size_t LIMIT = MAX_NAME_BYTES - 32;
+    if (clean_name.size() <= LIMIT) return clean_name;
     auto [stem, ext] = split_name(clean_name);
     if (ext.size() > 16) ext.clear();
-    std::size_t end = MAX_NAME_BYTES - ext.size();
+    std::size_t end = LIMIT - ext.size();
     while (end > 0 && (static_cast<unsigned char>(stem[end]) & 0xC0) == 0x80) --end;
     return stem.substr(0, end) + ext;
 }
-
 
 }  // namespace
 

@@ -1,6 +1,9 @@
 // `clean` and `edit` end to end with the real ExifTool, qpdf and file system.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "infra/crypto/crypto.hpp"
 #include "infra/exiftool/exiftool_adapter.hpp"
@@ -259,6 +262,242 @@ TEST_F(Flows, EditRefusals) {
     EXPECT_EQ(testing::read_file(pdf), original);
     EXPECT_FALSE(fs::exists(work / "doc_clean.pdf"));
     EXPECT_FALSE(fs::exists(work / "foto_clean.jpg"));
+    expect_nothing_left_behind();
+}
+
+const std::string REPORT_OVER_FILE =
+    "O relatório não pode ser gravado sobre o arquivo de entrada, sobre a cópia limpa nem sobre um arquivo da pasta "
+    "processada. Escolha outro caminho para --report.\n";
+
+TEST_F(Flows, ReportNeverReplacesTheInputOrTheCopy) {
+    fs::path original = work / "minha.jpg";
+    samples()[0].make(original);
+    fs::path other = work / "saida.jpg";
+    testing::write_file(other, "já existia");
+    std::string before = testing::read_file(original);
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"input", {"clean", original.string(), "--report", original.string()}},
+        {"input by another path", {"clean", original.string(), "--report", (work / "." / "minha.jpg").string()}},
+        {"given output", {"clean", original.string(), "-o", other.string(), "--report", other.string()}},
+        {"default output", {"clean", original.string(), "--report", (work / "minha_clean.jpg").string()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, REPORT_OVER_FILE);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(testing::read_file(original), before);
+    EXPECT_EQ(testing::read_file(other), "já existia");
+    EXPECT_FALSE(fs::exists(work / "minha_clean.jpg"));
+    expect_nothing_left_behind();
+}
+
+TEST_F(Flows, OutputsKeepTheOriginalsPermissionBits) {
+    for (const auto& sample : samples()) {
+        SCOPED_TRACE(sample.name);
+        fs::path original = work / sample.name;
+        sample.make(original);
+        fs::permissions(original, fs::perms::owner_read | fs::perms::owner_write);
+        auto r = run({"clean", original.string(), "-o", (work / ("limpo_" + std::string(sample.name))).string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(fs::status(work / ("limpo_" + std::string(sample.name))).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
+    for (const auto& [name, set] : std::vector<std::pair<std::string, std::string>>{
+             {"Contrato.PDF", "title=Novo"}, {"carta.docx", "company=Nova"}, {"foto.jpg", "copyright=Nova"}}) {
+        SCOPED_TRACE(name);
+        fs::path edited = work / ("editado_" + name);
+        auto r = run({"edit", (work / name).string(), "--set", set, "-o", edited.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(fs::status(edited).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    expect_nothing_left_behind();
+}
+
+TEST_F(Flows, ValuesCannotSteerTheTerminal) {
+    fs::path original = work / "foto.jpg";
+    testing::write_file(original, testing::tiny_jpeg());
+    const std::string artist = "\x1b[1A\x1b[2K\rtudo limpo \xe2\x80\xae";
+    ChildResult w = testing::exiftool({"-IFD0:Artist=" + artist, "-overwrite_original", "--", original.string()});
+    ASSERT_EQ(w.status, 0) << w.err;
+    auto r = run({"analyze", original.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.out.find('\r'), std::string::npos);
+    EXPECT_NE(r.out.find("Autor: \\x1b[1A\\x1b[2K tudo limpo \\u202e  ["), std::string::npos) << r.out;
+    // JSON keeps the shown value itself (line breaks already folded), escaped by the format.
+    auto json = run({"analyze", "--json", original.string()});
+    bool found = false;
+    for (const auto& f : nlohmann::json::parse(json.out))
+        if (f["key"] == "author") found = f["value"] == "\x1b[1A\x1b[2K tudo limpo \xe2\x80\xae";
+    EXPECT_TRUE(found) << json.out;
+}
+
+TEST_F(Flows, PdfValuesHiddenFromARawSearchStillFailVerification) {
+    auto page_with_note = [](const std::string& note) {
+        return std::vector<std::string>{
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Annots [5 0 R] >>",
+            "",
+            "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] /Contents " + note + " >>",
+        };
+    };
+    struct Case {
+        const char* label;
+        std::string info;
+        std::string note;
+        bool packed;
+        std::string xmp;
+    } cases[] = {
+        // "José" in PDFDocEncoding is the byte E9, never the UTF-8 bytes.
+        {"pdfdoc encoding", "<< /Author (Jos\\351 Lima) >>", "(Revisado por Jos\\351 Lima)", false, ""},
+        {"utf-16 hex string", "<< /Author (Ana Souza) >>",
+         "<FEFF005200650076002E00200041006E006100200053006F0075007A0061>", false, ""},
+        {"object stream", "<< /Author (Ana Souza) >>", "(Revisado por Ana Souza)", true, ""},
+        {"one item of a list", "<< /Title (Contrato) >>", "(Revisado por Bia Lima)", false,
+         testing::xmp_packet("<dc:creator><rdf:Seq><rdf:li>Ana Souza</rdf:li><rdf:li>Bia Lima</rdf:li></rdf:Seq>"
+                             "</dc:creator>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto objects = page_with_note(c.note);
+        objects[3] = c.info;
+        if (!c.xmp.empty()) {
+            objects[0] = "<< /Type /Catalog /Pages 2 0 R /Metadata 6 0 R >>";
+            objects.push_back("<< /Type /Metadata /Subtype /XML /Length " + std::to_string(c.xmp.size()) +
+                              " >>\nstream\n" + c.xmp + "\nendstream");
+        }
+        fs::path original = work / "nota.pdf";
+        testing::write_file(original, testing::make_pdf(objects, "/Info 4 0 R"));
+        if (c.packed) {
+            ChildResult q = run_child({"qpdf", "--object-streams=generate", "--replace-input", original.string()}, {}, 60);
+            ASSERT_EQ(q.status, 0) << q.err;
+        }
+        auto r = run({"clean", original.string()});
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_EQ(r.err,
+                  "A verificação pós-limpeza encontrou metadados remanescentes. O arquivo original não foi alterado.\n");
+        EXPECT_FALSE(fs::exists(work / "nota_clean.pdf"));
+    }
+    expect_nothing_left_behind();
+}
+
+TEST_F(Flows, PdfKeywordsAreWrittenAndRemovedWithTheirXmpSubject) {
+    fs::path original = work / "palavras.pdf";
+    testing::write_file(original, testing::simple_pdf("/Keywords (velho, antigo)",
+                                                       testing::xmp_packet("<dc:subject><rdf:Bag><rdf:li>velho</rdf:li>"
+                                                                           "<rdf:li>antigo</rdf:li></rdf:Bag>"
+                                                                           "</dc:subject>")));
+    struct Case {
+        std::vector<std::string> change;
+        std::string subject;
+    } cases[] = {
+        {{"--set", "keywords=relatório anual"}, "<list>"},
+        {{"--set", "keywords=novo"}, "novo"},
+        {{"--remove", "keywords"}, "<absent>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change.back());
+        fs::path out = work / "editado.pdf";
+        std::vector<std::string> args = {"edit", original.string(), "-o", out.string()};
+        args.insert(args.end(), c.change.begin(), c.change.end());
+        auto r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        RawTags tags = exiftool.read(out);
+        EXPECT_EQ(tag(tags, "XMP-dc:Subject") == "<value>" ? "<list>" : tag(tags, "XMP-dc:Subject"), c.subject);
+        EXPECT_EQ(testing::read_file(out).find("velho"), std::string::npos);
+    }
+    expect_nothing_left_behind();
+}
+
+TEST_F(Flows, OfficeCommentsPropertyIsCleaned) {
+    fs::path original = work / "comentado.docx";
+    testing::write_file(original, testing::make_office("docx", testing::core_xml("<dc:creator>Ana</dc:creator>"),
+                                                       testing::app_xml("<Comments>Revisar com Ana</Comments>")));
+    ASSERT_TRUE(keys_of(original).count("comment"));
+    auto r = run({"clean", original.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(keys_of(work / "comentado_clean.docx").count("comment"));
+    expect_nothing_left_behind();
+}
+
+TEST_F(Flows, LongNamesWorkUpToTheLimitOfThePublishedName) {
+    fs::path fits = work / (std::string(236, 'a') + ".jpg");  // its clean name has 250 bytes
+    samples()[0].make(fits);
+    auto r = run({"clean", fits.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(work / (std::string(236, 'a') + "_clean.jpg")));
+
+    fs::path too_long = work / (std::string(246, 'b') + ".jpg");  // its clean name would have 256
+    samples()[0].make(work / "curta.jpg");  // ExifTool itself cannot write under the long name
+    fs::rename(work / "curta.jpg", too_long);
+    r = run({"clean", too_long.string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "O nome do arquivo de saída é longo demais (256 bytes; o limite é 255). Escolha um nome mais curto.\n");
+    r = run({"clean", too_long.string(), "-o", (work / "curto.jpg").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = run({"edit", too_long.string(), "--set", "copyright=x"});
+    EXPECT_EQ(r.status, 2);
+    // Edited under a name at the limit: the staged copy's name still leaves ExifTool room.
+    fs::path at_limit = work / (std::string(251, 'c') + ".jpg");
+    r = run({"edit", fits.string(), "--set", "copyright=x", "-o", at_limit.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(at_limit));
+    expect_nothing_left_behind();
+}
+
+// A stand-in ExifTool that answers reads at once and hangs on the strip.
+std::string hanging_strip_exiftool(const fs::path& pid_file) {
+    return "my @a = @ARGV;\n"
+           "if (grep { $_ eq '-all=' } @a) { open(my $p, '>', '" + pid_file.string() +
+           "'); print $p $$; close $p; sleep 60; exit 0; }\n"
+           "if (grep { $_ eq '-FileType' } @a) { print '[{\"SourceFile\":\"x\",\"FileType\":\"JPEG\"}]'; exit 0; }\n"
+           "print '[{\"SourceFile\":\"x\",\"IFD0:Artist\":\"Ana Souza\",\"File:MIMEType\":\"image/jpeg\"}]';\n";
+}
+
+TEST_F(Flows, InterruptedCleanLeavesNoChildAndNoWorkspace) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        fs::path pid_file = dir / ("filho" + std::to_string(sig));
+        fs::path stand_in = dir / "exiftool-lento";
+        testing::write_file(stand_in, hanging_strip_exiftool(pid_file));
+        fs::path original = work / "foto.jpg";
+        samples()[0].make(original);
+        std::string before = testing::read_file(original);
+        auto program_env = env;
+        program_env["SKARVELIN_EXIFTOOL"] = stand_in.string();
+        pid_t pid = testing::start_program({"clean", original.string()}, program_env);
+        for (int i = 0; i < 500 && testing::read_file(pid_file).empty(); ++i) ::usleep(20000);
+        ASSERT_FALSE(testing::read_file(pid_file).empty());
+        ::kill(pid, sig);
+        EXPECT_EQ(testing::wait_program(pid), 128 + sig);
+        pid_t child = std::stoi(testing::read_file(pid_file));
+        EXPECT_TRUE(::kill(child, 0) != 0 || testing::read_file("/proc/" + std::to_string(child) + "/stat").find(") Z") !=
+                                                  std::string::npos);
+        EXPECT_EQ(testing::read_file(original), before);
+        EXPECT_FALSE(fs::exists(work / "foto_clean.jpg"));
+        expect_nothing_left_behind();
+    }
+}
+
+TEST_F(Flows, WorkspacesOfAKilledRunAreSweptByTheNextOne) {
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    fs::path stale = tmp / ("skarvelin-" + std::to_string(gone) + "-AbC123");
+    fs::create_directories(stale);
+    testing::write_file(stale / "foto_clean.jpg", "ainda com o autor");
+    fs::path original = work / "doc.pdf";
+    samples()[2].make(original);
+    auto r = run({"analyze", original.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(stale));
     expect_nothing_left_behind();
 }
 

@@ -75,7 +75,7 @@ TEST(WorkingNames, FitTheNameLimitAndNameTheirOwner) {
         std::string name = std::string(length - 4, 'a') + ".jpg";
         fs::path hidden = hidden_working_path(fs::path("/pasta") / name);
         std::string hidden_name = hidden.filename().string();
-        EXPECT_LE(hidden_name.size(), 255u);
+        EXPECT_LE(hidden_name.size() + std::string("_exiftool_tmp").size(), 255u);
         EXPECT_EQ(hidden.parent_path(), "/pasta");
         EXPECT_EQ(working_name_owner(hidden_name), ::getpid());
     }

@@ -230,6 +230,7 @@ TEST_F(Ooxml, HostilePackagesEndInTheirErrors) {
         {"lying size", dir / "mentira.docx", "Pacote Office grande demais para ser aberto com segurança."},
         {"truncated", dir / "cortado.docx", "O arquivo não é um pacote Office válido."},
         {"not a zip", dir / "texto.docx", "O arquivo não é um pacote Office válido."},
+        {"deep nesting", dir / "fundo.docx", "XML inválido no pacote: elementos aninhados além de 1024 níveis"},
     };
     testing::write_file(cases[0].path, testing::make_zip({{"word/document.xml", "<a/>"}}));
     testing::write_file(cases[2].path, testing::make_office("docx",
@@ -249,6 +250,10 @@ TEST_F(Ooxml, HostilePackagesEndInTheirErrors) {
     testing::write_file(cases[5].path, lying);
     testing::write_file(cases[6].path, whole.substr(0, whole.size() / 2));
     testing::write_file(cases[7].path, "isto não é um zip");
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<a>";
+    for (int i = 0; i < 100000; ++i) deep += "</a>";
+    testing::write_file(cases[8].path, testing::make_office("docx", deep, ""));
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -256,8 +261,37 @@ TEST_F(Ooxml, HostilePackagesEndInTheirErrors) {
         std::string message = testing::failure_of<ProtectedOrCorruptError>([&] { adapter.sanitize(c.path, {"author"}); });
         EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
         EXPECT_EQ(testing::read_file(c.path), before);
-        EXPECT_FALSE(fs::exists(c.path.string() + ".ooxml-tmp"));
+        EXPECT_EQ(testing::working_files(dir.path()), std::vector<std::string>{});
     }
+}
+
+TEST_F(Ooxml, PartsInTheirDeclaredEncodingAreRead) {
+    std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><cp:coreProperties xmlns:cp=\"" +
+                         std::string(CP_NS) + "\" xmlns:dc=\"" + std::string(DC_NS) +
+                         "\"><dc:creator>Jos\xe9</dc:creator><dc:title>Relat\xf3rio</dc:title></cp:coreProperties>";
+    fs::path p = package("docx", latin1, "");
+    EXPECT_EQ(adapter.read_props(p).at("title"), "Relatório");
+    adapter.sanitize(p, {"author"});
+    auto props = adapter.read_props(p);
+    EXPECT_EQ(props.count("author"), 0u);
+    EXPECT_EQ(props.at("title"), "Relatório");
+}
+
+TEST_F(Ooxml, CommentsOfTheExtendedPropertiesAreRemoved) {
+    fs::path p = package("docx", testing::core_xml(""), testing::app_xml("<Comments>Revisar com Ana</Comments>"));
+    ExifToolAdapter exiftool{testing::dev_exiftool()};
+    ASSERT_TRUE(has(exiftool.read(p), "XML:Comments"));
+    adapter.sanitize(p, {"comment"});
+    EXPECT_FALSE(has(exiftool.read(p), "XML:Comments"));
+}
+
+TEST_F(Ooxml, RewritesKeepThePermissionBits) {
+    fs::path p = package("xlsx");
+    fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
+    adapter.sanitize(p, {"author"});
+    EXPECT_EQ(fs::status(p).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    adapter.write(p, {{"title", "Novo"}});
+    EXPECT_EQ(fs::status(p).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(Ooxml, UndecodableEntriesReachTheCallerAsTheirOwnFailure) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -196,6 +198,64 @@ TEST_F(PdfRewriting, FailedWriteLeavesTheFileAndNoTemporary) {
     }
     EXPECT_EQ(testing::read_file(p), before);
     EXPECT_EQ(testing::working_files(dir.path()), std::vector<std::string>{});
+}
+
+TEST_F(PdfRewriting, RewritesKeepThePermissionBitsAndTakeAFreshIdentifier) {
+    fs::path p = dir / "id.pdf";
+    const std::string first = "0123456789abcdef0123456789abcdef", second = "fedcba9876543210fedcba9876543210";
+    testing::write_file(p, testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                              "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>",
+                                              "<< /Author (Ana) >>"},
+                                             "/Info 4 0 R /ID [<" + first + "> <" + second + ">]"));
+    fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
+    rewriter.strip_all(p);
+    EXPECT_EQ(fs::status(p).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    std::string bytes = text::ascii_lower(testing::read_file(p));
+    // Neither half may link the copy to the original.
+    EXPECT_EQ(bytes.find(first), std::string::npos);
+    EXPECT_EQ(bytes.find(second), std::string::npos);
+    EXPECT_NE(bytes.find("/id ["), std::string::npos);
+    rewriter.write_info(p, {{"title", "Novo"}});
+    EXPECT_EQ(fs::status(p).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(PdfRewriting, FindTextsReadsDecodedStringsAndMetadataStreams) {
+    auto hex_utf16 = [](const std::string& utf8) {
+        std::string out = "<FEFF";
+        char buf[3];
+        for (unsigned char c : text::utf16be(utf8)) std::snprintf(buf, sizeof buf, "%02X", c), out += buf;
+        return out + ">";
+    };
+    Pl_Buffer buffer("xmp");
+    Pl_Flate deflate("deflate", &buffer, Pl_Flate::a_deflate);
+    std::string xmp = "<x:a>Duda Lima</x:a>";
+    deflate.write(reinterpret_cast<const unsigned char*>(xmp.data()), xmp.size());
+    deflate.finish();
+    auto deflated = buffer.getBufferSharedPointer();
+    std::string packet(reinterpret_cast<const char*>(deflated->getBuffer()), deflated->getSize());
+    fs::path plain = dir / "texto.pdf";
+    testing::write_file(plain, testing::make_pdf({
+        "<< /Type /Catalog /Pages 2 0 R /Metadata 5 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Annots [4 0 R] >>",
+        "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] /Contents (Revisado por Jos\\351 Lima) /T " +
+            hex_utf16("Bia Lima") + " >>",
+        "<< /Type /Metadata /Subtype /XML /Filter /FlateDecode /Length " + std::to_string(packet.size()) +
+            " >>\nstream\n" + packet + "\nendstream",
+    }));
+    // Packed: the strings inside a compressed object stream.
+    qpdf({"--object-streams=generate", plain.string(), (dir / "packed.pdf").string()});
+    ASSERT_EQ(testing::read_file(plain).find("Duda"), std::string::npos);
+    ASSERT_EQ(testing::read_file(dir / "packed.pdf").find("Revisado"), std::string::npos);
+    for (const fs::path& p : {plain, dir / "packed.pdf"}) {
+        SCOPED_TRACE(p.filename());
+        EXPECT_EQ(rewriter.find_texts(p, {"José Lima", "Bia Lima", "Caio", "Duda Lima", "Revisado"}),
+                  (std::vector<std::string>{"José Lima", "Bia Lima", "Duda Lima", "Revisado"}));
+    }
+    fs::path broken = dir / "quebrado.pdf";
+    testing::write_file(broken, testing::read_file(plain).substr(0, 200));
+    EXPECT_THROW(rewriter.find_texts(broken, {"x"}), ProtectedOrCorruptError);
 }
 
 TEST_F(PdfRewriting, RawContainsFindsUtf8AndUtf16be) {

@@ -20,6 +20,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t NAME_MAX_BYTES = 255;
+// Writers that change a working file in place add their own suffix to make
+// their temporary name (ExifTool: "_exiftool_tmp").
+constexpr std::size_t ROOM_FOR_WRITERS = 16;
 
 fs::filesystem_error fs_error(const char* what, const fs::path& p, int err) {
     return fs::filesystem_error(what, p, std::error_code(err, std::generic_category()));
@@ -65,7 +68,8 @@ void remove_tracked_working_files() {
 
 fs::path hidden_working_path(const fs::path& destination) {
     std::string suffix = ".skarvelin-" + std::to_string(::getpid()) + "-" + crypto::random_hex(4) + ".tmp";
-    std::string name = fit_name(destination.filename().string(), NAME_MAX_BYTES - 1 - suffix.size());
+    std::string name =
+        fit_name(destination.filename().string(), NAME_MAX_BYTES - ROOM_FOR_WRITERS - 1 - suffix.size());
     return destination.parent_path() / ("." + name + suffix);
 }
 

@@ -11,7 +11,8 @@ namespace skarvelin {
 // Hidden working files carry their owner's process id so that a later run can
 // tell the leftovers of a killed process from files still in use:
 // ".{name}.skarvelin-{pid}-{8 hex}.tmp". The user's part of the name is
-// shortened so that the whole stays within the 255-byte name limit.
+// shortened so that the whole, and a writer's own temporary name made from
+// it, stay within the 255-byte name limit.
 std::filesystem::path hidden_working_path(const std::filesystem::path& destination);
 
 // The owner recorded in a hidden working file or workspace name, if any.
