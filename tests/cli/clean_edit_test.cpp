@@ -242,6 +242,9 @@ TEST_F(Flows, EditRefusals) {
         {{"edit", jpg.string(), "--set", "title="}, "Esta operação não está disponível para este campo neste formato.\n"},
         {{"edit", pdf.string(), "--remove", "gps_position"}, "Esta operação não está disponível para este campo neste formato.\n"},
         {{"edit", pdf.string(), "--set", "title=a\tb"}, "O valor contém caracteres de controle ou quebras de linha.\n"},
+        // An invalid byte must not hide the line feed behind it.
+        {{"edit", jpg.string(), "--set", "copyright=a\xff\nb"},
+         "O valor contém caracteres de controle ou quebras de linha.\n"},
         {{"edit", pdf.string(), "--set", "title=" + std::string(256, 'x')}, "O valor excede 255 caracteres.\n"},
         {{"edit", pdf.string(), "--set", "title= com espaço"},
          "A verificação pós-limpeza encontrou metadados remanescentes. O arquivo original não foi alterado.\n"},

@@ -88,6 +88,30 @@ TEST_F(Pending, AnalysisErrorsPassUnchanged) {
     EXPECT_THROW(services->sanitizer->sanitize_to_temp(dir / "nada.pdf"), FileAccessError);
 }
 
+TEST_F(Pending, AVerificationFailureNamesNoValue) {
+    // The technical text reaches the log: it names how many values leaked, never them.
+    testing::write_file(original, testing::make_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Annots [5 0 R] >>",
+        "<< /Author (Ana Souza) >>",
+        "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] /Contents (Ana Souza) >>",
+    }, "/Info 4 0 R"));
+    std::string message = testing::failure_of<VerificationFailedError>(
+        [&] { services->sanitizer->sanitize_to_temp(original); });
+    EXPECT_EQ(message, "Metadados ainda presentes após a limpeza: 1 valor(es) removido(s) ainda no arquivo");
+}
+
+TEST_F(Pending, ALongOriginalNameGetsAShortWorkingCopyAndItsFullSuggestedName) {
+    std::string stem(240, 'd');
+    fs::path long_name = dir / (stem + ".pdf");
+    fs::rename(original, long_name);
+    PendingSanitization p = services->sanitizer->sanitize_to_temp(long_name);
+    EXPECT_EQ(p.suggested_name(), stem + "_clean.pdf");
+    EXPECT_LE(p.temp_path().filename().string().size(), 223u);
+    EXPECT_EQ(p.temp_path().extension(), ".pdf");
+}
+
 TEST(EditorRules, ValidationTable) {
     struct Case {
         Format fmt;

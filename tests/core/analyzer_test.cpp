@@ -162,5 +162,18 @@ TEST(Analyzer, AsksForTheTypeThenForAllTags) {
     ASSERT_NE(r.get("author"), nullptr);
 }
 
+TEST(Analyzer, AFileThatVanishesWhileReadIsAnAccessFailure) {
+    testing::FakeFileSystem fs;  // accepts any path, as a file that existed a moment ago
+    testing::FakeReader reader;
+    reader.type = "PDF";
+    Analyzer analyzer(reader, fs);
+    try {
+        analyzer.analyze("/tmp/skarvelin-sumiu-durante-o-lote.pdf");
+        FAIL();
+    } catch (const FileAccessError& e) {
+        EXPECT_STREQ(e.what(), "Arquivo não encontrado: skarvelin-sumiu-durante-o-lote.pdf");
+    }
+}
+
 }  // namespace
 }  // namespace skarvelin

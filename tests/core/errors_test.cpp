@@ -47,6 +47,9 @@ TEST(Errors, TechnicalDetail) {
               "FileAccessError: Não foi possível criar cópia de trabalho em … falha");
     EXPECT_EQ(technical_detail(make<FileAccessError>("Arquivo C:\\Users\\usuario\\x.pdf sumiu")),
               "FileAccessError: Arquivo … sumiu");
+    // A path holding bytes that are not UTF-8 is masked whole.
+    EXPECT_EQ(technical_detail(make<FileAccessError>("Arquivo /home/jo\xe3o/x.pdf sumiu")),
+              "FileAccessError: Arquivo … sumiu");
     EXPECT_EQ(technical_detail(make<ExifToolError>("")), "ExifToolError: ");
     EXPECT_EQ(technical_detail(make<ExifToolError>("x"), 0), "");
 }

@@ -299,6 +299,26 @@ TEST_F(Staging, PublishReplacesEvenAReadOnlyFileOnLinux) {
     EXPECT_TRUE(no_hidden_files(dir.path()));
 }
 
+TEST_F(Staging, PublishComparesTheDigestBeforeReplacingAnything) {
+    testing::write_file(destination, "antigo");
+    EXPECT_THROW(lfs.publish(source, destination, std::string(64, '0')), VerificationFailedError);
+    EXPECT_EQ(testing::read_file(destination), "antigo");
+    EXPECT_TRUE(no_hidden_files(dir.path()));
+    EXPECT_EQ(lfs.publish(source, destination, crypto::sha256_file_hex(source)), destination);
+    EXPECT_EQ(testing::read_file(destination), "novo conteudo");
+}
+
+TEST_F(Staging, PublishingSweepsTheFolderOfAKilledRunsHiddenFiles) {
+    pid_t gone = ::fork();
+    if (gone == 0) std::_Exit(0);
+    ::waitpid(gone, nullptr, 0);
+    fs::path stale = dir / (".destino.pdf.skarvelin-" + std::to_string(gone) + "-0123abcd.tmp");
+    testing::write_file(stale, "meio copiado, com o autor");
+    lfs.publish(source, destination);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(no_hidden_files(dir.path()));
+}
+
 TEST_F(Staging, PublishRefusesAMissingOrEmptyCopyBeforeLookingAtTheFolder) {
     try {
         lfs.publish(dir / "sumiu.pdf", dir / "nao_existe" / "x.pdf");
