@@ -89,9 +89,11 @@ TEST_F(Ooxml, SanitizeRemovesEveryPropertyCustomPartAndThumbnail) {
         for (const auto& name : before.names)
             if (name != "docProps/custom.xml" && name != "docProps/thumbnail.jpeg") expected_order.push_back(name);
         EXPECT_EQ(rewritten.names, expected_order);
-        for (const auto& name : rewritten.names)
-            if (name != CONTENT_TYPES && name != ROOT_RELS && name != CORE && name != APP)
+        for (const auto& name : rewritten.names) {
+            if (name != CONTENT_TYPES && name != ROOT_RELS && name != CORE && name != APP) {
                 EXPECT_EQ(rewritten.data[name], before.data[name]) << name;
+            }
+        }
         const std::string& types = rewritten.data[CONTENT_TYPES];
         EXPECT_EQ(types.rfind("<?xml version='1.0' encoding='UTF-8'?>\n<ns0:Types xmlns:ns0=", 0), 0u) << types;
         EXPECT_EQ(types.find("custom.xml"), std::string::npos);

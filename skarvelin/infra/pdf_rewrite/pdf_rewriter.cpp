@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <set>
@@ -124,6 +125,29 @@ void strip_objects(QPDF& pdf) {
     }
 }
 
+// Decoded stream data can be far larger than the file (a deflate bomb), so
+// what is read of a metadata stream is capped.
+constexpr std::size_t MAX_METADATA_BYTES = 64u << 20;
+
+class CappedBuffer : public Pipeline {
+public:
+    CappedBuffer() : Pipeline("skarvelin-capped", nullptr) {}
+    void write(unsigned char const* data, size_t len) override {
+        if (bytes.size() + len > MAX_METADATA_BYTES)
+            throw ProtectedOrCorruptError("Metadados do PDF grandes demais para serem lidos com segurança.");
+        bytes.append(reinterpret_cast<const char*>(data), len);
+    }
+    void finish() override {}
+    std::string bytes;
+};
+
+std::string metadata_text(QPDFObjectHandle stream) {
+    CappedBuffer out;
+    if (!stream.pipeStreamData(&out, 0, qpdf_dl_generalized))
+        throw ProtectedOrCorruptError("Metadados do PDF não puderam ser decodificados.");
+    return std::move(out.bytes);
+}
+
 // Every text a reader of the document meets: each string object decoded from
 // PDFDocEncoding or UTF-16, wherever it is stored (object streams included),
 // and the decoded data of metadata streams. Visits without recursion, as
@@ -148,19 +172,9 @@ void visit_texts(QPDF& pdf, Visit&& visit) {
             }
             bool metadata = dict.getKey("/Type").isNameAndEquals("/Metadata") ||
                             dict.getKey("/Subtype").isNameAndEquals("/XML");
-            if (h.isStream() && metadata) {
-                auto buffer = h.getStreamData(qpdf_dl_generalized);
-                visit(std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize()));
-            }
+            if (h.isStream() && metadata) visit(metadata_text(h));
         }
     }
-}
-
-std::string read_whole(const Path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 }  // namespace
@@ -204,10 +218,7 @@ void PdfRewriter::write_info(const Path& path, const KeyValues& values) const {
     bool has_packet = metadata.isStream();
     if (has_packet || any_set) {
         std::string packet;
-        if (has_packet) {
-            auto buffer = metadata.getStreamData(qpdf_dl_generalized);
-            packet.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-        }
+        if (has_packet) packet = metadata_text(metadata);
         XmpEditor editor(packet);
         for (const auto& [key, value] : values) {
             const InfoKey* k = info_key(key);
@@ -255,14 +266,29 @@ std::vector<std::string> PdfRewriter::find_texts(const Path& path, const std::ve
 }
 
 std::vector<std::string> PdfRewriter::raw_contains(const Path& path, const std::vector<std::string>& needles) const {
-    std::string bytes = read_whole(path);
-    std::vector<std::string> found;
-    for (const auto& needle : needles) {
-        if (needle.empty()) continue;
-        if (bytes.find(needle) != std::string::npos || bytes.find(text::utf16be(needle)) != std::string::npos)
-            found.push_back(needle);
+    std::vector<std::string> spellings;
+    std::size_t longest = 0;
+    for (const auto& needle : needles)
+        for (const auto& s : {needle, text::utf16be(needle)}) longest = std::max(longest, s.size());
+    // Read in blocks that overlap by the longest spelling, so memory stays
+    // small whatever the size of the document.
+    std::ifstream in(path, std::ios::binary);
+    std::set<std::string> found;
+    std::string window;
+    std::vector<char> block(1 << 20);
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        window.append(block.data(), static_cast<std::size_t>(in.gcount()));
+        for (const auto& needle : needles)
+            if (!needle.empty() && !found.count(needle) &&
+                (window.find(needle) != std::string::npos || window.find(text::utf16be(needle)) != std::string::npos))
+                found.insert(needle);
+        if (window.size() > longest) window.erase(0, window.size() - longest);
     }
-    return found;
+    std::vector<std::string> out;
+    for (const auto& needle : needles)
+        if (found.count(needle)) out.push_back(needle);
+    return out;
 }
 
 }  // namespace skarvelin
