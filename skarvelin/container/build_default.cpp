@@ -10,7 +10,8 @@ std::unique_ptr<Services> build_default(const std::optional<ExifToolLocation>& l
     s->fs = std::make_unique<LocalFileSystem>();
     s->ooxml_ = std::make_unique<OoxmlAdapter>();
     s->pdf_ = std::make_unique<PdfRewriter>();
-    s->analyzer = std::make_unique<Analyzer>(*s->exiftool, *s->fs);
+    s->inspector_ = std::make_unique<DocumentInspector>(*s->ooxml_, *s->pdf_);
+    s->analyzer = std::make_unique<Analyzer>(*s->exiftool, *s->fs, s->inspector_.get());
     s->sanitizer = std::make_unique<Sanitizer>(*s->analyzer, *s->fs, *s->exiftool, *s->ooxml_, *s->pdf_);
     s->editor = std::make_unique<Editor>(*s->analyzer, *s->fs, *s->exiftool, *s->ooxml_, *s->pdf_);
     s->scanner = std::make_unique<BatchScanner>(*s->fs);

@@ -10,6 +10,7 @@
 #include "infra/exiftool/exiftool_adapter.hpp"
 #include "infra/exiftool_locator/exiftool_locator.hpp"
 #include "infra/filesystem/local_file_system.hpp"
+#include "infra/inspection/document_inspector.hpp"
 #include "infra/ooxml/ooxml_adapter.hpp"
 #include "infra/pdf_rewrite/pdf_rewriter.hpp"
 
@@ -32,6 +33,7 @@ private:
     // Owned here, reached only through the sanitizer and the editor.
     std::unique_ptr<OoxmlAdapter> ooxml_;
     std::unique_ptr<PdfRewriter> pdf_;
+    std::unique_ptr<DocumentInspector> inspector_;
 };
 
 // Locates ExifTool (unless a location is given) and wires every service.

@@ -100,6 +100,8 @@ AnalysisResult Analyzer::analyze(const Path& path) const {
     Path resolved = fs_.validate_input(path);
     Format format = detect_format(resolved);
     RawTags raw = reader_.read(resolved);
+    if (inspector_)
+        for (auto& tag : inspector_->inspect(resolved, format)) raw.push_back(std::move(tag));
     AnalysisResult result;
     result.fields = classify(raw, format);
     result.file.path = resolved;

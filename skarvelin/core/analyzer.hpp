@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/models.hpp"
+#include "core/ports/content_inspector.hpp"
 #include "core/ports/file_system_port.hpp"
 #include "core/ports/metadata_reader.hpp"
 
@@ -22,7 +23,9 @@ MetadataField escalate(const MetadataField& field);
 // The analysis of one file: identity, format by content, classified fields.
 class Analyzer {
 public:
-    Analyzer(const MetadataReader& reader, const FileSystemPort& fs) : reader_(reader), fs_(fs) {}
+    // Without an inspector only what the reader reports is analysed.
+    Analyzer(const MetadataReader& reader, const FileSystemPort& fs, const ContentInspector* inspector = nullptr)
+        : reader_(reader), fs_(fs), inspector_(inspector) {}
 
     Format detect_format(const Path& path) const;
     AnalysisResult analyze(const Path& path) const;
@@ -30,6 +33,7 @@ public:
 private:
     const MetadataReader& reader_;
     const FileSystemPort& fs_;
+    const ContentInspector* inspector_;
 };
 
 }  // namespace skarvelin

@@ -24,6 +24,11 @@ public:
     // Sets or removes each property. Throws InvalidValueError (a key it cannot
     // write) or ProtectedOrCorruptError (the part holding the property is missing).
     virtual void write(const Path& path, const KeyValues& values) const = 0;
+    // What the package holds beyond its document properties (comment and
+    // revision authors, template and data-source paths, external links,
+    // embedded objects…) as raw tags of the group "Office". Throws
+    // ProtectedOrCorruptError as sanitize.
+    virtual RawTags inspect(const Path& path) const = 0;
 };
 
 }  // namespace skarvelin

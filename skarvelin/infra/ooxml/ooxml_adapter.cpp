@@ -9,6 +9,7 @@
 #include "core/regex.hpp"
 #include "core/text.hpp"
 #include "infra/filesystem/durable_file.hpp"
+#include "infra/ooxml/ooxml_deep.hpp"
 #include "infra/ooxml/zip_archive.hpp"
 #include "infra/xml/xml_tree.hpp"
 
@@ -74,29 +75,6 @@ xml::Document parse(const std::string& bytes) {
 }
 
 std::string serialize(const xml::Element& root) { return xml::serialize(root, PREFIXES()); }
-
-std::string without_leading_slashes(const std::string& s) {
-    std::size_t i = s.find_first_not_of('/');
-    return i == std::string::npos ? "" : s.substr(i);
-}
-
-// Removes a part, its content-type override and its package relationship.
-void drop_part(zip::Archive& archive, const std::string& part) {
-    archive.data.erase(part);
-    auto rewrite = [&](const char* name, const xml::QName& element, const char* attribute) {
-        auto it = archive.data.find(name);
-        if (it == archive.data.end()) return;
-        xml::Document doc = parse(it->second);
-        doc.root->remove_children_if([&](const xml::Element& e) {
-            if (!(e.name == element)) return false;
-            const xml::Attribute* a = e.attribute({"", attribute});
-            return a && without_leading_slashes(a->value) == part;
-        });
-        it->second = serialize(*doc.root);
-    };
-    rewrite(CONTENT_TYPES, {CT_NS, "Override"}, "PartName");
-    rewrite(ROOT_RELS, {REL_NS, "Relationship"}, "Target");
-}
 
 void save(const Path& path, const zip::Archive& archive) {
     std::vector<std::pair<std::string, std::string>> entries;
@@ -176,9 +154,10 @@ void OoxmlAdapter::sanitize(const Path& path, const std::set<std::string>& remov
         });
         it->second = serialize(*doc.root);
     }
-    drop_part(archive, CUSTOM);
+    ooxml::drop_part(archive, CUSTOM);
     for (const auto& name : archive.names)
-        if (is_thumbnail(name)) drop_part(archive, name);
+        if (is_thumbnail(name)) ooxml::drop_part(archive, name);
+    ooxml::clean(archive, remove_keys);
     save(path, archive);
 }
 
@@ -215,6 +194,8 @@ void OoxmlAdapter::write(const Path& path, const KeyValues& values) const {
     for (auto& [part, doc] : parsed) archive.data[part] = serialize(*doc.root);
     save(path, archive);
 }
+
+RawTags OoxmlAdapter::inspect(const Path& path) const { return ooxml::inspect(load(path)); }
 
 std::map<std::string, std::string> OoxmlAdapter::read_props(const Path& path) const {
     zip::Archive archive = load(path);

@@ -42,6 +42,7 @@ class OoxmlAdapter : public OoxmlPort {
 public:
     void sanitize(const Path& path, const std::set<std::string>& remove_keys) const override;
     void write(const Path& path, const KeyValues& values) const override;
+    RawTags inspect(const Path& path) const override;
     std::map<std::string, std::string> read_props(const Path& path) const;
 };
 

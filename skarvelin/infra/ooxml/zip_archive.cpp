@@ -9,24 +9,45 @@ namespace skarvelin::zip {
 
 namespace {
 
-struct ZipHandle {
-    zip_t* z = nullptr;
-    ~ZipHandle() {
-        if (z) zip_discard(z);
-    }
+// Owns an open archive; moved, never copied, so it is discarded exactly once.
+struct ZipDiscard {
+    void operator()(zip_t* z) const { zip_discard(z); }
 };
+using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
+
+[[noreturn]] void invalid(int code) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, code);
+    std::string message = zip_error_strerror(&e);
+    zip_error_fini(&e);
+    throw InvalidArchive(message);
+}
 
 ZipHandle open(const std::filesystem::path& path) {
     int error = 0;
-    ZipHandle h;
-    h.z = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (!h.z) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, error);
-        std::string message = zip_error_strerror(&e);
-        zip_error_fini(&e);
-        throw InvalidArchive(message);
+    ZipHandle h(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    if (!h) invalid(error);
+    return h;
+}
+
+// An archive held in memory (a package embedded in another); the bytes must
+// outlive the handle.
+ZipHandle open(const std::string& bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (!source) {
+        zip_error_fini(&error);
+        throw InvalidArchive("memória insuficiente");
     }
+    ZipHandle h(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    if (!h) {
+        zip_source_free(source);
+        int code = zip_error_code_zip(&error);
+        zip_error_fini(&error);
+        invalid(code);
+    }
+    zip_error_fini(&error);
     return h;
 }
 
@@ -84,15 +105,16 @@ std::uint8_t host_system() {
 #endif
 }
 
-Archive read(const std::filesystem::path& path, const NameCheck& check_names, const Limits& limits) {
-    ZipHandle h = open(path);
+namespace {
+
+Archive read_open(zip_t* z, const NameCheck& check_names, const Limits& limits) {
     Archive archive;
-    zip_int64_t count = zip_get_num_entries(h.z, 0);
+    zip_int64_t count = zip_get_num_entries(z, 0);
     if (check_names) {
         std::vector<std::string> names;
         for (zip_int64_t i = 0; i < count; ++i) {
-            const char* name = zip_get_name(h.z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-            if (!name) throw InvalidArchive(zip_strerror(h.z));
+            const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+            if (!name) throw InvalidArchive(zip_strerror(z));
             names.emplace_back(name);
         }
         check_names(names);
@@ -101,7 +123,7 @@ Archive read(const std::filesystem::path& path, const NameCheck& check_names, co
     for (zip_int64_t i = 0; i < count; ++i) {
         auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t st;
-        if (zip_stat_index(h.z, index, ZIP_FL_ENC_RAW, &st) != 0) throw InvalidArchive(zip_strerror(h.z));
+        if (zip_stat_index(z, index, ZIP_FL_ENC_RAW, &st) != 0) throw InvalidArchive(zip_strerror(z));
         std::string name = st.name;
         if (st.encryption_method != ZIP_EM_NONE) throw UnreadableEntry("entrada cifrada: " + name);
         if (!zip_compression_method_supported(static_cast<zip_int32_t>(st.comp_method), 0))
@@ -110,12 +132,12 @@ Archive read(const std::filesystem::path& path, const NameCheck& check_names, co
         if (total > limits.max_total_uncompressed) throw TooLarge(name);
         if (st.size > limits.ratio_floor && st.size / std::max<zip_uint64_t>(st.comp_size, 1) > limits.max_ratio)
             throw TooLarge(name);
-        zip_file_t* f = zip_fopen_index(h.z, index, 0);
+        zip_file_t* f = zip_fopen_index(z, index, 0);
         if (!f) {
-            int code = zip_error_code_zip(zip_get_error(h.z));
+            int code = zip_error_code_zip(zip_get_error(z));
             if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_COMPNOTSUPP || code == ZIP_ER_ENCRNOTSUPP)
-                throw UnreadableEntry(zip_strerror(h.z));
-            throw InvalidArchive(zip_strerror(h.z));
+                throw UnreadableEntry(zip_strerror(z));
+            throw InvalidArchive(zip_strerror(z));
         }
         // Never trust the declared size: read at most one byte past it.
         std::string bytes;
@@ -139,6 +161,18 @@ Archive read(const std::filesystem::path& path, const NameCheck& check_names, co
         archive.data.emplace(name, std::move(bytes));
     }
     return archive;
+}
+
+}  // namespace
+
+Archive read(const std::filesystem::path& path, const NameCheck& check_names, const Limits& limits) {
+    ZipHandle h = open(path);
+    return read_open(h.get(), check_names, limits);
+}
+
+Archive read_bytes(const std::string& bytes, const NameCheck& check_names, const Limits& limits) {
+    ZipHandle h = open(bytes);
+    return read_open(h.get(), check_names, limits);
 }
 
 std::string build(const std::vector<std::pair<std::string, std::string>>& entries, std::uint8_t host) {

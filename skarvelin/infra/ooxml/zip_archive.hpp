@@ -46,6 +46,8 @@ using NameCheck = std::function<void(const std::vector<std::string>&)>;
 // Opens the archive once, lets `check_names` see the names, then reads every
 // entry; CRCs are checked.
 Archive read(const std::filesystem::path& path, const NameCheck& check_names = nullptr, const Limits& limits = {});
+// The same for an archive held in memory.
+Archive read_bytes(const std::string& bytes, const NameCheck& check_names = nullptr, const Limits& limits = {});
 
 // Host system recorded in the version-made-by field: 3 (Unix) or 0 (Windows).
 std::uint8_t host_system();

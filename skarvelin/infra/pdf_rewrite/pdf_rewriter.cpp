@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -113,18 +114,6 @@ void save_over(std::unique_ptr<QPDF> pdf, const Path& path) {
     }
 }
 
-void strip_objects(QPDF& pdf) {
-    pdf.getTrailer().removeKey("/Info");
-    QPDFObjectHandle root = pdf.getRoot();
-    root.removeKey("/Metadata");
-    root.removeKey("/PieceInfo");
-    for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
-        QPDFObjectHandle dict = page.getObjectHandle();
-        dict.removeKey("/Metadata");
-        dict.removeKey("/PieceInfo");
-    }
-}
-
 // Decoded stream data can be far larger than the file (a deflate bomb), so
 // what is read of a metadata stream is capped.
 constexpr std::size_t MAX_METADATA_BYTES = 64u << 20;
@@ -148,31 +137,134 @@ std::string metadata_text(QPDFObjectHandle stream) {
     return std::move(out.bytes);
 }
 
-// Every text a reader of the document meets: each string object decoded from
-// PDFDocEncoding or UTF-16, wherever it is stored (object streams included),
-// and the decoded data of metadata streams. Visits without recursion, as
-// nesting depth comes from the file.
-template <typename Visit>
-void visit_texts(QPDF& pdf, Visit&& visit) {
+// Visits every dictionary (of streams too) and every string of the document,
+// wherever it is stored (object streams included), each object once. Uses no
+// recursion, as nesting depth comes from the file.
+template <typename OnDictionary, typename OnString>
+void walk(QPDF& pdf, OnDictionary&& on_dictionary, OnString&& on_string) {
     std::vector<QPDFObjectHandle> pending = pdf.getAllObjects();
     pending.push_back(pdf.getTrailer());
     while (!pending.empty()) {
         QPDFObjectHandle h = pending.back();
         pending.pop_back();
         if (h.isString()) {
-            visit(h.getUTF8Value());
+            on_string(h);
         } else if (h.isArray()) {
             for (auto& item : h.getArrayAsVector())
                 if (!item.isIndirect()) pending.push_back(item);
         } else if (h.isDictionary() || h.isStream()) {
             QPDFObjectHandle dict = h.isStream() ? h.getDict() : h;
+            on_dictionary(h, dict);
             for (auto& key : dict.getKeys()) {
                 QPDFObjectHandle item = dict.getKey(key);
                 if (!item.isIndirect()) pending.push_back(item);
             }
-            bool metadata = dict.getKey("/Type").isNameAndEquals("/Metadata") ||
-                            dict.getKey("/Subtype").isNameAndEquals("/XML");
-            if (h.isStream() && metadata) visit(metadata_text(h));
+        }
+    }
+}
+
+bool is_metadata_stream(QPDFObjectHandle h, QPDFObjectHandle dict) {
+    return h.isStream() &&
+           (dict.getKey("/Type").isNameAndEquals("/Metadata") || dict.getKey("/Subtype").isNameAndEquals("/XML"));
+}
+
+// Every text a reader of the document meets: each string object decoded from
+// PDFDocEncoding or UTF-16, and the decoded data of metadata streams.
+template <typename Visit>
+void visit_texts(QPDF& pdf, Visit&& visit) {
+    walk(
+        pdf,
+        [&](QPDFObjectHandle h, QPDFObjectHandle dict) {
+            if (is_metadata_stream(h, dict)) visit(metadata_text(h));
+        },
+        [&](QPDFObjectHandle s) { visit(s.getUTF8Value()); });
+}
+
+// Annotations whose /T names the person who made them (not form fields,
+// whose /T is the field's name).
+bool is_markup_annotation(QPDFObjectHandle dict) {
+    static const std::set<std::string> MARKUP = {
+        "/Text",      "/FreeText", "/Line",      "/Square",  "/Circle", "/Polygon", "/PolyLine",
+        "/Highlight", "/Underline", "/Squiggly", "/StrikeOut", "/Stamp", "/Caret",   "/Ink",
+        "/FileAttachment", "/Sound", "/Redact",  "/Popup"};
+    QPDFObjectHandle subtype = dict.getKey("/Subtype");
+    return subtype.isName() && MARKUP.count(subtype.getName()) && !dict.hasKey("/FT");
+}
+
+// Producer-private keys that record where a figure came from.
+constexpr const char* SOURCE_KEYS[] = {"/PTEX.FileName", "/PTEX.InfoDict", "/PTEX.PageNumber"};
+
+std::string text_of(QPDFObjectHandle h) {
+    if (h.isString()) return h.getUTF8Value();
+    if (h.isName()) return h.getName().substr(1);
+    return "";
+}
+
+std::string object_label(QPDFObjectHandle h) {
+    return h.isIndirect() ? "objeto " + std::to_string(h.getObjectID()) : "objeto direto";
+}
+
+// What a document keeps beyond its Info and catalog XMP, as raw tags.
+RawTags deep_tags(QPDF& pdf) {
+    std::map<std::string, std::vector<std::string>> found;
+    auto add = [&](const std::string& tag, const std::string& value) {
+        auto& list = found[tag];
+        if (!value.empty() && std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+    };
+    QPDFObjectHandle root = pdf.getRoot();
+    walk(
+        pdf,
+        [&](QPDFObjectHandle h, QPDFObjectHandle dict) {
+            if (dict.hasKey("/Metadata") && !(h.isIndirect() && h.getObjGen() == root.getObjGen()))
+                add("PDF-Doc:ObjectMetadata", object_label(h));
+            if (dict.hasKey("/PieceInfo")) add("PDF-Doc:ObjectMetadata", object_label(h) + " (PieceInfo)");
+            if (dict.hasKey("/PTEX.FileName")) add("PDF-Doc:SourceFile", text_of(dict.getKey("/PTEX.FileName")));
+            if (is_markup_annotation(dict) && dict.hasKey("/T"))
+                add("PDF-Doc:AnnotationAuthor", text_of(dict.getKey("/T")));
+            if (dict.getKey("/Type").isNameAndEquals("/Filespec") && dict.hasKey("/EF")) {
+                std::string name = text_of(dict.hasKey("/UF") ? dict.getKey("/UF") : dict.getKey("/F"));
+                QPDFObjectHandle params = dict.getKey("/EF").getKey("/F");
+                if (params.isStream() && params.getDict().getKey("/Params").isDictionary()) {
+                    QPDFObjectHandle p = params.getDict().getKey("/Params");
+                    std::string date = text_of(p.hasKey("/ModDate") ? p.getKey("/ModDate") : p.getKey("/CreationDate"));
+                    if (!date.empty()) name += " (" + date + ")";
+                }
+                add("PDF-Doc:EmbeddedFile", name.empty() ? object_label(h) : name);
+            }
+        },
+        [](QPDFObjectHandle) {});
+    RawTags tags;
+    for (const char* tag : {"PDF-Doc:AnnotationAuthor", "PDF-Doc:ObjectMetadata", "PDF-Doc:SourceFile",
+                            "PDF-Doc:EmbeddedFile"}) {
+        auto it = found.find(tag);
+        if (it == found.end() || it->second.empty()) continue;
+        RawList list(it->second.begin(), it->second.end());
+        tags.emplace_back(tag, list.size() == 1 ? list.front() : RawValue(std::move(list)));
+    }
+    return tags;
+}
+
+void strip_objects(QPDF& pdf) {
+    QPDFObjectHandle trailer = pdf.getTrailer();
+    // An information dictionary shared with another object would survive its
+    // unlinking from the trailer: it is emptied first.
+    QPDFObjectHandle info = trailer.getKey("/Info");
+    if (info.isDictionary() && !info.getKey("/Type").isName())
+        for (auto& key : info.getKeys()) info.removeKey(key);
+    trailer.removeKey("/Info");
+    QPDFObjectHandle root = pdf.getRoot();
+    root.removeKey("/Metadata");
+    std::vector<QPDFObjectHandle> dictionaries;
+    walk(
+        pdf, [&](QPDFObjectHandle, QPDFObjectHandle dict) { dictionaries.push_back(dict); },
+        [](QPDFObjectHandle) {});
+    for (auto& dict : dictionaries) {
+        if (dict.hasKey("/Metadata") && dict.getKey("/Metadata").isStream()) dict.removeKey("/Metadata");
+        dict.removeKey("/PieceInfo");
+        for (const char* key : SOURCE_KEYS) dict.removeKey(key);
+        if (is_markup_annotation(dict)) {
+            dict.removeKey("/T");
+            dict.removeKey("/M");
         }
     }
 }
@@ -184,6 +276,17 @@ void PdfRewriter::strip_all(const Path& path) const {
     if (pdf->isEncrypted()) throw ProtectedOrCorruptError("PDF criptografado; a limpeza não é suportada.");
     strip_objects(*pdf);
     save_over(std::move(pdf), path);
+}
+
+RawTags PdfRewriter::inspect(const Path& path) const {
+    auto pdf = open(path);
+    try {
+        return deep_tags(*pdf);
+    } catch (const SkarvelinError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw ProtectedOrCorruptError(std::string("PDF inválido ou corrompido: ") + e.what(), std::current_exception());
+    }
 }
 
 void PdfRewriter::write_info(const Path& path, const KeyValues& values) const {

@@ -1,0 +1,358 @@
+#include "infra/ooxml/ooxml_deep.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "core/errors.hpp"
+#include "core/regex.hpp"
+#include "infra/ooxml/ooxml_adapter.hpp"
+#include "infra/xml/xml_patch.hpp"
+
+namespace skarvelin::ooxml {
+
+namespace {
+
+constexpr const char* W_NS = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr const char* W15_NS = "http://schemas.microsoft.com/office/word/2012/wordml";
+constexpr const char* S_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr const char* X15AC_NS = "http://schemas.microsoft.com/office/spreadsheetml/2010/11/ac";
+constexpr const char* X18TC_NS = "http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments";
+constexpr const char* P_NS = "http://schemas.openxmlformats.org/presentationml/2006/main";
+constexpr const char* P188_NS = "http://schemas.microsoft.com/office/powerpoint/2018/8/main";
+
+constexpr const char* NEUTRAL_AUTHOR = "Autor";
+constexpr const char* NEUTRAL_INITIALS = "A";
+
+// Raw tags of what this module finds, and the registry key that removes each.
+// raw tag | key
+constexpr std::pair<const char*, const char*> FINDINGS[] = {
+    {"Office:CommentAuthor", "comment_author"},     {"Office:RevisionAuthor", "revision_author"},
+    {"Office:AttachedTemplate", "template"},        {"Office:MailMergeSource", "mail_merge_source"},
+    {"Office:AbsPath", "workbook_path"},            {"Office:DocumentVariable", "document_variable"},
+    {"Office:PrinterSettings", "printer_settings"}, {"Office:CustomXml", "custom_xml"},
+    {"Office:DigitalSignature", "digital_signature"}, {"Office:RevisionRecord", "revision_record"},
+    {"Office:ExternalLink", ""},                    {"Office:EmbeddedObject", ""},
+};
+
+// Whole parts that hold nothing but what their key names, by folder.
+// folder prefix | raw tag
+constexpr std::pair<const char*, const char*> PART_FOLDERS[] = {
+    {"customXml/", "Office:CustomXml"},
+    {"_xmlsignatures/", "Office:DigitalSignature"},
+    {"ppt/changesInfos/", "Office:RevisionRecord"},
+};
+
+const char* key_of(const std::string& tag) {
+    for (const auto& [t, k] : FINDINGS)
+        if (tag == t) return k;
+    return "";
+}
+
+bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+bool ends_with(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool is_printer_settings(const std::string& name) {
+    static const Regex re(R"((^|/)printerSettings/[^/]+\z)");
+    return re.search(name);
+}
+
+bool is_embedded_object(const std::string& name) {
+    static const Regex re(R"((/embeddings/[^/]+|(^|/)vbaProject\.bin|(^|/)activeX/[^/]+\.bin)\z)");
+    return re.search(name);
+}
+
+// A relationship target that names a file on this machine or a network share
+// rather than a web address: "file:", UNC, drive letters, absolute or home paths.
+bool is_local_or_network(const std::string& target) {
+    static const Regex web(R"(\A[A-Za-z][A-Za-z0-9+.\-]+:)");
+    static const Regex file_scheme(R"(\A[Ff][Ii][Ll][Ee]:)");
+    if (file_scheme.search(target)) return true;
+    return !web.search(target) && !target.empty() && target.front() != '#';
+}
+
+std::string qualified_type(const std::string& type) { return type.substr(type.rfind('/') + 1); }
+
+// The values found, per raw tag, in the order first met.
+struct Findings {
+    std::map<std::string, std::vector<std::string>> values;
+    void add(const std::string& tag, const std::string& value) {
+        if (value.empty()) return;
+        auto& list = values[tag];
+        if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+    }
+};
+
+std::string patched(const std::string& part, const std::string& bytes, const xml::EditRule& rule) {
+    try {
+        return xml::patch(bytes, rule);
+    } catch (const xml::XmlError& e) {
+        throw ProtectedOrCorruptError("XML inválido no pacote: " + std::string(e.what()) + " (" + part + ")",
+                                      std::current_exception());
+    }
+}
+
+xml::QName q(const char* ns, const char* local) { return {ns, local}; }
+
+// The edits of one part, recording what they touch. `wanted` says whether a
+// key's data is to be removed; with nothing wanted the part is only read.
+class PartRules {
+public:
+    PartRules(const std::string& part, Findings& found, const std::function<bool(const char*)>& wanted)
+        : part_(part), found_(found), wanted_(wanted) {}
+
+    xml::ElementEdit operator()(const xml::ElementView& e) const {
+        xml::ElementEdit edit;
+        if (starts_with(part_, "word/")) word(e, edit);
+        if (starts_with(part_, "xl/")) sheet(e, edit);
+        if (starts_with(part_, "ppt/")) slides(e, edit);
+        return edit;
+    }
+
+private:
+    void neutral(const xml::ElementView& e, xml::ElementEdit& edit, const char* tag, const xml::QName& attribute,
+                 const char* replacement) const {
+        const std::string* value = e.attribute(attribute);
+        if (!value) return;
+        found_.add(tag, *value);
+        if (wanted_(key_of(tag)) && *value != replacement) edit.attributes.push_back({attribute, replacement});
+    }
+    void remove_attribute(const xml::ElementView& e, xml::ElementEdit& edit, const char* tag,
+                          const xml::QName& attribute) const {
+        if (e.attribute(attribute) && wanted_(key_of(tag))) edit.attributes.push_back({attribute, std::nullopt});
+    }
+
+    void word(const xml::ElementView& e, xml::ElementEdit& edit) const {
+        bool comments = part_.find("/comments") != std::string::npos || ends_with(part_, "/people.xml");
+        const char* author_tag = comments ? "Office:CommentAuthor" : "Office:RevisionAuthor";
+        if (e.attribute(q(W_NS, "author"))) {
+            neutral(e, edit, author_tag, q(W_NS, "author"), NEUTRAL_AUTHOR);
+            remove_attribute(e, edit, author_tag, q(W_NS, "date"));
+            remove_attribute(e, edit, author_tag, q(W_NS, "dateUtc"));
+        }
+        neutral(e, edit, "Office:CommentAuthor", q(W_NS, "initials"), NEUTRAL_INITIALS);
+        neutral(e, edit, "Office:CommentAuthor", q(W15_NS, "author"), NEUTRAL_AUTHOR);
+        if (e.name == q(W15_NS, "presenceInfo")) {
+            if (const auto* id = e.attribute(q(W15_NS, "userId"))) found_.add("Office:CommentAuthor", *id);
+            edit.drop = wanted_("comment_author");
+        }
+        // Revision-session ids tie edits of different documents together.
+        for (const auto& a : e.attributes)
+            if (a.name.ns == W_NS && starts_with(a.name.local, "rsid")) edit.attributes.push_back({a.name, std::nullopt});
+        if (e.name == q(W_NS, "rsids")) edit.drop = true;
+        if (e.name == q(W_NS, "attachedTemplate")) edit.drop = wanted_("template");
+        if (e.name == q(W_NS, "mailMerge")) {
+            edit.drop = wanted_("mail_merge_source");
+        }
+        if (e.name == q(W_NS, "query") || e.name == q(W_NS, "connectString")) {
+            if (const auto* v = e.attribute(q(W_NS, "val"))) found_.add("Office:MailMergeSource", *v);
+        }
+        if (e.name == q(W_NS, "docVar")) {
+            const auto* name = e.attribute(q(W_NS, "name"));
+            const auto* val = e.attribute(q(W_NS, "val"));
+            found_.add("Office:DocumentVariable", (name ? *name : "") + "=" + (val ? *val : ""));
+        }
+        if (e.name == q(W_NS, "docVars")) edit.drop = wanted_("document_variable");
+    }
+
+    void sheet(const xml::ElementView& e, xml::ElementEdit& edit) const {
+        if (e.name == q(S_NS, "author") && !e.ancestors.empty() && e.ancestors.back() == q(S_NS, "authors")) {
+            // The name is the element's text, read by the caller's second pass.
+            if (wanted_("comment_author")) edit.text = NEUTRAL_AUTHOR;
+        }
+        if (e.name == q(X18TC_NS, "person")) {
+            neutral(e, edit, "Office:CommentAuthor", {"", "displayName"}, NEUTRAL_AUTHOR);
+            neutral(e, edit, "Office:CommentAuthor", {"", "userId"}, NEUTRAL_AUTHOR);
+            neutral(e, edit, "Office:CommentAuthor", {"", "providerId"}, "None");
+        }
+        if (e.name == q(X18TC_NS, "threadedComment")) remove_attribute(e, edit, "Office:CommentAuthor", {"", "dT"});
+        if (starts_with(part_, "xl/revisions/")) neutral(e, edit, "Office:RevisionAuthor", {"", "userName"}, NEUTRAL_AUTHOR);
+        if (e.name == q(X15AC_NS, "absPath")) {
+            if (const auto* url = e.attribute({"", "url"})) found_.add("Office:AbsPath", *url);
+            edit.drop = wanted_("workbook_path");
+        }
+    }
+
+    void slides(const xml::ElementView& e, xml::ElementEdit& edit) const {
+        if (e.name == q(P_NS, "cmAuthor") || e.name == q(P188_NS, "author")) {
+            neutral(e, edit, "Office:CommentAuthor", {"", "name"}, NEUTRAL_AUTHOR);
+            neutral(e, edit, "Office:CommentAuthor", {"", "initials"}, NEUTRAL_INITIALS);
+            neutral(e, edit, "Office:CommentAuthor", {"", "userId"}, NEUTRAL_AUTHOR);
+            neutral(e, edit, "Office:CommentAuthor", {"", "providerId"}, "None");
+        }
+        if (e.name == q(P_NS, "cm")) remove_attribute(e, edit, "Office:CommentAuthor", {"", "dt"});
+    }
+
+    const std::string& part_;
+    Findings& found_;
+    std::function<bool(const char*)> wanted_;
+};
+
+// Spreadsheet comment authors are element texts, read from the part's tree.
+void sheet_comment_authors(const std::string& part, const std::string& bytes, Findings& found) {
+    xml::Document doc;
+    try {
+        doc = xml::parse(bytes);
+    } catch (const xml::XmlError& e) {
+        throw ProtectedOrCorruptError("XML inválido no pacote: " + std::string(e.what()) + " (" + part + ")",
+                                      std::current_exception());
+    }
+    for (const auto& child : doc.root->children)
+        if (child->name == q(S_NS, "authors"))
+            for (const auto& author : child->children)
+                if (author->name == q(S_NS, "author")) found.add("Office:CommentAuthor", author->text);
+}
+
+bool is_xml_part(const std::string& name) { return ends_with(name, ".xml") || ends_with(name, ".rels"); }
+
+// Relationships that point at the template and the mail-merge data source.
+bool settings_link(const std::string& type, const char** tag) {
+    std::string kind = qualified_type(type);
+    if (kind == "attachedTemplate") return *tag = "Office:AttachedTemplate", true;
+    if (kind == "mailMergeSource" || kind == "mailMergeHeaderSource" || kind == "recipientData")
+        return *tag = "Office:MailMergeSource", true;
+    return false;
+}
+
+void walk_relationships(zip::Archive& package, Findings& found, const std::function<bool(const char*)>& wanted,
+                        bool write) {
+    for (const auto& name : package.names) {
+        auto it = package.data.find(name);
+        if (it == package.data.end() || !ends_with(name, ".rels")) continue;
+        std::string out = patched(name, it->second, [&](const xml::ElementView& e) {
+            xml::ElementEdit edit;
+            if (e.name.local != "Relationship") return edit;
+            const std::string* target = e.attribute({"", "Target"});
+            const std::string* type = e.attribute({"", "Type"});
+            const std::string* mode = e.attribute({"", "TargetMode"});
+            if (!target) return edit;
+            const char* tag = nullptr;
+            if (type && settings_link(*type, &tag)) {
+                found.add(tag, *target);
+                edit.drop = wanted(key_of(tag));
+            } else if (mode && *mode == "External" && is_local_or_network(*target)) {
+                found.add("Office:ExternalLink", *target);
+            }
+            return edit;
+        });
+        if (write) it->second = out;
+    }
+}
+
+std::string dirname_of(const std::string& part) {
+    auto slash = part.rfind('/');
+    return slash == std::string::npos ? "" : part.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::string resolve_target(const std::string& rels_part, const std::string& target) {
+    // "dir/_rels/name.rels" describes "dir/name"; its targets are relative to "dir/".
+    std::string base = dirname_of(rels_part);
+    if (ends_with(base, "_rels/")) base = base.substr(0, base.size() - 6);
+    std::string joined = !target.empty() && target.front() == '/' ? target.substr(1) : base + target;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= joined.size()) {
+        std::size_t slash = joined.find('/', start);
+        std::string piece = joined.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (piece == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!piece.empty() && piece != ".") {
+            parts.push_back(piece);
+        }
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : "/") + p;
+    return out;
+}
+
+void drop_part(zip::Archive& package, const std::string& part) {
+    package.data.erase(part);
+    // The package's own lists are rewritten whole, in the fixed serialised form.
+    auto rewrite = [&](const char* name, const xml::QName& element, const char* attribute) {
+        auto it = package.data.find(name);
+        if (it == package.data.end()) return;
+        xml::Document doc;
+        try {
+            doc = xml::parse(it->second);
+        } catch (const xml::XmlError& e) {
+            throw ProtectedOrCorruptError(std::string("XML inválido no pacote: ") + e.what(), std::current_exception());
+        }
+        doc.root->remove_children_if([&](const xml::Element& e) {
+            if (!(e.name == element)) return false;
+            const xml::Attribute* a = e.attribute({"", attribute});
+            return a && a->value.substr(std::min(a->value.find_first_not_of('/'), a->value.size())) == part;
+        });
+        it->second = xml::serialize(*doc.root, {});
+    };
+    rewrite(CONTENT_TYPES, {CT_NS, "Override"}, "PartName");
+    rewrite(ROOT_RELS, {REL_NS, "Relationship"}, "Target");
+    std::string own_rels = dirname_of(part) + "_rels/" + part.substr(part.rfind('/') + 1) + ".rels";
+    package.data.erase(own_rels);
+    for (auto& [name, bytes] : package.data) {
+        if (!ends_with(name, ".rels") || name == ROOT_RELS) continue;
+        bytes = patched(name, bytes, [&](const xml::ElementView& e) {
+            xml::ElementEdit edit;
+            const std::string* target = e.attribute({"", "Target"});
+            const std::string* mode = e.attribute({"", "TargetMode"});
+            edit.drop = e.name.local == "Relationship" && target && !(mode && *mode == "External") &&
+                        resolve_target(name, *target) == part;
+            return edit;
+        });
+    }
+}
+
+RawTags inspect(const zip::Archive& package) {
+    Findings found;
+    auto read_only = [](const char*) { return false; };
+    for (const auto& name : package.names) {
+        auto it = package.data.find(name);
+        if (it == package.data.end()) continue;
+        if (is_printer_settings(name)) found.add("Office:PrinterSettings", name);
+        if (is_embedded_object(name)) found.add("Office:EmbeddedObject", name);
+        for (const auto& [folder, tag] : PART_FOLDERS)
+            if (starts_with(name, folder) && !ends_with(name, ".rels")) found.add(tag, name);
+        if (!ends_with(name, ".xml")) continue;
+        patched(name, it->second, PartRules(name, found, read_only));
+        if (starts_with(name, "xl/comments")) sheet_comment_authors(name, it->second, found);
+    }
+    zip::Archive copy = package;
+    walk_relationships(copy, found, read_only, false);
+
+    RawTags tags;
+    for (const auto& [tag, key] : FINDINGS) {
+        auto it = found.values.find(tag);
+        if (it == found.values.end()) continue;
+        RawList list;
+        for (const auto& v : it->second) list.emplace_back(v);
+        tags.emplace_back(tag, list.size() == 1 ? list.front() : RawValue(std::move(list)));
+    }
+    return tags;
+}
+
+void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
+    Findings found;
+    auto wanted = [&](const char* key) { return *key && remove_keys.count(key) > 0; };
+    std::vector<std::string> doomed;
+    for (const auto& name : package.names) {
+        if (!package.data.count(name)) continue;
+        if (is_printer_settings(name) && wanted("printer_settings")) doomed.push_back(name);
+        for (const auto& [folder, tag] : PART_FOLDERS)
+            if (starts_with(name, folder) && !ends_with(name, ".rels") && wanted(key_of(tag))) doomed.push_back(name);
+    }
+    for (const auto& part : doomed) drop_part(package, part);
+    for (const auto& name : package.names) {
+        auto it = package.data.find(name);
+        if (it == package.data.end() || !ends_with(name, ".xml") || !is_xml_part(name)) continue;
+        if (!starts_with(name, "word/") && !starts_with(name, "xl/") && !starts_with(name, "ppt/")) continue;
+        it->second = patched(name, it->second, PartRules(name, found, wanted));
+    }
+    walk_relationships(package, found, wanted, true);
+}
+
+}  // namespace skarvelin::ooxml
