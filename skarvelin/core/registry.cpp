@@ -60,7 +60,8 @@ const std::vector<Row>& rows() {
         {"comment", "Comentário", C::IDENTIFYING, S::CONTEXTUAL, "-MMMMM",
          {"*:Comment", "*:UserComment", "XML:Comments", "PNG:Comment"},
          "Pode conter observações escritas por pessoas."},
-        {"template", "Modelo (template)", C::IDENTIFYING, S::CONTEXTUAL, "-MMM--", {"XML:Template"},
+        {"template", "Modelo (template)", C::IDENTIFYING, S::CONTEXTUAL, "-MMM--",
+         {"XML:Template", "Office:AttachedTemplate"},
          "Pode revelar o modelo de documento usado na organização."},
         {"hyperlink_base", "Base de hyperlinks", C::IDENTIFYING, S::IDENTIFYING, "-MMM--",
          {"XML:HyperlinkBase"}, "Pode revelar caminhos internos ou servidores."},
@@ -70,6 +71,40 @@ const std::vector<Row>& rows() {
         {"history", "Histórico de edição", C::IDENTIFYING, S::CONTEXTUAL, "M---MM",
          {"XMP-xmpMM:History", "XMP-xmpMM:DerivedFrom"},
          "Pode revelar softwares, datas e etapas de edição anteriores."},
+        // Found inside the document itself, beyond what ExifTool reads.
+        {"comment_author", "Autor de comentário", C::IDENTIFYING, S::IDENTIFYING, "MMMM--",
+         {"Office:CommentAuthor", "PDF-Doc:AnnotationAuthor"},
+         "Nome, iniciais ou conta de quem comentou. A limpeza mantém os comentários com um autor neutro."},
+        {"revision_author", "Autor de alteração controlada", C::IDENTIFYING, S::IDENTIFYING, "-MM---",
+         {"Office:RevisionAuthor"},
+         "Quem fez cada alteração registrada. A limpeza mantém as alterações com um autor neutro."},
+        {"mail_merge_source", "Fonte de mala direta", C::IDENTIFYING, S::CONTEXTUAL, "-M----",
+         {"Office:MailMergeSource"}, "Caminho ou consulta da lista de destinatários usada na mala direta."},
+        {"workbook_path", "Pasta de origem da planilha", C::IDENTIFYING, S::IDENTIFYING, "--M---", {"Office:AbsPath"},
+         "Pasta em que a planilha foi salva por último."},
+        {"document_variable", "Variável do documento", C::IDENTIFYING, S::CONTEXTUAL, "-M----",
+         {"Office:DocumentVariable"}, "Valores guardados por modelos e macros dentro do documento."},
+        {"printer_settings", "Configurações de impressora", C::IDENTIFYING, S::CONTEXTUAL, "-MMM--",
+         {"Office:PrinterSettings"}, "Podem trazer o nome da impressora e de seu servidor."},
+        {"custom_xml", "Dados XML personalizados", C::IDENTIFYING, S::CONTEXTUAL, "-MMM--", {"Office:CustomXml"},
+         "Propriedades de sistemas de gestão de documentos, com nomes e identificadores."},
+        {"digital_signature", "Assinatura digital", C::IDENTIFYING, S::IDENTIFYING, "-MMM--",
+         {"Office:DigitalSignature"},
+         "Traz o certificado de quem assinou. Uma cópia limpa não é mais a assinada: a assinatura é removida."},
+        {"revision_record", "Registro de revisões", C::IDENTIFYING, S::IDENTIFYING, "---M--",
+         {"Office:RevisionRecord"}, "Histórico de alterações com nomes e endereços de quem revisou."},
+        {"object_metadata", "Metadados de objetos", C::IDENTIFYING, S::CONTEXTUAL, "M-----",
+         {"PDF-Doc:ObjectMetadata"}, "XMP e dados privados de editores guardados em páginas, imagens e figuras."},
+        {"source_file", "Arquivo de origem", C::IDENTIFYING, S::IDENTIFYING, "M-----", {"PDF-Doc:SourceFile"},
+         "Nome ou caminho do arquivo de onde uma figura foi importada."},
+        // Shown but never removed: taking them out would change the content.
+        {"external_link", "Vínculo externo", C::IDENTIFYING, S::IDENTIFYING, "------", {"Office:ExternalLink"},
+         "Aponta para um arquivo desta máquina ou da rede; continua no documento e deve ser revisto."},
+        {"embedded_object", "Objeto incorporado", C::IDENTIFYING, S::CONTEXTUAL, "------",
+         {"Office:EmbeddedObject"},
+         "Objeto OLE, macro ou controle que pode guardar nomes e caminhos; continua no documento."},
+        {"embedded_file", "Arquivo anexado", C::IDENTIFYING, S::IDENTIFYING, "------", {"PDF-Doc:EmbeddedFile"},
+         "Arquivo anexado ao PDF, com seu nome e datas; continua no documento e deve ser revisto."},
         {"gps_position", "Localização (GPS)", C::LOCATION, S::IDENTIFYING, "----MM",
          {"Composite:GPSPosition", "GPS:GPSLatitude", "GPS:GPSLongitude", "GPS:GPSLatitudeRef",
           "GPS:GPSLongitudeRef", "XMP-exif:GPSLatitude", "XMP-exif:GPSLongitude", "Composite:GPSLatitude",
@@ -227,6 +262,11 @@ const std::set<std::string, std::less<>>& IGNORED_TAGS() {
         "XMP-x:XMPToolkit",
     };
     return tags;
+}
+
+const std::set<std::string, std::less<>>& SHOWN_ONLY_KEYS() {
+    static const std::set<std::string, std::less<>> keys = {"external_link", "embedded_object", "embedded_file"};
+    return keys;
 }
 
 bool is_ignored(std::string_view raw_tag) {

@@ -481,8 +481,7 @@ TEST_F(Flows, InterruptedCleanLeavesNoChildAndNoWorkspace) {
         ::kill(pid, sig);
         EXPECT_EQ(testing::wait_program(pid), 128 + sig);
         pid_t child = std::stoi(testing::read_file(pid_file));
-        EXPECT_TRUE(::kill(child, 0) != 0 || testing::read_file("/proc/" + std::to_string(child) + "/stat").find(") Z") !=
-                                                  std::string::npos);
+        EXPECT_TRUE(testing::process_ended(child));
         EXPECT_EQ(testing::read_file(original), before);
         EXPECT_FALSE(fs::exists(work / "foto_clean.jpg"));
         expect_nothing_left_behind();

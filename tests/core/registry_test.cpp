@@ -10,7 +10,7 @@ namespace {
 using registry::REGISTRY;
 
 TEST(Registry, TableFiguresAndInvariants) {
-    ASSERT_EQ(REGISTRY().size(), 46u);
+    ASSERT_EQ(REGISTRY().size(), 60u);
     std::set<std::string> keys, tags;
     std::map<Category, int> per_category;
     int tag_entries = 0, bare_entries = 0;
@@ -27,7 +27,8 @@ TEST(Registry, TableFiguresAndInvariants) {
         } else {
             bool removable_somewhere = false;
             for (const auto& [fmt, p] : cap.policies) removable_somewhere |= p.removable;
-            EXPECT_TRUE(removable_somewhere) << cap.key;
+            // What is shown only is never removable; everything else somewhere.
+            EXPECT_EQ(removable_somewhere, !registry::SHOWN_ONLY_KEYS().count(cap.key)) << cap.key;
         }
         for (const auto& [fmt, p] : cap.policies) {
             EXPECT_TRUE(!p.editable || p.removable) << cap.key;
@@ -35,9 +36,9 @@ TEST(Registry, TableFiguresAndInvariants) {
             EXPECT_EQ(p.max_length, 255);
         }
     }
-    EXPECT_EQ(tag_entries, 189);
+    EXPECT_EQ(tag_entries, 205);
     EXPECT_EQ(bare_entries, 5);
-    EXPECT_EQ(per_category[Category::IDENTIFYING], 17);
+    EXPECT_EQ(per_category[Category::IDENTIFYING], 31);
     EXPECT_EQ(per_category[Category::LOCATION], 3);
     EXPECT_EQ(per_category[Category::DATES], 7);
     EXPECT_EQ(per_category[Category::DESCRIPTIVE], 6);
@@ -48,11 +49,13 @@ TEST(Registry, TableFiguresAndInvariants) {
 TEST(Registry, DerivedKeySetsPerFormat) {
     using Set = std::set<std::string>;
     const Set pdf_removable = {"author",      "creator_tool", "producer",      "copyright", "document_id", "history",
-                               "create_date", "modify_date",  "metadata_date", "title",     "subject",     "keywords"};
+                               "create_date", "modify_date",  "metadata_date", "title",     "subject",     "keywords",
+                               "comment_author", "object_metadata", "source_file"};
     const Set ooxml_removable = {"author",      "creator_tool", "last_modified_by", "company",         "manager",
                                  "comment",     "template",     "hyperlink_base",   "create_date",     "modify_date",
                                  "last_printed", "revision",    "total_edit_time",  "title",           "subject",
-                                 "description", "keywords",     "category"};
+                                 "description", "keywords",     "category",         "comment_author",  "printer_settings",
+                                 "custom_xml",  "digital_signature"};
     const Set image_removable = {"author",      "creator_tool", "camera_make",   "camera_model", "lens",
                                  "serial_number", "owner",      "copyright",     "comment",      "document_id",
                                  "history",     "gps_position", "gps_altitude",  "gps_other",    "create_date",
@@ -63,8 +66,15 @@ TEST(Registry, DerivedKeySetsPerFormat) {
     EXPECT_EQ(registry::removable_keys(Format::PDF), pdf_removable);
     EXPECT_EQ(registry::editable_keys(Format::PDF),
               (Set{"author", "creator_tool", "producer", "title", "subject", "keywords"}));
+    const std::map<Format, Set> only_in = {
+        {Format::DOCX, {"revision_author", "mail_merge_source", "document_variable"}},
+        {Format::XLSX, {"revision_author", "workbook_path"}},
+        {Format::PPTX, {"revision_record"}},
+    };
     for (Format f : {Format::DOCX, Format::XLSX, Format::PPTX}) {
-        EXPECT_EQ(registry::removable_keys(f), ooxml_removable);
+        Set expected = ooxml_removable;
+        expected.insert(only_in.at(f).begin(), only_in.at(f).end());
+        EXPECT_EQ(registry::removable_keys(f), expected);
         EXPECT_EQ(registry::editable_keys(f), ooxml_editable);
     }
     for (Format f : {Format::JPEG, Format::PNG}) {
@@ -113,6 +123,9 @@ TEST(Registry, LookupByExactAndBareTag) {
         {"A:B:SerialNumber", nullptr},
         {"SerialNumber", nullptr},
         {"XMP-foo:BarBaz", nullptr},
+        {"Office:AttachedTemplate", "template"},
+        {"PDF-Doc:AnnotationAuthor", "comment_author"},
+        {"Office:ExternalLink", "external_link"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);

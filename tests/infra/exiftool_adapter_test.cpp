@@ -247,17 +247,6 @@ TEST_F(StandIn, AnEngineThatCannotRunIsNotAnUnsupportedFile) {
               "Can't locate Image/ExifTool.pm in @INC");
 }
 
-// Gone, or a zombie waiting for its new parent to reap it.
-bool process_ended(pid_t pid) {
-    for (int i = 0; i < 100; ++i) {
-        std::string stat = testing::read_file("/proc/" + std::to_string(pid) + "/stat");
-        auto close = stat.rfind(')');
-        if (stat.empty() || (close != std::string::npos && stat.substr(close + 2, 1) == "Z")) return true;
-        ::usleep(20000);
-    }
-    return false;
-}
-
 TEST_F(StandIn, ABackgroundGrandchildEndsWithTheChild) {
     fs::path pid_file = dir / "neto";
     auto adapter = adapter_running("if (fork() == 0) { close STDOUT; close STDERR; open(my $f, '>', '" +
@@ -266,7 +255,7 @@ TEST_F(StandIn, ABackgroundGrandchildEndsWithTheChild) {
                                    " select(undef, undef, undef, 0.3); print '[{\"SourceFile\":\"x\"}]';");
     adapter.read(input);
     pid_t pid = std::stoi(testing::read_file(pid_file));
-    EXPECT_TRUE(process_ended(pid));
+    EXPECT_TRUE(testing::process_ended(pid));
 }
 
 TEST_F(StandIn, LargeOutputOnBothStreamsDoesNotDeadlock) {

@@ -375,4 +375,14 @@ int wait_program(pid_t pid) {
     return WEXITSTATUS(status);
 }
 
+bool process_ended(pid_t pid) {
+    for (int i = 0; i < 100; ++i) {
+        std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+        auto close = stat.rfind(')');
+        if (stat.empty() || (close != std::string::npos && stat.substr(close + 2, 1) == "Z")) return true;
+        ::usleep(20000);
+    }
+    return false;
+}
+
 }  // namespace skarvelin::testing

@@ -93,5 +93,8 @@ ProgramRun run_program_unprivileged(const std::vector<std::string>& args,
 pid_t start_program(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
 // Exit status, or 128 + the signal that ended it.
 int wait_program(pid_t pid);
+// True once the process is gone or a zombie (waiting for a parent that may
+// never reap it), polling for up to two seconds.
+bool process_ended(pid_t pid);
 
 }  // namespace skarvelin::testing
