@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/display.hpp"
+#include "core/registry.hpp"
 #include "core/text.hpp"
 
 namespace skarvelin {
@@ -62,7 +63,10 @@ Verification verify(const AnalysisResult& before, const AnalysisResult& after, c
     std::set<std::string> survivors;
     for (const auto& key : expected)
         if (a.count(key)) survivors.insert(key);
-    survivors.insert(v.remaining_critical.begin(), v.remaining_critical.end());
+    // A critical value that cleaning never removes (a link to a network share)
+    // leaves the copy partial; any other critical survivor fails it.
+    for (const auto& key : v.remaining_critical)
+        if (!registry::SHOWN_ONLY_KEYS().count(key)) survivors.insert(key);
     v.survivors.assign(survivors.begin(), survivors.end());
 
     if (search) {

@@ -10,7 +10,7 @@ namespace {
 using registry::REGISTRY;
 
 TEST(Registry, TableFiguresAndInvariants) {
-    ASSERT_EQ(REGISTRY().size(), 60u);
+    ASSERT_EQ(REGISTRY().size(), 61u);
     std::set<std::string> keys, tags;
     std::map<Category, int> per_category;
     int tag_entries = 0, bare_entries = 0;
@@ -36,9 +36,9 @@ TEST(Registry, TableFiguresAndInvariants) {
             EXPECT_EQ(p.max_length, 255);
         }
     }
-    EXPECT_EQ(tag_entries, 205);
+    EXPECT_EQ(tag_entries, 206);
     EXPECT_EQ(bare_entries, 5);
-    EXPECT_EQ(per_category[Category::IDENTIFYING], 31);
+    EXPECT_EQ(per_category[Category::IDENTIFYING], 32);
     EXPECT_EQ(per_category[Category::LOCATION], 3);
     EXPECT_EQ(per_category[Category::DATES], 7);
     EXPECT_EQ(per_category[Category::DESCRIPTIVE], 6);
@@ -55,7 +55,7 @@ TEST(Registry, DerivedKeySetsPerFormat) {
                                  "comment",     "template",     "hyperlink_base",   "create_date",     "modify_date",
                                  "last_printed", "revision",    "total_edit_time",  "title",           "subject",
                                  "description", "keywords",     "category",         "comment_author",  "printer_settings",
-                                 "custom_xml",  "digital_signature"};
+                                 "custom_xml",  "digital_signature", "embedded_document"};
     const Set image_removable = {"author",      "creator_tool", "camera_make",   "camera_model", "lens",
                                  "serial_number", "owner",      "copyright",     "comment",      "document_id",
                                  "history",     "gps_position", "gps_altitude",  "gps_other",    "create_date",

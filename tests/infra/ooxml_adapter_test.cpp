@@ -8,7 +8,10 @@
 #include "core/errors.hpp"
 #include "core/text.hpp"
 #include "infra/exiftool/exiftool_adapter.hpp"
+#include "core/registry.hpp"
+#include "infra/ooxml/ooxml_deep.hpp"
 #include "infra/ooxml/zip_archive.hpp"
+#include "support/documents.hpp"
 #include "support/failure.hpp"
 #include "support/fixtures.hpp"
 
@@ -313,6 +316,80 @@ TEST_F(Ooxml, UndecodableEntriesReachTheCallerAsTheirOwnFailure) {
     testing::write_file(encrypted, bytes);
     EXPECT_THROW(adapter.sanitize(encrypted, {"author"}), zip::UnreadableEntry);
     EXPECT_EQ(testing::read_file(encrypted), bytes);
+}
+
+std::vector<std::string> values_of(const RawTags& tags, const std::string& tag) {
+    std::vector<std::string> out;
+    for (const auto& [k, v] : tags) {
+        if (k != tag) continue;
+        if (const auto* list = std::get_if<RawList>(&v.v))
+            for (const auto& item : *list) out.push_back(std::get<std::string>(item.v));
+        else
+            out.push_back(std::get<std::string>(v.v));
+    }
+    return out;
+}
+
+TEST_F(Ooxml, InspectFindsWhatHidesBeyondTheProperties) {
+    fs::path p = dir / "oculto.docx";
+    testing::write_file(p, testing::docx_with_hidden_data());
+    RawTags tags = adapter.inspect(p);
+    using V = std::vector<std::string>;
+    EXPECT_EQ(values_of(tags, "Office:CommentAuthor"), (V{"Ana Souza", "AS", "ana@empresa.com", "Duda Reis"}));
+    EXPECT_EQ(values_of(tags, "Office:RevisionAuthor"), V{"Bia Lima"});
+    EXPECT_EQ(values_of(tags, "Office:AttachedTemplate"), V{"file:///C:/Users/ana/Modelos/Empresa.dotm"});
+    EXPECT_EQ(values_of(tags, "Office:MailMergeSource"),
+              (V{"SELECT * FROM `C:\\Users\\ana\\clientes.xlsx`", "file:///C:/Users/ana/clientes.xlsx"}));
+    EXPECT_EQ(values_of(tags, "Office:DocumentVariable"), V{"Cliente=Segredo ACME"});
+    EXPECT_EQ(values_of(tags, "Office:PrinterSettings"), V{"word/printerSettings/printerSettings1.bin"});
+    EXPECT_EQ(values_of(tags, "Office:CustomXml"), (V{"customXml/item1.xml", "customXml/itemProps1.xml"}));
+    EXPECT_EQ(values_of(tags, "Office:DigitalSignature"), (V{"_xmlsignatures/origin.sigs", "_xmlsignatures/sig1.xml"}));
+    // Web links are not reported; a link to a network share is.
+    EXPECT_EQ(values_of(tags, "Office:ExternalLink"), V{"file://///servidor/juridico/minuta.docx"});
+    EXPECT_EQ(values_of(tags, "Office:EmbeddedObject"), V{"word/embeddings/oleObject1.bin"});
+    EXPECT_EQ(values_of(tags, "Office:EmbeddedDocument"), V{"word/embeddings/Planilha.xlsx: author = Caio Prado"});
+}
+
+TEST_F(Ooxml, SanitizeRemovesOrNeutralisesEveryHiddenValue) {
+    fs::path p = dir / "oculto.docx";
+    testing::write_file(p, testing::docx_with_hidden_data());
+    adapter.sanitize(p, registry::removable_keys(Format::DOCX));
+    std::string expanded = testing::expanded_package(testing::read_file(p));
+    for (const auto& value : testing::HIDDEN_DOCX_VALUES())
+        EXPECT_EQ(expanded.find(value), std::string::npos) << value;
+    // The comments and the tracked change stay, under a neutral author.
+    EXPECT_NE(expanded.find("Revisar cláusula"), std::string::npos);
+    EXPECT_NE(expanded.find("<w:ins w:id=\"1\" w:author=\"Autor\"><w:r><w:t>texto novo"), std::string::npos) << expanded;
+    EXPECT_NE(expanded.find("w:author=\"Autor\" w:initials=\"A\">"), std::string::npos);
+    // Prefixes and declarations the application relies on are kept as written.
+    EXPECT_NE(expanded.find("mc:Ignorable=\"w14\""), std::string::npos);
+    EXPECT_NE(expanded.find("w14:paraId=\"1A2B3C4D\""), std::string::npos);
+    // Only what cleaning leaves on purpose is still found.
+    RawTags left = adapter.inspect(p);
+    std::set<std::string> kinds;
+    for (const auto& [tag, value] : left) kinds.insert(tag);
+    EXPECT_EQ(kinds, (std::set<std::string>{"Office:ExternalLink", "Office:EmbeddedObject"}));
+    zip::Archive cleaned = zip::read(p);
+    for (const char* gone : {"customXml/item1.xml", "_xmlsignatures/sig1.xml", "word/printerSettings/printerSettings1.bin"})
+        EXPECT_EQ(cleaned.data.count(gone), 0u) << gone;
+    EXPECT_EQ(cleaned.data.at("word/_rels/document.xml.rels").find("customXml"), std::string::npos);
+    EXPECT_EQ(cleaned.data.at("word/_rels/document.xml.rels").find("printerSettings"), std::string::npos);
+    EXPECT_EQ(cleaned.data.at("_rels/.rels").find("origin.sigs"), std::string::npos);
+}
+
+TEST(OoxmlTargets, RelativeTargetsResolveFromTheirSourcePart) {
+    struct Case {
+        const char* rels;
+        const char* target;
+        const char* part;
+    } cases[] = {
+        {"word/_rels/document.xml.rels", "../customXml/item1.xml", "customXml/item1.xml"},
+        {"word/_rels/document.xml.rels", "media/a.png", "word/media/a.png"},
+        {"_rels/.rels", "docProps/core.xml", "docProps/core.xml"},
+        {"ppt/slides/_rels/slide1.xml.rels", "/ppt/media/b.jpg", "ppt/media/b.jpg"},
+        {"xl/_rels/workbook.xml.rels", "./worksheets/../sheet1.xml", "xl/sheet1.xml"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ooxml::resolve_target(c.rels, c.target), c.part) << c.target;
 }
 
 }  // namespace

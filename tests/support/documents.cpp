@@ -1,5 +1,6 @@
 #include "support/documents.hpp"
 
+#include "infra/ooxml/zip_archive.hpp"
 #include "support/fixtures.hpp"
 
 namespace skarvelin::testing {
@@ -26,6 +27,94 @@ std::string simple_pdf(const std::string& info, const std::string& xmp) {
         objects.push_back("<< /Type /Metadata /Subtype /XML /Length " + std::to_string(xmp.size()) + " >>\nstream\n" +
                           xmp + "\nendstream");
     return make_pdf(objects, "/Info 4 0 R");
+}
+
+namespace {
+
+constexpr const char* W_DECL =
+    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+    "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" mc:Ignorable=\"w14\"";
+constexpr const char* REL_HEAD =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+constexpr const char* REL_TYPE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+}  // namespace
+
+const std::vector<std::string>& HIDDEN_DOCX_VALUES() {
+    static const std::vector<std::string> values = {
+        "Ana Souza",  "ana@empresa.com", "Bia Lima",     "Empresa.dotm", "clientes.xlsx", "00AB12CD",
+        "Segredo ACME",    "HP-Financeiro", "Caio Prado",  "Duda Reis",     "MIIC-certificado"};
+    return values;
+}
+
+std::string docx_with_hidden_data() {
+    std::string workbook = make_office(
+        "xlsx", core_xml("<dc:creator>Caio Prado</dc:creator>"), "",
+        {{"xl/comments1.xml",
+          "<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><authors><author>Duda Reis"
+          "</author></authors><commentList/></comments>"}});
+    std::string document = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document ") +
+                           W_DECL +
+                           "><w:body><w:p w:rsidR=\"00AB12CD\" w14:paraId=\"1A2B3C4D\"><w:ins w:id=\"1\" "
+                           "w:author=\"Bia Lima\" w:date=\"2024-03-01T10:00:00Z\"><w:r><w:t>texto novo</w:t></w:r>"
+                           "</w:ins></w:p></w:body></w:document>";
+    return make_office(
+        "docx", core_xml("<dc:title>Contrato</dc:title>"), "",
+        {{"word/document.xml", document},
+         {"word/_rels/document.xml.rels",
+          std::string(REL_HEAD) + "<Relationship Id=\"rId1\" Type=\"" + REL_TYPE +
+              "customXml\" Target=\"../customXml/item1.xml\"/><Relationship Id=\"rId2\" Type=\"" + REL_TYPE +
+              "hyperlink\" Target=\"file://///servidor/juridico/minuta.docx\" TargetMode=\"External\"/>"
+              "<Relationship Id=\"rId3\" Type=\"" + REL_TYPE +
+              "hyperlink\" Target=\"https://exemplo.com.br/\" TargetMode=\"External\"/><Relationship Id=\"rId4\" "
+              "Type=\"" + REL_TYPE + "package\" Target=\"embeddings/Planilha.xlsx\"/><Relationship Id=\"rId5\" "
+              "Type=\"" + REL_TYPE + "oleObject\" Target=\"embeddings/oleObject1.bin\"/><Relationship Id=\"rId6\" "
+              "Type=\"" + REL_TYPE + "printerSettings\" Target=\"printerSettings/printerSettings1.bin\"/>"
+              "</Relationships>"},
+         {"word/comments.xml", std::string("<w:comments ") + W_DECL +
+                                   "><w:comment w:id=\"0\" w:author=\"Ana Souza\" w:initials=\"AS\" "
+                                   "w:date=\"2024-03-01T09:00:00Z\"><w:p w:rsidR=\"00AB12CD\"><w:r><w:t>Revisar "
+                                   "cláusula</w:t></w:r></w:p></w:comment></w:comments>"},
+         {"word/people.xml",
+          "<w15:people xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\"><w15:person "
+          "w15:author=\"Ana Souza\"><w15:presenceInfo w15:providerId=\"AD\" w15:userId=\"ana@empresa.com\"/>"
+          "</w15:person></w15:people>"},
+         {"word/settings.xml",
+          std::string("<w:settings ") + W_DECL +
+              "><w:attachedTemplate r:id=\"rId1\"/><w:mailMerge><w:mainDocumentType w:val=\"formLetters\"/>"
+              "<w:query w:val=\"SELECT * FROM `C:\\Users\\ana\\clientes.xlsx`\"/></w:mailMerge><w:rsids><w:rsidRoot "
+              "w:val=\"00AB12CD\"/></w:rsids><w:docVars><w:docVar w:name=\"Cliente\" w:val=\"Segredo ACME\"/>"
+              "</w:docVars></w:settings>"},
+         {"word/_rels/settings.xml.rels",
+          std::string(REL_HEAD) + "<Relationship Id=\"rId1\" Type=\"" + REL_TYPE +
+              "attachedTemplate\" Target=\"file:///C:/Users/ana/Modelos/Empresa.dotm\" TargetMode=\"External\"/>"
+              "<Relationship Id=\"rId2\" Type=\"" + REL_TYPE +
+              "mailMergeSource\" Target=\"file:///C:/Users/ana/clientes.xlsx\" TargetMode=\"External\"/>"
+              "</Relationships>"},
+         {"word/printerSettings/printerSettings1.bin", "\\\\srv-impressao\\HP-Financeiro"},
+         {"word/embeddings/Planilha.xlsx", workbook},
+         {"word/embeddings/oleObject1.bin", "objeto OLE"},
+         {"customXml/item1.xml", "<p:properties xmlns:p=\"urn:dms\"><Responsavel>Ana Souza</Responsavel></p:properties>"},
+         {"customXml/_rels/item1.xml.rels",
+          std::string(REL_HEAD) + "<Relationship Id=\"rId1\" Type=\"" + REL_TYPE +
+              "customXmlProps\" Target=\"itemProps1.xml\"/></Relationships>"},
+         {"customXml/itemProps1.xml", "<ds:datastoreItem xmlns:ds=\"urn:ds\" ds:itemID=\"{1}\"/>"},
+         {"_xmlsignatures/origin.sigs", ""},
+         {"_xmlsignatures/sig1.xml", "<Signature><X509Certificate>MIIC-certificado Ana Souza</X509Certificate></Signature>"}});
+}
+
+std::string expanded_package(const std::string& package_bytes) {
+    std::string all;
+    zip::Archive archive = zip::read_bytes(package_bytes);
+    for (const auto& name : archive.names) {
+        const std::string& data = archive.data.at(name);
+        all += name + "\n" + data + "\n";
+        if (data.rfind("PK\x03\x04", 0) == 0) all += expanded_package(data);
+    }
+    return all;
 }
 
 }  // namespace skarvelin::testing

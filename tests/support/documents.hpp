@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace skarvelin::testing {
 
@@ -10,5 +11,18 @@ std::string xmp_packet(const std::string& description_body);
 // A one-page PDF whose information dictionary holds `info` entries (for example
 // "/Author (Ana)") and whose catalog carries an XMP packet when one is given.
 std::string simple_pdf(const std::string& info, const std::string& xmp = "");
+
+// A DOCX holding identifying data in every place beyond its document
+// properties that Skarvelin knows: comment, people and tracked-change authors,
+// rsids, template and mail-merge paths, document variables, custom XML,
+// printer settings, a signature, an embedded workbook with its own author and
+// comment author, an OLE object and a link to a network share.
+std::string docx_with_hidden_data();
+// The values that fixture hides, each of which a cleaning must remove.
+const std::vector<std::string>& HIDDEN_DOCX_VALUES();
+
+// Every entry of an Office package and of the packages inside it, joined:
+// what a byte search of the fully expanded document sees.
+std::string expanded_package(const std::string& package_bytes);
 
 }  // namespace skarvelin::testing

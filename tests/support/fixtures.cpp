@@ -306,14 +306,19 @@ std::string make_office(const std::string& kind, const std::string& core, const 
             rels += "<Relationship Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                     "relationships/custom-properties\" Target=\"docProps/custom.xml\"/>";
         }
+        if (name == "_xmlsignatures/origin.sigs")
+            rels += "<Relationship Id=\"rId6\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/"
+                    "digital-signature/origin\" Target=\"_xmlsignatures/origin.sigs\"/>";
         if (name.rfind("docProps/thumbnail.", 0) == 0)
             rels += "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/"
                     "metadata/thumbnail\" Target=\"" + name + "\"/>";
     }
     types += "</Types>";
     rels += "</Relationships>";
-    std::vector<std::pair<std::string, std::string>> entries = {
-        {"[Content_Types].xml", types}, {"_rels/.rels", rels}, {k.main_part, k.body}};
+    std::vector<std::pair<std::string, std::string>> entries = {{"[Content_Types].xml", types}, {"_rels/.rels", rels}};
+    // An extra entry of the main part's name replaces the minimal body.
+    bool own_main = std::any_of(extra.begin(), extra.end(), [&](const auto& e) { return e.first == k.main_part; });
+    if (!own_main) entries.emplace_back(k.main_part, k.body);
     if (!core.empty()) entries.emplace_back("docProps/core.xml", core);
     if (!app.empty()) entries.emplace_back("docProps/app.xml", app);
     for (const auto& e : extra) entries.push_back(e);

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/errors.hpp"
+#include "core/registry.hpp"
 #include "core/regex.hpp"
 #include "core/text.hpp"
 #include "infra/filesystem/durable_file.hpp"
@@ -55,15 +56,24 @@ void safe_names(const std::vector<std::string>& names) {
     if (!seen.count(CONTENT_TYPES)) throw ProtectedOrCorruptError("Pacote Office sem [Content_Types].xml.");
 }
 
-zip::Archive load(const Path& path) {
+template <typename Read>
+zip::Archive load_with(const Read& read) {
     try {
-        return zip::read(path, safe_names);
+        return read();
     } catch (const zip::InvalidArchive&) {
         throw ProtectedOrCorruptError(INVALID_PACKAGE, std::current_exception());
     } catch (const zip::TooLarge&) {
         throw ProtectedOrCorruptError("Pacote Office grande demais para ser aberto com segurança.",
                                       std::current_exception());
     }
+}
+
+zip::Archive load(const Path& path) {
+    return load_with([&] { return zip::read(path, safe_names); });
+}
+
+zip::Archive load_bytes(const std::string& bytes) {
+    return load_with([&] { return zip::read_bytes(bytes, safe_names); });
 }
 
 xml::Document parse(const std::string& bytes) {
@@ -76,7 +86,7 @@ xml::Document parse(const std::string& bytes) {
 
 std::string serialize(const xml::Element& root) { return xml::serialize(root, PREFIXES()); }
 
-void save(const Path& path, const zip::Archive& archive) {
+std::string build_archive(const zip::Archive& archive) {
     std::vector<std::pair<std::string, std::string>> entries;
     auto add = [&](const std::string& name) {
         auto it = archive.data.find(name);
@@ -85,7 +95,11 @@ void save(const Path& path, const zip::Archive& archive) {
     add(CONTENT_TYPES);
     for (const auto& name : archive.names)
         if (name != CONTENT_TYPES) add(name);
-    std::string bytes = zip::build(entries);
+    return zip::build(entries);
+}
+
+void save(const Path& path, const zip::Archive& archive) {
+    std::string bytes = build_archive(archive);
     try {
         replace_file(path, bytes);
     } catch (const fs::filesystem_error& e) {
@@ -137,8 +151,22 @@ bool is_thumbnail(const std::string& entry_name) {
     return thumbnail_re.search(entry_name);
 }
 
-void OoxmlAdapter::sanitize(const Path& path, const std::set<std::string>& remove_keys) const {
-    zip::Archive archive = load(path);
+namespace {
+
+// Packages inside packages are followed this deep; deeper ones stay as they
+// are and are reported as embedded objects.
+constexpr int MAX_NESTING = 3;
+
+// A package embedded in another may be of any Office kind: it loses
+// everything any of them can lose.
+std::set<std::string> nested_keys(const std::set<std::string>& remove_keys) {
+    std::set<std::string> keys = remove_keys;
+    for (Format f : {Format::DOCX, Format::XLSX, Format::PPTX})
+        for (const auto& key : registry::removable_keys(f)) keys.insert(key);
+    return keys;
+}
+
+void sanitize_archive(zip::Archive& archive, const std::set<std::string>& remove_keys, int depth) {
     std::map<std::string, std::vector<xml::QName>> targets;
     for (const auto& [key, element] : KEY_TO_ELEMENT())
         if (remove_keys.count(key)) targets[element.part].push_back({element.ns, element.local});
@@ -158,6 +186,76 @@ void OoxmlAdapter::sanitize(const Path& path, const std::set<std::string>& remov
     for (const auto& name : archive.names)
         if (is_thumbnail(name)) ooxml::drop_part(archive, name);
     ooxml::clean(archive, remove_keys);
+    if (depth >= MAX_NESTING) return;
+    for (auto& [name, bytes] : archive.data) {
+        if (!ooxml::is_embedded_package(name)) continue;
+        zip::Archive nested = load_bytes(bytes);
+        sanitize_archive(nested, nested_keys(remove_keys), depth + 1);
+        bytes = build_archive(nested);
+    }
+}
+
+// The document properties of an embedded package, as "name: Label = value".
+void nested_properties(const std::string& name, const zip::Archive& nested, RawList& out) {
+    for (const char* part : {CORE, APP}) {
+        auto it = nested.data.find(part);
+        if (it == nested.data.end()) continue;
+        xml::Document doc = parse(it->second);
+        for (const auto& [key, element] : KEY_TO_ELEMENT()) {
+            if (element.part != part) continue;
+            for (const auto& child : doc.root->children)
+                if (child->name == xml::QName{element.ns, element.local} && !text::is_blank(child->text))
+                    out.emplace_back(name + ": " + key + " = " + text::trim(child->text));
+        }
+    }
+}
+
+void merge(RawTags& into, const RawTags& more) {
+    for (const auto& [tag, value] : more) {
+        auto it = std::find_if(into.begin(), into.end(), [&](const auto& t) { return t.first == tag; });
+        RawList items;
+        auto add_one = [&](const RawValue& v) {
+            if (std::find_if(items.begin(), items.end(), [&](const RawValue& i) { return i.v == v.v; }) == items.end())
+                items.push_back(v);
+        };
+        auto add = [&](const RawValue& v) {
+            if (const auto* list = std::get_if<RawList>(&v.v))
+                for (const auto& item : *list) add_one(item);
+            else
+                add_one(v);
+        };
+        if (it != into.end()) add(it->second);
+        add(value);
+        if (it != into.end())
+            it->second = RawValue(std::move(items));
+        else
+            into.emplace_back(tag, items.size() == 1 ? items.front() : RawValue(std::move(items)));
+    }
+}
+
+RawTags inspect_archive(const zip::Archive& archive, int depth) {
+    RawTags tags = ooxml::inspect(archive);
+    RawList properties;
+    for (const auto& [name, bytes] : archive.data) {
+        if (!ooxml::is_embedded_package(name)) continue;
+        if (depth >= MAX_NESTING) {
+            merge(tags, {{"Office:EmbeddedObject", RawValue(name)}});
+            continue;
+        }
+        zip::Archive nested = load_bytes(bytes);
+        nested_properties(name, nested, properties);
+        merge(tags, inspect_archive(nested, depth + 1));
+    }
+    if (!properties.empty())
+        merge(tags, {{"Office:EmbeddedDocument", properties.size() == 1 ? properties.front() : RawValue(properties)}});
+    return tags;
+}
+
+}  // namespace
+
+void OoxmlAdapter::sanitize(const Path& path, const std::set<std::string>& remove_keys) const {
+    zip::Archive archive = load(path);
+    sanitize_archive(archive, remove_keys, 0);
     save(path, archive);
 }
 
@@ -195,7 +293,7 @@ void OoxmlAdapter::write(const Path& path, const KeyValues& values) const {
     save(path, archive);
 }
 
-RawTags OoxmlAdapter::inspect(const Path& path) const { return ooxml::inspect(load(path)); }
+RawTags OoxmlAdapter::inspect(const Path& path) const { return inspect_archive(load(path), 0); }
 
 std::map<std::string, std::string> OoxmlAdapter::read_props(const Path& path) const {
     zip::Archive archive = load(path);

@@ -61,7 +61,7 @@ bool is_printer_settings(const std::string& name) {
 
 bool is_embedded_object(const std::string& name) {
     static const Regex re(R"((/embeddings/[^/]+|(^|/)vbaProject\.bin|(^|/)activeX/[^/]+\.bin)\z)");
-    return re.search(name);
+    return re.search(name) && !is_embedded_package(name);
 }
 
 // A relationship target that names a file on this machine or a network share
@@ -79,7 +79,8 @@ std::string qualified_type(const std::string& type) { return type.substr(type.rf
 struct Findings {
     std::map<std::string, std::vector<std::string>> values;
     void add(const std::string& tag, const std::string& value) {
-        if (value.empty()) return;
+        // What cleaning writes in place of a person names nobody.
+        if (value.empty() || value == NEUTRAL_AUTHOR || value == NEUTRAL_INITIALS || value == "None") return;
         auto& list = values[tag];
         if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
     }
@@ -247,6 +248,12 @@ std::string dirname_of(const std::string& part) {
 }
 
 }  // namespace
+
+bool is_embedded_package(const std::string& name) {
+    static const Regex re(R"(/embeddings/[^/]+\.(docx|docm|dotx|xlsx|xlsm|xltx|pptx|pptm|potx)\z)",
+                          Regex::Options{true});
+    return re.search(name);
+}
 
 std::string resolve_target(const std::string& rels_part, const std::string& target) {
     // "dir/_rels/name.rels" describes "dir/name"; its targets are relative to "dir/".

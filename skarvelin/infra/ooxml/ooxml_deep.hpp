@@ -22,6 +22,10 @@ RawTags inspect(const zip::Archive& package);
 // embedded objects are left for the caller to report.
 void clean(zip::Archive& package, const std::set<std::string>& remove_keys);
 
+// An Office package stored inside another (a chart's workbook): cleaned and
+// inspected like a document of its own.
+bool is_embedded_package(const std::string& name);
+
 // Removes a part, its content-type override, every relationship that points
 // at it (from any part) and its own relationships part.
 void drop_part(zip::Archive& package, const std::string& part);
