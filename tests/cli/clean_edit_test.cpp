@@ -503,5 +503,74 @@ TEST_F(Flows, WorkspacesOfAKilledRunAreSweptByTheNextOne) {
     expect_nothing_left_behind();
 }
 
+TEST_F(Flows, OfficeDataBeyondThePropertiesIsShownAndCleaned) {
+    fs::path original = work / "oculto.docx";
+    testing::write_file(original, testing::docx_with_hidden_data());
+    auto before = run({"analyze", original.string()});
+    ASSERT_EQ(before.status, 0) << before.err;
+    for (const char* line : {"  Autor de comentário: Ana Souza, AS, ana@empresa.com, Duda Reis  [Potencialmente identificável]",
+                             "  Autor de alteração controlada: Bia Lima  [Potencialmente identificável]",
+                             "  Modelo (template): file:///C:/Users/ana/Modelos/Empresa.dotm  [CRÍTICO: caminho de arquivo "
+                             "de origem]",
+                             "  Vínculo externo: file://///servidor/juridico/minuta.docx  [CRÍTICO: caminho de arquivo de "
+                             "origem]",
+                             "  Documento incorporado: word/embeddings/Planilha.xlsx: author = Caio Prado"})
+        EXPECT_NE(before.out.find(line), std::string::npos) << line << "\n" << before.out;
+
+    auto r = run({"clean", original.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The link to the share and the OLE object stay, so the copy is partial, never clean.
+    EXPECT_NE(r.out.find("Verificação pós-limpeza: partial.\n"), std::string::npos) << r.out;
+    std::string expanded = testing::expanded_package(testing::read_file(work / "oculto_clean.docx"));
+    for (const auto& value : testing::HIDDEN_DOCX_VALUES())
+        EXPECT_EQ(expanded.find(value), std::string::npos) << value;
+    std::set<std::string> left = keys_of(work / "oculto_clean.docx");
+    EXPECT_TRUE(left.count("external_link"));
+    EXPECT_TRUE(left.count("embedded_object"));
+    for (const char* gone : {"comment_author", "revision_author", "template", "mail_merge_source", "document_variable",
+                             "printer_settings", "custom_xml", "digital_signature", "embedded_document"})
+        EXPECT_FALSE(left.count(gone)) << gone;
+    expect_nothing_left_behind();
+}
+
+TEST_F(Flows, PdfDataBeyondInfoIsShownAndCleaned) {
+    fs::path original = work / "anotado.pdf";
+    std::string xmp = testing::xmp_packet("<dc:creator><rdf:Seq><rdf:li>Caio Prado</rdf:li></rdf:Seq></dc:creator>");
+    testing::write_file(original, testing::make_pdf({
+        "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(plano.xlsx) 7 0 R] >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Annots [4 0 R 5 0 R] /Metadata 6 0 R "
+        "/PieceInfo << /Editor << /Private (Bia Lima) >> >> /Resources << /XObject << /Fx 9 0 R >> >> >>",
+        "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] /T (Ana Souza) /M (D:20240301090000Z) /Contents (ok) >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /Rect [0 0 5 5] /T (campo_nome) >>",
+        "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(xmp.size()) + " >>\nstream\n" + xmp + "\nendstream",
+        "<< /Type /Filespec /F (plano.xlsx) /EF << /F 8 0 R >> >>",
+        "<< /Type /EmbeddedFile /Params << /ModDate (D:20240301) >> /Length 5 >>\nstream\nplano\nendstream",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /PTEX.FileName (/home/ana/figuras/grafico.pdf) /Length 0 "
+        ">>\nstream\n\nendstream",
+    }));
+    auto before = run({"analyze", original.string()});
+    ASSERT_EQ(before.status, 0) << before.err;
+    for (const char* line : {"  Autor de comentário: Ana Souza  [Potencialmente identificável]",
+                             "  Arquivo de origem: /home/ana/figuras/grafico.pdf  [CRÍTICO: caminho de arquivo de origem]",
+                             "  Arquivo anexado: plano.xlsx (D:20240301)  [Potencialmente identificável]",
+                             "  Metadados de objetos: objeto 3, objeto 3 (PieceInfo)"})
+        EXPECT_NE(before.out.find(line), std::string::npos) << line << "\n" << before.out;
+
+    auto r = run({"clean", original.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Verificação pós-limpeza: partial.\n"), std::string::npos) << r.out;  // the attachment stays
+    std::set<std::string> left = keys_of(work / "anotado_clean.pdf");
+    EXPECT_TRUE(left.count("embedded_file"));
+    for (const char* gone : {"comment_author", "source_file", "object_metadata"}) EXPECT_FALSE(left.count(gone)) << gone;
+    ChildResult q = run_child({"qpdf", "--qdf", "--object-streams=disable", (work / "anotado_clean.pdf").string(),
+                               (dir / "aberto.pdf").string()}, {}, 60);
+    std::string opened = testing::read_file(dir / "aberto.pdf");
+    for (const char* value : {"Ana Souza", "Bia Lima", "Caio Prado", "grafico.pdf", "D:20240301090000Z"})
+        EXPECT_EQ(opened.find(value), std::string::npos) << value;
+    EXPECT_NE(opened.find("/T (campo_nome)"), std::string::npos);  // a form field keeps its name
+    expect_nothing_left_behind();
+}
+
 }  // namespace
 }  // namespace skarvelin
