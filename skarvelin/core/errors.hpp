@@ -43,6 +43,9 @@ SKARVELIN_ERROR_CLASS(UnsupportedOperationError, SkarvelinError,
                       "Esta operação não está disponível para este campo neste formato.")
 SKARVELIN_ERROR_CLASS(ProtectedOrCorruptError, SkarvelinError,
                       "O documento parece estar protegido ou corrompido.")
+SKARVELIN_ERROR_CLASS(TruncatedImageError, ProtectedOrCorruptError,
+                      "A imagem está incompleta: o arquivo termina antes do fim da imagem. "
+                      "O arquivo original não foi alterado.")
 SKARVELIN_ERROR_CLASS(ExifToolError, SkarvelinError,
                       "O motor de metadados falhou ao processar o arquivo.")
 SKARVELIN_ERROR_CLASS(SanitizeFailedError, SkarvelinError,

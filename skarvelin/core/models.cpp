@@ -24,14 +24,22 @@ constexpr FormatRow FORMAT_ROWS[] = {
 
 const FormatRow& row(Format f) { return FORMAT_ROWS[static_cast<int>(f)]; }
 
+// Templates, macro-enabled documents and shows are their base format: the
+// same package, cleaned the same way, keeping their own extension.
 constexpr std::pair<std::string_view, Format> EXTENSION_MAP[] = {
-    {"pdf", Format::PDF},   {"docx", Format::DOCX}, {"xlsx", Format::XLSX}, {"pptx", Format::PPTX},
-    {"jpg", Format::JPEG},  {"jpeg", Format::JPEG}, {"png", Format::PNG},
+    {"pdf", Format::PDF},   {"docx", Format::DOCX}, {"docm", Format::DOCX}, {"dotx", Format::DOCX},
+    {"dotm", Format::DOCX}, {"xlsx", Format::XLSX}, {"xlsm", Format::XLSX}, {"xltx", Format::XLSX},
+    {"xltm", Format::XLSX}, {"pptx", Format::PPTX}, {"pptm", Format::PPTX}, {"ppsx", Format::PPTX},
+    {"ppsm", Format::PPTX}, {"potx", Format::PPTX}, {"potm", Format::PPTX}, {"jpg", Format::JPEG},
+    {"jpeg", Format::JPEG}, {"png", Format::PNG},
 };
 
 constexpr std::pair<std::string_view, Format> FILETYPE_MAP[] = {
-    {"PDF", Format::PDF},   {"DOCX", Format::DOCX}, {"XLSX", Format::XLSX},
-    {"PPTX", Format::PPTX}, {"JPEG", Format::JPEG}, {"PNG", Format::PNG},
+    {"PDF", Format::PDF},   {"DOCX", Format::DOCX}, {"DOCM", Format::DOCX}, {"DOTX", Format::DOCX},
+    {"DOTM", Format::DOCX}, {"XLSX", Format::XLSX}, {"XLSM", Format::XLSX}, {"XLTX", Format::XLSX},
+    {"XLTM", Format::XLSX}, {"PPTX", Format::PPTX}, {"PPTM", Format::PPTX}, {"PPSX", Format::PPTX},
+    {"PPSM", Format::PPTX}, {"POTX", Format::PPTX}, {"POTM", Format::PPTX}, {"JPEG", Format::JPEG},
+    {"PNG", Format::PNG},
 };
 
 constexpr std::string_view CATEGORY_VALUES[] = {"identifying", "location", "dates", "descriptive",

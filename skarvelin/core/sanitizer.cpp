@@ -17,10 +17,12 @@ namespace {
 // suffixes writers add to their own temporary names (ExifTool appends
 // "_exiftool_tmp"); a longer one is cut before its extension, never inside a
 // character, as the copy's name becomes the user's only once it is published.
-std::string working_name(const std::string& clean_name) {
+std::string working_name(const std::string& clean_name, Format format) {
     constexpr std::size_t LIMIT = MAX_NAME_BYTES - 32;
-    if (clean_name.size() <= LIMIT) return clean_name;
     auto [stem, ext] = split_name(clean_name);
+    // Writers go by the extension: a JPEG named ".png" is worked on as ".jpeg".
+    if (format_from_extension(ext) != format) ext = "." + std::string(value(format));
+    if (stem.size() + ext.size() <= LIMIT) return stem + ext;
     if (ext.size() > 16) ext.clear();
     std::size_t end = LIMIT - ext.size();
     while (end > 0 && (static_cast<unsigned char>(stem[end]) & 0xC0) == 0x80) --end;
@@ -92,7 +94,7 @@ PendingSanitization Sanitizer::sanitize_to_temp(const Path& path, const std::opt
     const Path source = before.file.path;
     const Format format = before.file.format;
     std::unique_ptr<Workspace> workspace = fs_.workspace();
-    const Path temp = workspace->dir() / working_name(fs_.clean_name(source));
+    const Path temp = workspace->dir() / working_name(fs_.clean_name(source), format);
     try {
         fs_.copy_content(source, temp);
         strip(temp, format);

@@ -7,6 +7,7 @@
 
 #include "infra/crypto/crypto.hpp"
 #include "infra/exiftool/exiftool_adapter.hpp"
+#include "infra/ooxml/zip_archive.hpp"
 #include "support/documents.hpp"
 #include "support/fixtures.hpp"
 
@@ -569,6 +570,56 @@ TEST_F(Flows, PdfDataBeyondInfoIsShownAndCleaned) {
     for (const char* value : {"Ana Souza", "Bia Lima", "Caio Prado", "grafico.pdf", "D:20240301090000Z"})
         EXPECT_EQ(opened.find(value), std::string::npos) << value;
     EXPECT_NE(opened.find("/T (campo_nome)"), std::string::npos);  // a form field keeps its name
+    expect_nothing_left_behind();
+}
+
+TEST_F(Flows, ContentUnderAnotherImageExtensionIsCleanedAsWhatItIs) {
+    fs::path original = work / "foto.png";  // a JPEG
+    samples()[0].make(work / "foto.jpg");
+    fs::rename(work / "foto.jpg", original);
+    auto r = run({"clean", original.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Limpeza concluída: foto_clean.png");
+    EXPECT_FALSE(keys_of(work / "foto_clean.png").count("author"));
+    expect_nothing_left_behind();
+}
+
+TEST_F(Flows, TemplatesAndMacroDocumentsAreCleanedAsTheirBaseFormat) {
+    const std::string word_main = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+    struct Case {
+        const char* name;
+        std::string content_type;
+        std::vector<std::pair<std::string, std::string>> extra;
+        const char* status;
+    } cases[] = {
+        {"modelo.dotx", "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml", {}, "clean"},
+        // Under the plain extension too: ExifTool names the content, we keep the name.
+        {"modelo_disfarcado.docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml",
+         {}, "clean"},
+        {"macros.docm", "application/vnd.ms-word.document.macroEnabled.main+xml",
+         {{"word/vbaProject.bin", "projeto VBA"}}, "partial"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string package = testing::make_office("docx", testing::core_xml("<dc:creator>Ana</dc:creator>"), "", c.extra);
+        fs::path original = work / c.name;
+        // The main part's content type decides what the package is.
+        zip::Archive archive = zip::read_bytes(package);
+        std::string& types = archive.data.at("[Content_Types].xml");
+        types.replace(types.find(word_main), word_main.size(), c.content_type);
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const auto& name : archive.names) entries.emplace_back(name, archive.data.at(name));
+        testing::write_file(original, zip::build(entries));
+        std::set<std::string> before = keys_of(original);
+        EXPECT_TRUE(before.count("author"));
+        auto r = run({"clean", original.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto [stem, ext] = std::pair{original.stem().string(), original.extension().string()};
+        fs::path copy = work / (stem + "_clean" + ext);
+        EXPECT_NE(r.out.find("Verificação pós-limpeza: " + std::string(c.status) + ".\n"), std::string::npos) << r.out;
+        EXPECT_FALSE(keys_of(copy).count("author"));
+        if (std::string(c.status) == "partial") EXPECT_TRUE(keys_of(copy).count("embedded_object"));  // macros shown
+    }
     expect_nothing_left_behind();
 }
 

@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 #include "core/errors.hpp"
 #include "core/regex.hpp"
 #include "core/text.hpp"
 #include "infra/crypto/crypto.hpp"
+#include "infra/filesystem/durable_file.hpp"
+#include "infra/images/png_chunks.hpp"
 
 namespace skarvelin {
 
@@ -131,11 +135,19 @@ ExifToolCommand build_exiftool_command(Platform platform, const ExifToolLocation
 
 std::vector<std::string> strip_arguments(bool keep_icc, bool keep_orientation) {
     std::vector<std::string> args{"-all="};
-    if (keep_icc) args.push_back("--ICC_Profile:all");
-    if (keep_orientation) {
+    std::vector<std::string> copied_back;
+    if (keep_orientation) copied_back.push_back("-Orientation");
+    if (keep_icc) {
+        args.push_back("--ICC_Profile:all");
+        // Rendering data goes with the colour profile: "-all=" would drop a
+        // PNG's gamma and sRGB intent (cHRM it leaves), changing how it looks.
+        copied_back.push_back("-PNG:Gamma");
+        copied_back.push_back("-PNG:SRGBRendering");
+    }
+    if (!copied_back.empty()) {
         args.push_back("-tagsfromfile");
         args.push_back("@");
-        args.push_back("-Orientation");
+        args.insert(args.end(), copied_back.begin(), copied_back.end());
     }
     return args;
 }
@@ -244,17 +256,45 @@ void ExifToolAdapter::write(std::vector<std::string> arguments, const Path& path
     if (access(path.c_str(), W_OK) != 0) throw FileAccessError("Sem permissão de escrita: " + name_of(path));
     arguments.push_back("-overwrite_original");
     ChildResult r = run(arguments, path);
-    bool confirmed = r.out.find("1 image files updated") != std::string::npos ||
-                     r.out.find("1 image files unchanged") != std::string::npos;
-    if (r.status == 0 && confirmed) return;
+    auto confirmed = [](const ChildResult& result) {
+        return result.status == 0 && (result.out.find("1 image files updated") != std::string::npos ||
+                                      result.out.find("1 image files unchanged") != std::string::npos);
+    };
+    // A file refused only for a minor fault (a bad CRC in an ancillary PNG
+    // chunk) is written once more allowing it; the copy is verified as usual.
+    if (!confirmed(r) && r.err.find("Error: [minor]") != std::string::npos) {
+        arguments.insert(arguments.begin(), "-m");
+        r = run(arguments, path);
+    }
+    if (confirmed(r)) return;
     std::string message = trimmed(r.err);
     if (message.empty()) message = trimmed(r.out);
     if (message.empty()) message = "ExifTool não atualizou o arquivo.";
+    if (message.find("JPEG EOI marker not found") != std::string::npos)
+        throw TruncatedImageError("JPEG truncado: " + message);
+    if (message.find("Format error in file") != std::string::npos)
+        throw ProtectedOrCorruptError("Imagem danificada: " + message);
     throw ExifToolError(message);
 }
 
 void ExifToolAdapter::strip_all(const Path& path, bool keep_icc, bool keep_orientation) const {
     write(strip_arguments(keep_icc, keep_orientation), path);
+    // ExifTool leaves chunks it does not know (private ones, text in them).
+    std::ifstream in(path, std::ios::binary);
+    char signature[8] = {};
+    in.read(signature, sizeof signature);
+    if (std::string_view(signature, sizeof signature) != std::string_view("\x89PNG\r\n\x1a\n", 8)) return;
+    in.seekg(0);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    if (auto filtered = png_without_extra_chunks(bytes); filtered && filtered->size() != bytes.size()) {
+        try {
+            replace_file(path, *filtered);
+        } catch (const fs::filesystem_error& e) {
+            throw SanitizeFailedError(std::string("Falha ao gravar a imagem: ") + e.code().message(),
+                                      std::current_exception());
+        }
+    }
 }
 
 void ExifToolAdapter::validate_value(const std::string& tag, const std::optional<std::string>& value) {
