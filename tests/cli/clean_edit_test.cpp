@@ -623,5 +623,45 @@ TEST_F(Flows, TemplatesAndMacroDocumentsAreCleanedAsTheirBaseFormat) {
     expect_nothing_left_behind();
 }
 
+TEST_F(Flows, PicturesInsideDocumentsAreShownAndStripped) {
+    std::string photo = testing::jpeg_with_metadata();
+    fs::path docx = work / "fotos.docx";
+    // One under media/, one where only its content says it is a picture.
+    testing::write_file(docx, testing::make_office("docx", testing::core_xml(""), "",
+                                                   {{"word/media/image1.jpeg", photo}, {"word/outros/anexo.dat", photo}}));
+    fs::path pdf = work / "fotos.pdf";
+    testing::write_file(pdf, testing::make_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 16 8] /Resources << /XObject << /Im1 4 0 R >> >> >>",
+        "<< /Type /XObject /Subtype /Image /Width 16 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+        "/Filter /DCTDecode /Length " + std::to_string(photo.size()) + " >>\nstream\n" + photo + "\nendstream",
+    }));
+    struct Case {
+        fs::path original;
+        std::string location_line;
+    } cases[] = {
+        {docx, "  Imagem incorporada: localização GPS: word/media/image1.jpeg, word/outros/anexo.dat"},
+        {pdf, "  Imagem incorporada: localização GPS: imagem (objeto 4)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.original.filename());
+        auto before = run({"analyze", c.original.string()});
+        ASSERT_EQ(before.status, 0) << before.err;
+        EXPECT_NE(before.out.find(c.location_line), std::string::npos) << before.out;
+        EXPECT_NE(before.out.find("  Imagem incorporada: câmera e número de série: "), std::string::npos);
+        auto r = run({"clean", c.original.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("Verificação pós-limpeza: clean.\n"), std::string::npos) << r.out;
+        fs::path copy = work / (c.original.stem().string() + "_clean" + c.original.extension().string());
+        for (const auto& key : keys_of(copy)) EXPECT_EQ(key.rfind("embedded_image_", 0), std::string::npos) << key;
+        std::string bytes = c.original.extension() == ".docx" ? testing::expanded_package(testing::read_file(copy))
+                                                               : testing::read_file(copy);
+        for (const char* gone : {"Ana Souza", "SN-0042", "Canon"}) EXPECT_EQ(bytes.find(gone), std::string::npos) << gone;
+        EXPECT_NE(bytes.find("Perfil Teste"), std::string::npos);  // the colour profile stays
+    }
+    expect_nothing_left_behind();
+}
+
 }  // namespace
 }  // namespace skarvelin

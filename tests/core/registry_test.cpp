@@ -10,7 +10,7 @@ namespace {
 using registry::REGISTRY;
 
 TEST(Registry, TableFiguresAndInvariants) {
-    ASSERT_EQ(REGISTRY().size(), 61u);
+    ASSERT_EQ(REGISTRY().size(), 66u);
     std::set<std::string> keys, tags;
     std::map<Category, int> per_category;
     int tag_entries = 0, bare_entries = 0;
@@ -36,12 +36,12 @@ TEST(Registry, TableFiguresAndInvariants) {
             EXPECT_EQ(p.max_length, 255);
         }
     }
-    EXPECT_EQ(tag_entries, 206);
+    EXPECT_EQ(tag_entries, 211);
     EXPECT_EQ(bare_entries, 5);
-    EXPECT_EQ(per_category[Category::IDENTIFYING], 32);
-    EXPECT_EQ(per_category[Category::LOCATION], 3);
-    EXPECT_EQ(per_category[Category::DATES], 7);
-    EXPECT_EQ(per_category[Category::DESCRIPTIVE], 6);
+    EXPECT_EQ(per_category[Category::IDENTIFYING], 34);
+    EXPECT_EQ(per_category[Category::LOCATION], 4);
+    EXPECT_EQ(per_category[Category::DATES], 8);
+    EXPECT_EQ(per_category[Category::DESCRIPTIVE], 7);
     EXPECT_EQ(per_category[Category::TECHNICAL], 13);
     EXPECT_EQ(registry::IGNORED_TAGS().size(), 14u);
 }
@@ -51,6 +51,8 @@ TEST(Registry, DerivedKeySetsPerFormat) {
     const Set pdf_removable = {"author",      "creator_tool", "producer",      "copyright", "document_id", "history",
                                "create_date", "modify_date",  "metadata_date", "title",     "subject",     "keywords",
                                "comment_author", "object_metadata", "source_file"};
+    const Set picture_keys = {"embedded_image_location", "embedded_image_author", "embedded_image_camera",
+                              "embedded_image_dates", "embedded_image_other"};
     const Set ooxml_removable = {"author",      "creator_tool", "last_modified_by", "company",         "manager",
                                  "comment",     "template",     "hyperlink_base",   "create_date",     "modify_date",
                                  "last_printed", "revision",    "total_edit_time",  "title",           "subject",
@@ -63,7 +65,9 @@ TEST(Registry, DerivedKeySetsPerFormat) {
                                  "description", "keywords",     "rating"};
     const Set ooxml_editable = {"author", "last_modified_by", "company", "manager",
                                 "title",  "subject",          "description", "keywords"};
-    EXPECT_EQ(registry::removable_keys(Format::PDF), pdf_removable);
+    Set pdf_expected = pdf_removable;
+    pdf_expected.insert(picture_keys.begin(), picture_keys.end());
+    EXPECT_EQ(registry::removable_keys(Format::PDF), pdf_expected);
     EXPECT_EQ(registry::editable_keys(Format::PDF),
               (Set{"author", "creator_tool", "producer", "title", "subject", "keywords"}));
     const std::map<Format, Set> only_in = {
@@ -74,6 +78,7 @@ TEST(Registry, DerivedKeySetsPerFormat) {
     for (Format f : {Format::DOCX, Format::XLSX, Format::PPTX}) {
         Set expected = ooxml_removable;
         expected.insert(only_in.at(f).begin(), only_in.at(f).end());
+        expected.insert(picture_keys.begin(), picture_keys.end());
         EXPECT_EQ(registry::removable_keys(f), expected);
         EXPECT_EQ(registry::editable_keys(f), ooxml_editable);
     }

@@ -3,6 +3,8 @@
 #include "infra/ooxml/zip_archive.hpp"
 #include "support/fixtures.hpp"
 
+#include <stdexcept>
+
 namespace skarvelin::testing {
 
 std::string xmp_packet(const std::string& body) {
@@ -104,6 +106,18 @@ std::string docx_with_hidden_data() {
          {"customXml/itemProps1.xml", "<ds:datastoreItem xmlns:ds=\"urn:ds\" ds:itemID=\"{1}\"/>"},
          {"_xmlsignatures/origin.sigs", ""},
          {"_xmlsignatures/sig1.xml", "<Signature><X509Certificate>MIIC-certificado Ana Souza</X509Certificate></Signature>"}});
+}
+
+std::string jpeg_with_metadata() {
+    TempDir dir;
+    fs::path p = dir / "foto.jpg";
+    write_file(p, tiny_jpeg(16, 8, tiny_icc_profile("Perfil Teste")));
+    ChildResult r = exiftool({"-IFD0:Artist=Ana Souza", "-IFD0:Make=Canon", "-ExifIFD:SerialNumber=SN-0042",
+                              "-GPS:GPSLatitude=22.9", "-GPS:GPSLatitudeRef=S", "-IFD0:Orientation=Rotate 90 CW",
+                              "-ExifIFD:DateTimeOriginal=2024:01:01 10:00:00", "-XMP-dc:Creator=Ana Souza",
+                              "-Comment=feita por Ana Souza", "-overwrite_original", "--", p.string()});
+    if (r.status != 0) throw std::runtime_error("exiftool: " + r.err);
+    return read_file(p);
 }
 
 std::string expanded_package(const std::string& package_bytes) {

@@ -21,6 +21,10 @@ std::string docx_with_hidden_data();
 // The values that fixture hides, each of which a cleaning must remove.
 const std::vector<std::string>& HIDDEN_DOCX_VALUES();
 
+// A small JPEG with a colour profile and, written by ExifTool, an author, a
+// camera and serial number, GPS, dates, an orientation of 90° and XMP.
+std::string jpeg_with_metadata();
+
 // Every entry of an Office package and of the packages inside it, joined:
 // what a byte search of the fully expanded document sees.
 std::string expanded_package(const std::string& package_bytes);

@@ -6,6 +6,7 @@
 
 #include "core/errors.hpp"
 #include "core/regex.hpp"
+#include "infra/images/picture_metadata.hpp"
 #include "infra/ooxml/ooxml_adapter.hpp"
 #include "infra/xml/xml_patch.hpp"
 
@@ -59,8 +60,10 @@ bool is_printer_settings(const std::string& name) {
     return re.search(name);
 }
 
+// OLE objects, macro projects and ActiveX controls with their property parts
+// (which can hold paths): shown, never removed, as the document uses them.
 bool is_embedded_object(const std::string& name) {
-    static const Regex re(R"((/embeddings/[^/]+|(^|/)vbaProject\.bin|(^|/)activeX/[^/]+\.bin)\z)");
+    static const Regex re(R"((/embeddings/[^/]+|(^|/)vbaProject\.bin|(^|/)activeX/[^/]+\.(bin|xml))\z)");
     return re.search(name) && !is_embedded_package(name);
 }
 
@@ -330,13 +333,17 @@ RawTags inspect(const zip::Archive& package) {
     }
     zip::Archive copy = package;
     walk_relationships(copy, found, read_only, false);
+    PictureFindings pictures;
+    for (const auto& name : package.names)
+        if (auto it = package.data.find(name); it != package.data.end()) pictures.add(name, it->second);
 
+    std::vector<std::pair<std::string, std::vector<std::string>>> lists;
+    for (const auto& [tag, key] : FINDINGS)
+        if (auto it = found.values.find(tag); it != found.values.end()) lists.emplace_back(tag, it->second);
+    pictures.append_to(lists);
     RawTags tags;
-    for (const auto& [tag, key] : FINDINGS) {
-        auto it = found.values.find(tag);
-        if (it == found.values.end()) continue;
-        RawList list;
-        for (const auto& v : it->second) list.emplace_back(v);
+    for (const auto& [tag, values] : lists) {
+        RawList list(values.begin(), values.end());
         tags.emplace_back(tag, list.size() == 1 ? list.front() : RawValue(std::move(list)));
     }
     return tags;
@@ -360,6 +367,12 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
         it->second = patched(name, it->second, PartRules(name, found, wanted));
     }
     walk_relationships(package, found, wanted, true);
+    // Pictures are found by their content, wherever they sit in the package.
+    bool strip_pictures = false;
+    for (PictureKind kind : ALL_PICTURE_KINDS) strip_pictures = strip_pictures || wanted(picture_key(kind));
+    if (strip_pictures)
+        for (auto& [name, bytes] : package.data)
+            if (auto stripped = picture_without_metadata(bytes)) bytes = std::move(*stripped);
 }
 
 }  // namespace skarvelin::ooxml

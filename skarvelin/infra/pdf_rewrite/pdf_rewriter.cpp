@@ -20,6 +20,7 @@
 #include "core/errors.hpp"
 #include "core/text.hpp"
 #include "infra/filesystem/durable_file.hpp"
+#include "infra/images/picture_metadata.hpp"
 #include "infra/pdf_rewrite/xmp_editor.hpp"
 
 namespace skarvelin {
@@ -200,6 +201,19 @@ std::string text_of(QPDFObjectHandle h) {
     return "";
 }
 
+// A picture stored as a whole JPEG file: its raw data is the JPEG.
+bool is_jpeg_stream(QPDFObjectHandle h, QPDFObjectHandle dict) {
+    if (!h.isStream()) return false;
+    QPDFObjectHandle filter = dict.getKey("/Filter");
+    if (filter.isArray() && filter.getArrayNItems() == 1) filter = filter.getArrayItem(0);
+    return filter.isNameAndEquals("/DCTDecode");
+}
+
+std::string raw_data(QPDFObjectHandle stream) {
+    auto buffer = stream.getRawStreamData();
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
 std::string object_label(QPDFObjectHandle h) {
     return h.isIndirect() ? "objeto " + std::to_string(h.getObjectID()) : "objeto direto";
 }
@@ -212,9 +226,11 @@ RawTags deep_tags(QPDF& pdf) {
         if (!value.empty() && std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
     };
     QPDFObjectHandle root = pdf.getRoot();
+    PictureFindings pictures;
     walk(
         pdf,
         [&](QPDFObjectHandle h, QPDFObjectHandle dict) {
+            if (is_jpeg_stream(h, dict)) pictures.add("imagem (" + object_label(h) + ")", raw_data(h));
             if (dict.hasKey("/Metadata") && !(h.isIndirect() && h.getObjGen() == root.getObjGen()))
                 add("PDF-Doc:ObjectMetadata", object_label(h));
             if (dict.hasKey("/PieceInfo")) add("PDF-Doc:ObjectMetadata", object_label(h) + " (PieceInfo)");
@@ -233,12 +249,14 @@ RawTags deep_tags(QPDF& pdf) {
             }
         },
         [](QPDFObjectHandle) {});
-    RawTags tags;
+    std::vector<std::pair<std::string, std::vector<std::string>>> lists;
     for (const char* tag : {"PDF-Doc:AnnotationAuthor", "PDF-Doc:ObjectMetadata", "PDF-Doc:SourceFile",
-                            "PDF-Doc:EmbeddedFile"}) {
-        auto it = found.find(tag);
-        if (it == found.end() || it->second.empty()) continue;
-        RawList list(it->second.begin(), it->second.end());
+                            "PDF-Doc:EmbeddedFile"})
+        if (auto it = found.find(tag); it != found.end() && !it->second.empty()) lists.emplace_back(tag, it->second);
+    pictures.append_to(lists);
+    RawTags tags;
+    for (const auto& [tag, values] : lists) {
+        RawList list(values.begin(), values.end());
         tags.emplace_back(tag, list.size() == 1 ? list.front() : RawValue(std::move(list)));
     }
     return tags;
@@ -254,11 +272,15 @@ void strip_objects(QPDF& pdf) {
     trailer.removeKey("/Info");
     QPDFObjectHandle root = pdf.getRoot();
     root.removeKey("/Metadata");
-    std::vector<QPDFObjectHandle> dictionaries;
+    std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> objects;
     walk(
-        pdf, [&](QPDFObjectHandle, QPDFObjectHandle dict) { dictionaries.push_back(dict); },
+        pdf, [&](QPDFObjectHandle h, QPDFObjectHandle dict) { objects.emplace_back(h, dict); },
         [](QPDFObjectHandle) {});
-    for (auto& dict : dictionaries) {
+    for (auto& [h, dict] : objects) {
+        // Pictures lose their EXIF, XMP and comments; the compressed pixels stay.
+        if (is_jpeg_stream(h, dict))
+            if (auto stripped = picture_without_metadata(raw_data(h)))
+                h.replaceStreamData(*stripped, dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
         if (dict.hasKey("/Metadata") && dict.getKey("/Metadata").isStream()) dict.removeKey("/Metadata");
         dict.removeKey("/PieceInfo");
         for (const char* key : SOURCE_KEYS) dict.removeKey(key);

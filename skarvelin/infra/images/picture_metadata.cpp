@@ -1,0 +1,330 @@
+#include "infra/images/picture_metadata.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "infra/images/png_chunks.hpp"
+
+namespace skarvelin {
+
+namespace {
+
+constexpr std::string_view PNG_SIGNATURE = "\x89PNG\r\n\x1a\n";
+constexpr std::string_view EXIF_HEADER = std::string_view("Exif\0\0", 6);
+
+bool is_jpeg(const std::string& b) {
+    return b.size() >= 3 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xD8 &&
+           static_cast<unsigned char>(b[2]) == 0xFF;
+}
+bool is_png(const std::string& b) { return b.compare(0, PNG_SIGNATURE.size(), PNG_SIGNATURE) == 0; }
+
+unsigned byte_at(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
+
+// Reads a TIFF structure (the body of an EXIF block) without trusting any
+// offset: every read is bounds-checked and each directory is read once.
+class Tiff {
+public:
+    explicit Tiff(std::string_view data) : d_(data) {
+        if (d_.size() < 8) return;
+        if (d_.substr(0, 2) == "II") little_ = true;
+        else if (d_.substr(0, 2) != "MM") return;
+        if (u16(2) != 42) return;
+        valid_ = true;
+    }
+    bool valid() const { return valid_; }
+    std::uint32_t first_ifd() const { return u32(4); }
+
+    struct Entry {
+        std::uint16_t tag, type;
+        std::uint32_t count, value;  // value: the inline value or the offset
+        std::size_t at;              // where the entry starts
+    };
+    std::vector<Entry> entries(std::uint32_t offset) const {
+        std::vector<Entry> out;
+        if (!valid_ || offset + 2 > d_.size()) return out;
+        std::uint16_t n = u16(offset);
+        for (std::uint16_t i = 0; i < n && i < 512; ++i) {
+            std::size_t at = offset + 2 + 12u * i;
+            if (at + 12 > d_.size()) break;
+            out.push_back({u16(at), u16(at + 2), u32(at + 4), u32(at + 8), at});
+        }
+        return out;
+    }
+    std::uint16_t u16(std::size_t at) const {
+        if (at + 2 > d_.size()) return 0;
+        return little_ ? static_cast<std::uint16_t>(byte_at(d_, at) | byte_at(d_, at + 1) << 8)
+                       : static_cast<std::uint16_t>(byte_at(d_, at) << 8 | byte_at(d_, at + 1));
+    }
+    std::uint32_t u32(std::size_t at) const {
+        if (at + 4 > d_.size()) return 0;
+        return little_ ? (std::uint32_t(u16(at + 2)) << 16 | u16(at)) : (std::uint32_t(u16(at)) << 16 | u16(at + 2));
+    }
+
+private:
+    std::string_view d_;
+    bool little_ = false;
+    bool valid_ = false;
+};
+
+// tag | kind: the IFD0 and Exif directory tags that say who, where, with what.
+constexpr std::pair<std::uint16_t, PictureKind> EXIF_TAGS[] = {
+    {0x013B, PictureKind::Author}, {0x8298, PictureKind::Author}, {0x9C9D, PictureKind::Author},
+    {0xA430, PictureKind::Author}, {0x010F, PictureKind::Camera}, {0x0110, PictureKind::Camera},
+    {0xA431, PictureKind::Camera}, {0xA435, PictureKind::Camera}, {0x927C, PictureKind::Camera},
+    {0xA433, PictureKind::Camera}, {0xA434, PictureKind::Camera}, {0x0132, PictureKind::Dates},
+    {0x9003, PictureKind::Dates},  {0x9004, PictureKind::Dates},  {0x0131, PictureKind::Other},
+    {0x010E, PictureKind::Other},  {0x9286, PictureKind::Other},  {0x9C9C, PictureKind::Other},
+    {0x9C9E, PictureKind::Other},  {0x9C9F, PictureKind::Other},  {0x9C9B, PictureKind::Other},
+    {0xA420, PictureKind::Other},
+};
+
+void exif_kinds(std::string_view tiff_bytes, std::set<PictureKind>& kinds) {
+    Tiff tiff(tiff_bytes);
+    if (!tiff.valid()) {
+        kinds.insert(PictureKind::Other);
+        return;
+    }
+    std::vector<std::uint32_t> directories = {tiff.first_ifd()};
+    std::set<std::uint32_t> seen;
+    bool anything = false;
+    while (!directories.empty()) {
+        std::uint32_t ifd = directories.back();
+        directories.pop_back();
+        if (!seen.insert(ifd).second) continue;
+        for (const auto& e : tiff.entries(ifd)) {
+            anything = true;
+            if (e.tag == 0x8825 && !tiff.entries(e.value).empty()) kinds.insert(PictureKind::Location);
+            if (e.tag == 0x8769) directories.push_back(e.value);
+            for (const auto& [tag, kind] : EXIF_TAGS)
+                if (e.tag == tag) kinds.insert(kind);
+        }
+    }
+    // Whatever else the block holds (resolution, a thumbnail) is removed too.
+    if (anything && kinds.empty()) kinds.insert(PictureKind::Other);
+}
+
+// A minimal EXIF block that holds only the orientation, big-endian.
+std::string orientation_exif(int orientation) {
+    std::string b(EXIF_HEADER);
+    b += std::string("MM\0\x2A\0\0\0\x08", 8);
+    b += std::string("\0\x01", 2);                         // one entry
+    b += std::string("\x01\x12\0\x03\0\0\0\x01", 8);       // Orientation, SHORT, 1
+    b += static_cast<char>(0);
+    b += static_cast<char>(orientation);
+    b += std::string("\0\0", 2);
+    b += std::string("\0\0\0\0", 4);                       // no next directory
+    return b;
+}
+
+// One JPEG segment (or stand-alone marker) as found in the file.
+struct Segment {
+    unsigned marker;
+    std::string_view payload;  // after the length field; empty for stand-alone markers
+    std::string_view whole;    // marker, length and payload
+};
+
+bool starts(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// An EXIF block holding nothing but the orientation, as cleaning writes it.
+bool orientation_only(std::string_view payload) {
+    if (!starts(payload, EXIF_HEADER)) return false;
+    Tiff tiff(payload.substr(EXIF_HEADER.size()));
+    auto entries = tiff.entries(tiff.first_ifd());
+    return tiff.valid() && entries.size() == 1 && entries.front().tag == 0x0112 &&
+           tiff.u32(tiff.first_ifd() + 2 + 12) == 0;
+}
+
+// Metadata segments: EXIF/XMP (APP1), IPTC (APP13), comments, every other
+// application segment except the colour ones.
+bool is_metadata_segment(const Segment& s) {
+    if (s.marker == 0xFE) return true;
+    if (s.marker == 0xE1 && orientation_only(s.payload)) return false;
+    if (s.marker < 0xE0 || s.marker > 0xEF) return false;
+    if (s.marker == 0xE0) return !starts(s.payload, std::string_view("JFIF\0", 5));
+    if (s.marker == 0xE2) return !starts(s.payload, std::string_view("ICC_PROFILE\0", 12));
+    if (s.marker == 0xEE) return !starts(s.payload, "Adobe");
+    return true;
+}
+
+// Walks a JPEG: segments up to and between scans, entropy-coded data copied
+// through. Calls `on_segment` for each segment and `on_data` for scan data;
+// false when the structure is broken or ends before EOI.
+template <typename OnSegment, typename OnData>
+bool walk_jpeg(const std::string& b, OnSegment&& on_segment, OnData&& on_data) {
+    std::size_t pos = 2;
+    bool in_scan = false;
+    while (pos < b.size()) {
+        if (in_scan) {
+            std::size_t start = pos;
+            while (pos + 1 < b.size()) {
+                if (byte_at(b, pos) == 0xFF) {
+                    unsigned next = byte_at(b, pos + 1);
+                    if (next != 0x00 && !(next >= 0xD0 && next <= 0xD7) && next != 0xFF) break;
+                }
+                ++pos;
+            }
+            if (pos + 1 >= b.size()) return false;
+            on_data(std::string_view(b).substr(start, pos - start));
+            in_scan = false;
+            continue;
+        }
+        if (byte_at(b, pos) != 0xFF) return false;
+        std::size_t start = pos;
+        while (pos < b.size() && byte_at(b, pos) == 0xFF) ++pos;
+        if (pos >= b.size()) return false;
+        unsigned marker = byte_at(b, pos++);
+        if (marker == 0xD9) {
+            on_segment(Segment{marker, {}, std::string_view(b).substr(start, pos - start)});
+            return true;
+        }
+        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            on_segment(Segment{marker, {}, std::string_view(b).substr(start, pos - start)});
+            continue;
+        }
+        if (pos + 2 > b.size()) return false;
+        std::size_t length = byte_at(b, pos) << 8 | byte_at(b, pos + 1);
+        if (length < 2 || pos + length > b.size()) return false;
+        on_segment(Segment{marker, std::string_view(b).substr(pos + 2, length - 2),
+                           std::string_view(b).substr(start, pos + length - start)});
+        pos += length;
+        if (marker == 0xDA) in_scan = true;
+    }
+    return false;
+}
+
+// PNG text chunks: the keyword comes first, up to a NUL.
+void png_kinds(const std::string& b, std::set<PictureKind>& kinds) {
+    for (std::size_t at = PNG_SIGNATURE.size(); at + 12 <= b.size();) {
+        std::uint64_t length = (std::uint64_t(byte_at(b, at)) << 24) | (byte_at(b, at + 1) << 16) | (byte_at(b, at + 2) << 8) |
+                 byte_at(b, at + 3);
+        if (length > b.size() - at - 12) return;
+        std::string_view type(b.data() + at + 4, 4);
+        std::string_view data(b.data() + at + 8, static_cast<std::size_t>(length));
+        if (type == "eXIf") exif_kinds(data, kinds);
+        if (type == "tIME") kinds.insert(PictureKind::Dates);
+        if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
+            std::string_view keyword = data.substr(0, data.find('\0'));
+            kinds.insert(keyword == "Author" || keyword == "Copyright" ? PictureKind::Author : PictureKind::Other);
+        }
+        at += static_cast<std::size_t>(length) + 12;
+    }
+    // Any other chunk the filter would drop counts as other metadata.
+    if (kinds.empty()) {
+        auto filtered = png_without_extra_chunks(b);
+        if (filtered && filtered->size() != b.size()) kinds.insert(PictureKind::Other);
+    }
+}
+
+}  // namespace
+
+const char* picture_tag(PictureKind kind) {
+    switch (kind) {
+        case PictureKind::Location: return "Picture:Location";
+        case PictureKind::Author: return "Picture:Author";
+        case PictureKind::Camera: return "Picture:Camera";
+        case PictureKind::Dates: return "Picture:Dates";
+        case PictureKind::Other: break;
+    }
+    return "Picture:Other";
+}
+
+const char* picture_key(PictureKind kind) {
+    switch (kind) {
+        case PictureKind::Location: return "embedded_image_location";
+        case PictureKind::Author: return "embedded_image_author";
+        case PictureKind::Camera: return "embedded_image_camera";
+        case PictureKind::Dates: return "embedded_image_dates";
+        case PictureKind::Other: break;
+    }
+    return "embedded_image_other";
+}
+
+void PictureFindings::add(const std::string& name, const std::string& bytes) {
+    for (PictureKind kind : picture_metadata_kinds(bytes)) {
+        auto it = std::find_if(found_.begin(), found_.end(), [&](const auto& f) { return f.first == kind; });
+        if (it == found_.end()) it = found_.insert(found_.end(), {kind, {}});
+        it->second.push_back(name);
+    }
+}
+
+void PictureFindings::append_to(std::vector<std::pair<std::string, std::vector<std::string>>>& tags) const {
+    for (PictureKind kind : ALL_PICTURE_KINDS)
+        for (const auto& [k, names] : found_)
+            if (k == kind) tags.emplace_back(picture_tag(kind), names);
+}
+
+std::optional<int> exif_orientation(const std::string& tiff_bytes) {
+    Tiff tiff(tiff_bytes);
+    if (!tiff.valid()) return std::nullopt;
+    for (const auto& e : tiff.entries(tiff.first_ifd()))
+        if (e.tag == 0x0112 && e.type == 3 && e.count == 1) {
+            int value = tiff.u16(e.at + 8);
+            if (value >= 1 && value <= 8) return value;
+        }
+    return std::nullopt;
+}
+
+std::set<PictureKind> picture_metadata_kinds(const std::string& bytes) {
+    std::set<PictureKind> kinds;
+    if (is_png(bytes)) {
+        png_kinds(bytes, kinds);
+    } else if (is_jpeg(bytes)) {
+        walk_jpeg(
+            bytes,
+            [&](const Segment& s) {
+                if (!is_metadata_segment(s)) return;
+                if (s.marker == 0xE1 && starts(s.payload, EXIF_HEADER)) {
+                    exif_kinds(s.payload.substr(EXIF_HEADER.size()), kinds);
+                } else {
+                    kinds.insert(PictureKind::Other);
+                }
+            },
+            [](std::string_view) {});
+    }
+    return kinds;
+}
+
+std::optional<std::string> picture_without_metadata(const std::string& bytes) {
+    if (is_png(bytes)) {
+        auto filtered = png_without_extra_chunks(bytes);
+        if (!filtered || filtered->size() == bytes.size()) return std::nullopt;
+        return filtered;
+    }
+    if (!is_jpeg(bytes)) return std::nullopt;
+    std::optional<int> orientation;
+    bool changed = false;
+    std::string body;
+    bool ok = walk_jpeg(
+        bytes,
+        [&](const Segment& s) {
+            if (s.marker == 0xE1 && starts(s.payload, EXIF_HEADER) && !orientation)
+                orientation = exif_orientation(std::string(s.payload.substr(EXIF_HEADER.size())));
+            if (is_metadata_segment(s))
+                changed = true;
+            else
+                body.append(s.whole);
+        },
+        [&](std::string_view data) { body.append(data); });
+    if (!ok || !changed) return std::nullopt;
+    std::string out = "\xFF\xD8";
+    std::string exif;
+    if (orientation && *orientation != 1) {
+        std::string payload = orientation_exif(*orientation);
+        exif = std::string("\xFF\xE1", 2);
+        exif += static_cast<char>((payload.size() + 2) >> 8);
+        exif += static_cast<char>((payload.size() + 2) & 0xFF);
+        exif += payload;
+    }
+    // The orientation goes after a JFIF header, as EXIF readers expect it there.
+    if (body.size() >= 4 && byte_at(body, 1) == 0xE0) {
+        std::size_t jfif_end = 2 + (byte_at(body, 2) << 8 | byte_at(body, 3));
+        out += body.substr(0, jfif_end) + exif + body.substr(jfif_end);
+    } else {
+        out += exif + body;
+    }
+    return out;
+}
+
+}  // namespace skarvelin

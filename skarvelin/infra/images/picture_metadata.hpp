@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace skarvelin {
+
+// What a picture stored inside a document carries about itself.
+enum class PictureKind { Location, Author, Camera, Dates, Other };
+
+// The kinds of metadata of a JPEG or PNG held in memory (empty for anything
+// else, or for a picture with none): location from a GPS directory; author
+// and rights; camera make, model, serial numbers and maker notes; dates; and
+// anything else cleaning removes (XMP, IPTC, comments, software, text chunks).
+std::set<PictureKind> picture_metadata_kinds(const std::string& bytes);
+
+// The picture without that metadata, losslessly: whole segments or chunks are
+// dropped, the compressed pixel data is copied byte for byte; the colour
+// profile, the JFIF and Adobe colour headers, the PNG rendering chunks and the
+// EXIF orientation (re-written alone) stay. Absent when the bytes are not a
+// well-formed JPEG or PNG, or when nothing would change.
+std::optional<std::string> picture_without_metadata(const std::string& bytes);
+
+// Raw tags naming the pictures of a document that carry metadata, one tag per
+// kind ("Picture:Location", "Picture:Author", …), each with the pictures' names.
+// `pictures` yields (name, bytes) pairs.
+class PictureFindings {
+public:
+    void add(const std::string& name, const std::string& bytes);
+    // Appended to `tags` in a fixed order of kinds.
+    void append_to(std::vector<std::pair<std::string, std::vector<std::string>>>& tags) const;
+
+private:
+    std::vector<std::pair<PictureKind, std::vector<std::string>>> found_;
+};
+
+// The raw tag of a kind: "Picture:Location", "Picture:Author", "Picture:Camera",
+// "Picture:Dates", "Picture:Other".
+const char* picture_tag(PictureKind kind);
+
+// The registry key that removes a kind: "embedded_image_location", …
+const char* picture_key(PictureKind kind);
+inline constexpr PictureKind ALL_PICTURE_KINDS[] = {PictureKind::Location, PictureKind::Author, PictureKind::Camera,
+                                                    PictureKind::Dates, PictureKind::Other};
+
+// The orientation (1–8) recorded in a TIFF/EXIF block, if any.
+std::optional<int> exif_orientation(const std::string& tiff);
+
+}  // namespace skarvelin
