@@ -115,9 +115,9 @@ TEST_F(AnalyzeFixtures, NoShownFieldsPrintsAnEmptyArray) {
     // A JPEG reports technical fields; a stand-in reader that reports only
     // hidden tags proves the empty form.
     fs::path script = dir / "exiftool";
-    testing::write_file(script,
-                        "if (grep { $_ eq '-FileType' } @ARGV) { print '[{\"SourceFile\":\"x\",\"FileType\":\"PNG\"}]'; }"
-                        " else { print '[{\"SourceFile\":\"x\",\"System:FileName\":\"x\"}]'; }");
+    testing::write_file(script, testing::stand_in_exiftool(
+                                    "if (grep { $_ eq '-FileType' } @ARGV) { print '[{\"SourceFile\":\"x\",\"FileType\":"
+                                    "\"PNG\"}]'; } else { print '[{\"SourceFile\":\"x\",\"System:FileName\":\"x\"}]'; }"));
     fs::path png = dir / "a.png";
     testing::write_file(png, "x");
     env["SKARVELIN_EXIFTOOL"] = script.string();

@@ -458,11 +458,12 @@ TEST_F(Flows, LongNamesWorkUpToTheLimitOfThePublishedName) {
 
 // A stand-in ExifTool that answers reads at once and hangs on the strip.
 std::string hanging_strip_exiftool(const fs::path& pid_file) {
-    return "my @a = @ARGV;\n"
+    return testing::stand_in_exiftool(
+           "my @a = @ARGV;\n"
            "if (grep { $_ eq '-all=' } @a) { open(my $p, '>', '" + pid_file.string() +
            "'); print $p $$; close $p; sleep 60; exit 0; }\n"
-           "if (grep { $_ eq '-FileType' } @a) { print '[{\"SourceFile\":\"x\",\"FileType\":\"JPEG\"}]'; exit 0; }\n"
-           "print '[{\"SourceFile\":\"x\",\"IFD0:Artist\":\"Ana Souza\",\"File:MIMEType\":\"image/jpeg\"}]';\n";
+           "if (grep { $_ eq '-FileType' } @a) { print '[{\"SourceFile\":\"x\",\"FileType\":\"JPEG\"}]'; return; }\n"
+           "print '[{\"SourceFile\":\"x\",\"IFD0:Artist\":\"Ana Souza\",\"File:MIMEType\":\"image/jpeg\"}]';\n");
 }
 
 TEST_F(Flows, InterruptedCleanLeavesNoChildAndNoWorkspace) {

@@ -34,13 +34,19 @@ std::string text_of(const RawTags& tags, const std::string& key) {
     return "<other>";
 }
 
-class RealExifTool : public ::testing::Test {
+// The real ExifTool through both modes of the adapter.
+class RealExifTool : public ::testing::TestWithParam<ExifToolMode> {
 protected:
-    ExifToolAdapter exiftool{testing::dev_exiftool()};
+    ExifToolAdapter exiftool{testing::dev_exiftool(), 60.0, GetParam()};
     TempDir dir;
 };
 
-TEST_F(RealExifTool, WrittenTagsReadBackAsGroupTagKeys) {
+INSTANTIATE_TEST_SUITE_P(BothModes, RealExifTool, ::testing::Values(ExifToolMode::PerCall, ExifToolMode::Sessions),
+                         [](const auto& info) {
+                             return std::string(info.param == ExifToolMode::Sessions ? "Sessions" : "PerCall");
+                         });
+
+TEST_P(RealExifTool, WrittenTagsReadBackAsGroupTagKeys) {
     fs::path jpg = dir / "foto.jpg";
     testing::write_file(jpg, testing::tiny_jpeg());
     exiftool.write_tags(jpg, {{"IFD0:Artist", "Ana Souza"},
@@ -61,7 +67,7 @@ TEST_F(RealExifTool, WrittenTagsReadBackAsGroupTagKeys) {
     EXPECT_EQ(find(exiftool.read(jpg), "IFD0:Artist"), nullptr);
 }
 
-TEST_F(RealExifTool, StripAllKeepsColourProfileAndOrientation) {
+TEST_P(RealExifTool, StripAllKeepsColourProfileAndOrientation) {
     fs::path jpg = dir / "foto.jpg";
     testing::write_file(jpg, testing::tiny_jpeg(8, 8, testing::tiny_icc_profile("Perfil Teste")));
     exiftool.write_tags(jpg, {{"IFD0:Artist", "Ana"},
@@ -81,7 +87,7 @@ TEST_F(RealExifTool, StripAllKeepsColourProfileAndOrientation) {
     EXPECT_EQ(text_of(after, "IFD0:Orientation"), "Rotate 90 CW");
 }
 
-TEST_F(RealExifTool, StripAllOfAPngRemovesTextChunks) {
+TEST_P(RealExifTool, StripAllOfAPngRemovesTextChunks) {
     fs::path png = dir / "img.png";
     testing::write_file(png, testing::tiny_png(4, 4, {{"Author", "Ana"}, {"Comment", "nota"}}));
     EXPECT_EQ(text_of(exiftool.read(png), "PNG:Author"), "Ana");
@@ -123,7 +129,7 @@ std::string png_with_extra_chunks(bool bad_crc = false) {
     return png.insert(33, extra);  // right after IHDR
 }
 
-TEST_F(RealExifTool, StripAllOfAPngKeepsWhatRendersItAndNothingElse) {
+TEST_P(RealExifTool, StripAllOfAPngKeepsWhatRendersItAndNothingElse) {
     for (bool bad_crc : {false, true}) {
         SCOPED_TRACE(bad_crc);
         fs::path png = dir / "imagem.png";
@@ -148,21 +154,21 @@ TEST(PngChunks, FilterTable) {
     EXPECT_EQ(png_without_extra_chunks(lying), std::nullopt);
 }
 
-TEST_F(RealExifTool, TruncatedJpegIsRefusedAsSuch) {
+TEST_P(RealExifTool, TruncatedJpegIsRefusedAsSuch) {
     fs::path jpg = dir / "cortada.jpg";
     std::string whole = testing::tiny_jpeg();
     testing::write_file(jpg, whole.substr(0, whole.size() - 2));
     EXPECT_THROW(exiftool.strip_all(jpg), TruncatedImageError);
 }
 
-TEST_F(RealExifTool, FileNameStartingWithDashIsAFileName) {
+TEST_P(RealExifTool, FileNameStartingWithDashIsAFileName) {
     fs::path jpg = dir / "-ver.jpg";
     testing::write_file(jpg, testing::tiny_jpeg());
     exiftool.write_tags(jpg, {{"IFD0:Artist", "Ana"}});
     EXPECT_EQ(text_of(exiftool.read(jpg), "IFD0:Artist"), "Ana");
 }
 
-TEST_F(RealExifTool, DamagedFileIsProtectedOrCorrupt) {
+TEST_P(RealExifTool, DamagedFileIsProtectedOrCorrupt) {
     fs::path bad = dir / "ruido.bin";
     testing::write_file(bad, std::string("\x01\x02\x03 not a known format at all \x04\x05", 36));
     try {
@@ -173,7 +179,7 @@ TEST_F(RealExifTool, DamagedFileIsProtectedOrCorrupt) {
     }
 }
 
-TEST_F(RealExifTool, FileTypeOfOtherKinds) {
+TEST_P(RealExifTool, FileTypeOfOtherKinds) {
     fs::path txt = dir / "nota.txt";
     testing::write_file(txt, "apenas texto\n");
     EXPECT_EQ(exiftool.file_type(txt), "TXT");
@@ -187,7 +193,7 @@ TEST_F(RealExifTool, FileTypeOfOtherKinds) {
     }
 }
 
-TEST_F(RealExifTool, MissingOrUnreadableInput) {
+TEST_P(RealExifTool, MissingOrUnreadableInput) {
     try {
         exiftool.read(dir / "nada.jpg");
         FAIL();
@@ -197,7 +203,7 @@ TEST_F(RealExifTool, MissingOrUnreadableInput) {
     EXPECT_THROW(exiftool.file_type(dir.path()), FileAccessError);
 }
 
-TEST_F(RealExifTool, VersionIsReported) { EXPECT_FALSE(exiftool.version().empty()); }
+TEST_P(RealExifTool, VersionIsReported) { EXPECT_FALSE(exiftool.version().empty()); }
 
 TEST(ExifToolArguments, RefusedBeforeAnyChildStarts) {
     // A location that cannot run proves that nothing was started.
@@ -257,75 +263,107 @@ TEST(ExifToolArguments, CommandLinesPerOperation) {
     EXPECT_EQ(strip_arguments(false, false), (std::vector<std::string>{"-all="}));
 }
 
-// A stand-in program placed as the ExifTool location.
-class StandIn : public ::testing::Test {
+// A stand-in program placed as the ExifTool location, in both modes: each
+// operation of the reference per-call mode and of a long-lived session.
+class StandIn : public ::testing::TestWithParam<ExifToolMode> {
 protected:
     TempDir dir;
     fs::path input = dir / "entrada.jpg";
     void SetUp() override { testing::write_file(input, "x"); }
+    bool sessions() const { return GetParam() == ExifToolMode::Sessions; }
     ExifToolAdapter adapter_running(const std::string& perl, double timeout = 10) {
         fs::path script = dir / "exiftool";
-        testing::write_file(script, perl);
-        return ExifToolAdapter(ExifToolLocation{script, {}, {"perl"}}, timeout);
+        testing::write_file(script, testing::stand_in_exiftool(perl));
+        return ExifToolAdapter(ExifToolLocation{script, {}, {"perl"}}, timeout, GetParam());
     }
 };
 
-TEST_F(StandIn, FailuresOfTheChild) {
+INSTANTIATE_TEST_SUITE_P(BothModes, StandIn, ::testing::Values(ExifToolMode::PerCall, ExifToolMode::Sessions),
+                         [](const auto& info) {
+                             return std::string(info.param == ExifToolMode::Sessions ? "Sessions" : "PerCall");
+                         });
+
+TEST_P(StandIn, FailuresOfTheChild) {
+    // A session has no exit status: a child that exits ends the session.
+    const std::string died = "ExifTool encerrou inesperadamente.";
     struct Case {
         const char* script;
-        const char* message;
+        std::string per_call;
+        std::string session;
     } cases[] = {
-        {"print 'not json';", "Saída do ExifTool não pôde ser interpretada."},
-        {"exit 0;", "ExifTool não retornou dados para o arquivo."},
-        {"print '[]';", "ExifTool não retornou dados para o arquivo."},
-        {"exit 1;", "ExifTool falhou (código 1)."},
-        {"print STDERR \"  motor quebrado \\n\"; exit 3;", "motor quebrado"},
+        {"print 'not json';", "Saída do ExifTool não pôde ser interpretada.", "Saída do ExifTool não pôde ser interpretada."},
+        {"", "ExifTool não retornou dados para o arquivo.", "ExifTool não retornou dados para o arquivo."},
+        {"print '[]';", "ExifTool não retornou dados para o arquivo.", "ExifTool não retornou dados para o arquivo."},
+        {"exit 1;", "ExifTool falhou (código 1).", died},
+        {"print STDERR \"  motor quebrado \\n\"; exit 3;", "motor quebrado", died + " motor quebrado"},
+        {"print STDERR \"Error: File not found\\n\";", "<no error>", "File not found"},
         // Nesting far beyond any real output is refused, not followed.
-        {"print '[' x 20000, ']' x 20000;", "Saída do ExifTool não pôde ser interpretada."},
-        {R"(print '[{"SourceFile":"x","A":', '[' x 20000, ']' x 20000, '}]';)",
+        {"print '[' x 20000, ']' x 20000;", "Saída do ExifTool não pôde ser interpretada.",
          "Saída do ExifTool não pôde ser interpretada."},
-        {"print 'a' x (70 * 1024 * 1024);", "Saída do ExifTool grande demais."},
+        {R"(print '[{"SourceFile":"x","A":', '[' x 20000, ']' x 20000, '}]';)",
+         "Saída do ExifTool não pôde ser interpretada.", "Saída do ExifTool não pôde ser interpretada."},
+        {"print 'a' x (70 * 1024 * 1024);", "Saída do ExifTool grande demais.", "Saída do ExifTool grande demais."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
         auto adapter = adapter_running(c.script);
-        EXPECT_EQ(testing::failure_of<ExifToolError>([&] { adapter.read(input); }), c.message);
+        std::string expected = sessions() ? c.session : c.per_call;
+        if (expected == "<no error>") expected = "ExifTool não retornou dados para o arquivo.";
+        if (expected == "File not found") expected = "Error: File not found";
+        EXPECT_EQ(testing::failure_of<ExifToolError>([&] { adapter.read(input); }), expected);
     }
 }
 
-TEST_F(StandIn, ErrorEntryWinsOverTheExitStatus) {
-    auto adapter = adapter_running(R"(print '[{"SourceFile":"x","ExifTool:Error":"File is damaged"}]'; exit 1;)");
+TEST_P(StandIn, ASessionThatFailedIsReplaced) {
+    fs::path count = dir / "inicios";
+    // Each start appends a line; the second operation of each session dies.
+    auto adapter = adapter_running("open(my $f, '>>', '" + count.string() + "'); print $f \"op\\n\"; close $f;"
+                                   " our $n; $n++; exit 1 if $n == 2;"
+                                   " print '[{\"SourceFile\":\"x\",\"FileType\":\"JPEG\"}]';");
+    EXPECT_EQ(adapter.file_type(input), "JPEG");
+    if (sessions()) {
+        EXPECT_THROW(adapter.file_type(input), ExifToolError);
+        EXPECT_EQ(adapter.file_type(input), "JPEG");  // a fresh session
+    }
+}
+
+TEST_P(StandIn, ErrorEntryWinsOverTheExitStatus) {
+    auto adapter =
+        adapter_running(R"(print '[{"SourceFile":"x","ExifTool:Error":"File is damaged"}]'; exit 1 unless $SESSION;)");
     EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] { adapter.read(input); }), "File is damaged");
 }
 
-TEST_F(StandIn, TimeOutKillsTheChild) {
+TEST_P(StandIn, TimeOutKillsTheChild) {
     fs::path pid_file = dir / "pid";
     auto adapter = adapter_running("open(my $f, '>', '" + pid_file.string() + "'); print $f $$; close $f; sleep 30;", 0.5);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(testing::failure_of<ExifToolError>([&] { adapter.read(input); }), "ExifTool excedeu o tempo limite.");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     pid_t pid = std::stoi(testing::read_file(pid_file));
-    EXPECT_NE(::kill(pid, 0), 0);  // gone and reaped
+    EXPECT_TRUE(testing::process_ended(pid));
 }
 
-TEST_F(StandIn, AnEngineThatCannotRunIsNotAnUnsupportedFile) {
+TEST_P(StandIn, AnEngineThatCannotRunIsNotAnUnsupportedFile) {
     auto adapter = adapter_running("print STDERR \"Can't locate Image/ExifTool.pm in \\@INC\\n\"; exit 2;");
-    EXPECT_EQ(testing::failure_of<ExifToolError>([&] { adapter.file_type(input); }),
-              "Can't locate Image/ExifTool.pm in @INC");
+    std::string expected = "Can't locate Image/ExifTool.pm in @INC";
+    if (sessions()) expected = "ExifTool encerrou inesperadamente. " + expected;
+    EXPECT_EQ(testing::failure_of<ExifToolError>([&] { adapter.file_type(input); }), expected);
 }
 
-TEST_F(StandIn, ABackgroundGrandchildEndsWithTheChild) {
+TEST_P(StandIn, ABackgroundGrandchildEndsWithTheChild) {
     fs::path pid_file = dir / "neto";
-    auto adapter = adapter_running("if (fork() == 0) { close STDOUT; close STDERR; open(my $f, '>', '" +
-                                   pid_file.string() +
-                                   "'); print $f $$; close $f; sleep 60; exit 0; }"
-                                   " select(undef, undef, undef, 0.3); print '[{\"SourceFile\":\"x\"}]';");
-    adapter.read(input);
+    {
+        auto adapter = adapter_running("if (fork() == 0) { close STDOUT; close STDERR; open(my $f, '>', '" +
+                                       pid_file.string() +
+                                       "'); print $f $$; close $f; sleep 60; exit 0; }"
+                                       " select(undef, undef, undef, 0.3); print '[{\"SourceFile\":\"x\"}]';");
+        adapter.read(input);
+    }  // a session ends with its adapter
     pid_t pid = std::stoi(testing::read_file(pid_file));
     EXPECT_TRUE(testing::process_ended(pid));
 }
 
-TEST_F(StandIn, LargeOutputOnBothStreamsDoesNotDeadlock) {
+TEST_P(StandIn, LargeOutputOnBothStreamsDoesNotDeadlock) {
     auto adapter = adapter_running(
         R"(print STDERR 'e' x 3000000; print '[{"SourceFile":"x","Big":"' . ('a' x 3000000) . '"}]';)");
     RawTags tags = adapter.read(input);
@@ -333,29 +371,37 @@ TEST_F(StandIn, LargeOutputOnBothStreamsDoesNotDeadlock) {
     EXPECT_EQ(std::get<std::string>(tags[1].second.v).size(), 3000000u);
 }
 
-TEST_F(StandIn, InvalidUtf8AndCarriageReturnsAreNormalised) {
+TEST_P(StandIn, InvalidUtf8AndCarriageReturnsAreNormalised) {
     auto adapter = adapter_running(R"(binmode STDOUT; print "[{\"SourceFile\":\"x\",\"A\":\"a\xff b\"}]\r\n";)");
     RawTags tags = adapter.read(input);
     EXPECT_EQ(std::get<std::string>(tags[1].second.v), "a\xEF\xBF\xBD b");
     EXPECT_EQ(normalize_child_text("a\r\nb\rc\n"), "a\nb\nc\n");
 }
 
-TEST_F(StandIn, WriteNeedsConfirmation) {
-    auto unconfirmed = adapter_running("print 'nothing done'; exit 0;");
+TEST_P(StandIn, WriteNeedsConfirmation) {
+    auto unconfirmed = adapter_running("print 'nothing done';");
     EXPECT_EQ(testing::failure_of<ExifToolError>([&] { unconfirmed.strip_all(input); }), "nothing done");
-    auto silent = adapter_running("exit 0;");
+    auto silent = adapter_running("");
     EXPECT_EQ(testing::failure_of<ExifToolError>([&] { silent.strip_all(input); }), "ExifTool não atualizou o arquivo.");
     auto unchanged = adapter_running("print \"    1 image files unchanged\\n\";");
     EXPECT_NO_THROW(unchanged.write_tags(input, {{"IFD0:Artist", "x"}}));
 }
 
-TEST_F(StandIn, EachArgumentIsPassedWhole) {
+TEST_P(StandIn, EachArgumentIsPassedWhole) {
     fs::path args_file = dir / "args";
     auto adapter = adapter_running("open(my $f, '>', '" + args_file.string() +
                                    "'); print $f join(\"\\n\", @ARGV); print \"1 image files updated\";");
     adapter.write_tags(input, {{"IFD0:Copyright", "Foto de teste"}, {"IFD0:Artist", std::nullopt}});
-    EXPECT_EQ(testing::read_file(args_file),
-              "-IFD0:Copyright=Foto de teste\n-IFD0:Artist=\n-overwrite_original\n--\n" + input.string());
+    // Per call "--" ends the options; a session gets the absolute path instead.
+    std::string tail = sessions() ? fs::absolute(input).string() : "--\n" + input.string();
+    EXPECT_EQ(testing::read_file(args_file), "-IFD0:Copyright=Foto de teste\n-IFD0:Artist=\n-overwrite_original\n" + tail);
+}
+
+TEST(ExifToolModes, SessionsUnlessTurnedOffOrOnWindows) {
+    EXPECT_EQ(default_exiftool_mode(Platform::Linux, std::nullopt), ExifToolMode::Sessions);
+    EXPECT_EQ(default_exiftool_mode(Platform::MacOS, std::string("1")), ExifToolMode::Sessions);
+    EXPECT_EQ(default_exiftool_mode(Platform::Linux, std::string("0")), ExifToolMode::PerCall);
+    EXPECT_EQ(default_exiftool_mode(Platform::Windows, std::nullopt), ExifToolMode::PerCall);
 }
 
 TEST(ExifToolStart, MissingProgramIsAnExifToolError) {

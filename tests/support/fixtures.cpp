@@ -325,6 +325,26 @@ std::string make_office(const std::string& kind, const std::string& core, const 
     return make_zip(entries);
 }
 
+std::string stand_in_exiftool(const std::string& body) {
+    return "our $SESSION = @ARGV && $ARGV[0] eq '-stay_open';\nsub operation {\n" + body +
+           "\n}\n"
+           "if ($SESSION) {\n"
+           "  $| = 1; my @args;\n"
+           "  while (my $line = <STDIN>) {\n"
+           "    chomp $line;\n"
+           "    if ($line =~ /^-execute(\\d+)$/) {\n"
+           "      my $n = $1; { local @ARGV = @args; operation(); }\n"
+           "      print STDOUT \"\\n{ready$n}\\n\"; print STDERR \"\\n{ready$n}\\n\"; @args = (); next;\n"
+           "    }\n"
+           "    if ($line eq '-echo4') { <STDIN>; next; }\n"
+           "    if ($line eq '-stay_open') { last; }\n"
+           "    push @args, $line;\n"
+           "  }\n"
+           "  exit 0;\n"
+           "}\n"
+           "operation();\n";
+}
+
 ExifToolLocation dev_exiftool() { return locate(fs::path(SKARVELIN_DEV_ROOT)); }
 
 ChildResult exiftool(const std::vector<std::string>& args) {

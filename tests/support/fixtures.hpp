@@ -71,6 +71,13 @@ std::string make_office(const std::string& kind, const std::string& core_xml, co
 std::string core_xml(const std::string& inner);
 std::string app_xml(const std::string& inner);
 
+// A stand-in ExifTool in Perl: `body` handles one operation, its arguments
+// in @ARGV, as a per-call run would. Started with "-stay_open True -@ -" it
+// reads operations from standard input as ExifTool does and answers each with
+// its "{readyN}" markers; an `exit` in the body then ends the whole session.
+// The body can tell the modes apart by `$SESSION`.
+std::string stand_in_exiftool(const std::string& body);
+
 // The development copy of ExifTool that the set-up links.
 ExifToolLocation dev_exiftool();
 // Runs ExifTool with the arguments and returns its result.

@@ -58,23 +58,6 @@ struct RunningChildren {
     }
 };
 
-class RunningChild {
-public:
-    explicit RunningChild(pid_t pid) : pid_(pid) {
-        auto& all = RunningChildren::get();
-        std::lock_guard lock(all.mutex);
-        all.groups.insert(pid_);
-    }
-    ~RunningChild() {
-        auto& all = RunningChildren::get();
-        std::lock_guard lock(all.mutex);
-        all.groups.erase(pid_);
-    }
-
-private:
-    pid_t pid_;
-};
-
 // Kills the child's whole group while the child is still unreaped (a zombie
 // keeps its id reserved, so the group id cannot have been reused), then reaps.
 int end_group(pid_t pid) {
@@ -86,6 +69,20 @@ int end_group(pid_t pid) {
 }
 
 }  // namespace
+
+RunningGroup::RunningGroup(int pid) : pid_(pid) {
+    auto& all = RunningChildren::get();
+    std::lock_guard lock(all.mutex);
+    all.groups.insert(pid_);
+}
+
+RunningGroup::~RunningGroup() {
+    auto& all = RunningChildren::get();
+    std::lock_guard lock(all.mutex);
+    all.groups.erase(pid_);
+}
+
+int end_child_group(int pid) { return end_group(pid); }
 
 void kill_running_children() {
     auto& all = RunningChildren::get();
@@ -108,16 +105,16 @@ std::string normalize_child_text(const std::string& bytes) {
     return out;
 }
 
-ChildResult run_child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env_overlay,
-                      double timeout_seconds, std::size_t max_output) {
-    Pipe out_pipe, err_pipe;
+StartedChild start_child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env_overlay,
+                         bool with_input) {
+    Pipe in_pipe, out_pipe, err_pipe;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (with_input) posix_spawn_file_actions_adddup2(&actions, in_pipe.fd[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out_pipe.fd[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err_pipe.fd[1], 2);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    // Its own process group, so a time-out also ends anything it started.
     // The command line blocks SIGINT and SIGTERM to handle them on one thread;
     // the child gets an empty mask and default handlers back.
     sigset_t none, defaults;
@@ -126,6 +123,7 @@ ChildResult run_child(const std::vector<std::string>& argv, const std::map<std::
     for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGXFSZ}) sigaddset(&defaults, sig);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
+    // Its own process group, so a time-out also ends anything it started.
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&attr, 0);
 
@@ -143,13 +141,35 @@ ChildResult run_child(const std::vector<std::string>& argv, const std::map<std::
     posix_spawnattr_destroy(&attr);
     if (rc == ENOENT || rc == ENOTDIR) throw ChildNotFound(std::strerror(rc));
     if (rc != 0) throw std::system_error(rc, std::generic_category(), argv[0]);
-    RunningChild running(pid);
-    out_pipe.close_end(1);
-    err_pipe.close_end(1);
+    StartedChild child;
+    child.pid = pid;
+    if (with_input) {
+        child.in = in_pipe.fd[1];
+        in_pipe.fd[1] = -1;
+    }
+    child.out = out_pipe.fd[0];
+    out_pipe.fd[0] = -1;
+    child.err = err_pipe.fd[0];
+    err_pipe.fd[0] = -1;
+    return child;
+}
+
+ChildResult run_child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env_overlay,
+                      double timeout_seconds, std::size_t max_output) {
+    StartedChild child = start_child(argv, env_overlay, false);
+    pid_t pid = child.pid;
+    RunningGroup running(pid);
+    struct Fds {
+        int out, err;
+        ~Fds() {
+            close(out);
+            close(err);
+        }
+    } fds_guard{child.out, child.err};
 
     std::string out_bytes, err_bytes;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
-    pollfd fds[2] = {{out_pipe.fd[0], POLLIN, 0}, {err_pipe.fd[0], POLLIN, 0}};
+    pollfd fds[2] = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}};
     std::string* sinks[2] = {&out_bytes, &err_bytes};
     int open_streams = 2;
     bool timed_out = false;

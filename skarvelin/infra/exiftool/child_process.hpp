@@ -43,6 +43,33 @@ inline constexpr std::size_t MAX_CHILD_OUTPUT = 64u << 20;
 ChildResult run_child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env_overlay,
                       double timeout_seconds, std::size_t max_output = MAX_CHILD_OUTPUT);
 
+// Records a child's process group as running until destroyed, so that
+// kill_running_children() reaches it.
+class RunningGroup {
+public:
+    explicit RunningGroup(int pid);
+    ~RunningGroup();
+    RunningGroup(const RunningGroup&) = delete;
+    RunningGroup& operator=(const RunningGroup&) = delete;
+
+private:
+    int pid_;
+};
+
+// Starts argv in its own process group with default signal handling and the
+// environment overlay; the three descriptors are the child's standard input
+// (write end) and output and error (read ends), all close-on-exec. Throws
+// ChildNotFound or std::system_error.
+struct StartedChild {
+    int pid = -1;
+    int in = -1, out = -1, err = -1;
+};
+StartedChild start_child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env_overlay,
+                         bool with_input);
+
+// Kills the child's whole group and reaps the child; returns its wait status.
+int end_child_group(int pid);
+
 // Kills the process groups of every child still running (for an interrupted
 // program about to exit). Safe to call from any thread.
 void kill_running_children();

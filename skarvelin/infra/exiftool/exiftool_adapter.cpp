@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "core/regex.hpp"
 #include "core/text.hpp"
 #include "infra/crypto/crypto.hpp"
+#include "infra/exiftool/exiftool_session.hpp"
 #include "infra/filesystem/durable_file.hpp"
 #include "infra/images/png_chunks.hpp"
 
@@ -159,10 +161,52 @@ RawTags parse_exiftool_object(const std::string& json_text) {
     return out;
 }
 
-ExifToolAdapter::ExifToolAdapter(std::optional<ExifToolLocation> location, double timeout)
-    : location_(location ? std::move(*location) : locate()), timeout_(timeout) {}
+ExifToolMode default_exiftool_mode(Platform platform, const std::optional<std::string>& session_variable) {
+    if (platform == Platform::Windows || (session_variable && *session_variable == "0")) return ExifToolMode::PerCall;
+    return ExifToolMode::Sessions;
+}
+
+ExifToolAdapter::ExifToolAdapter(std::optional<ExifToolLocation> location, double timeout,
+                                 std::optional<ExifToolMode> mode)
+    : location_(location ? std::move(*location) : locate()), timeout_(timeout) {
+    ExifToolMode chosen =
+        mode ? *mode : default_exiftool_mode(current_platform(), process_env()("SKARVELIN_EXIFTOOL_SESSION"));
+    if (chosen == ExifToolMode::Sessions) {
+        std::vector<std::string> command = location_.interpreter;
+        command.push_back(location_.path.string());
+        pool_ = std::make_shared<SessionPool>(command, location_.env);
+    }
+}
+
+namespace {
+
+bool fits_one_line(const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; }
+
+}  // namespace
 
 ChildResult ExifToolAdapter::run(const std::vector<std::string>& arguments, const std::optional<Path>& path) const {
+    // A session takes one argument per line and no "--": the file goes last as
+    // an absolute path, which no option can look like.
+    std::optional<std::string> file;
+    if (path) file = fs::absolute(*path).string();
+    bool one_line = std::all_of(arguments.begin(), arguments.end(), fits_one_line) && (!file || fits_one_line(*file));
+    if (pool_ && one_line) {
+        std::vector<std::string> args = arguments;
+        if (file) args.push_back(*file);
+        try {
+            return pool_->execute(args, timeout_);
+        } catch (const ChildNotFound& e) {
+            throw ExifToolError(std::string("ExifTool não pôde ser executado: ") + e.what(), std::current_exception());
+        } catch (const ChildTimedOut&) {
+            throw ExifToolError("ExifTool excedeu o tempo limite.", std::current_exception());
+        } catch (const ChildOutputTooLarge&) {
+            throw ExifToolError("Saída do ExifTool grande demais.", std::current_exception());
+        } catch (const SessionDied& e) {
+            std::string said = text::trim(e.what());
+            throw ExifToolError("ExifTool encerrou inesperadamente." + (said.empty() ? "" : " " + said),
+                                std::current_exception());
+        }
+    }
     Platform platform = current_platform();
     fs::path argfile;
     if (platform == Platform::Windows)

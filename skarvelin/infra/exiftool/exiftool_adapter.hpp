@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,11 +30,22 @@ std::vector<std::string> strip_arguments(bool keep_icc, bool keep_orientation);
 // Turns ExifTool's JSON output into a raw tag map, keys in output order.
 RawTags parse_exiftool_object(const std::string& json_object_text);
 
-// Reads every format's metadata and writes image metadata through ExifTool,
-// one child process per operation.
+class SessionPool;
+
+// How operations reach ExifTool: long-lived sessions (Perl starts once per
+// session) or one child per operation, the reference behaviour.
+enum class ExifToolMode { Sessions, PerCall };
+
+// Sessions, unless the environment variable SKARVELIN_EXIFTOOL_SESSION is "0"
+// or the platform is Windows (where arguments travel in argument files).
+ExifToolMode default_exiftool_mode(Platform platform, const std::optional<std::string>& session_variable);
+
+// Reads every format's metadata and writes image metadata through ExifTool.
+// Every operation has the same arguments, results and errors in both modes.
 class ExifToolAdapter : public MetadataReader, public ImageWriter {
 public:
-    explicit ExifToolAdapter(std::optional<ExifToolLocation> location = std::nullopt, double timeout = 60.0);
+    explicit ExifToolAdapter(std::optional<ExifToolLocation> location = std::nullopt, double timeout = 60.0,
+                             std::optional<ExifToolMode> mode = std::nullopt);
 
     RawTags read(const Path& path) const override;
     std::optional<std::string> file_type(const Path& path) const override;
@@ -44,6 +56,7 @@ public:
 
     const ExifToolLocation& location() const { return location_; }
     double timeout() const { return timeout_; }
+    ExifToolMode mode() const { return pool_ ? ExifToolMode::Sessions : ExifToolMode::PerCall; }
 
     static void validate_value(const std::string& tag, const std::optional<std::string>& value);
 
@@ -54,6 +67,7 @@ private:
 
     ExifToolLocation location_;
     double timeout_;
+    std::shared_ptr<SessionPool> pool_;  // absent in per-call mode
 };
 
 // A Python-style quoted literal, used to show a refused tag name.

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "infra/exiftool/child_process.hpp"
+
+namespace skarvelin {
+
+// The session ended (crashed, closed its pipes) before answering.
+class SessionDied : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One long-lived "exiftool -stay_open True -@ -" child: each operation's
+// arguments go to its standard input one per line, ended by "-echo4 {readyN}"
+// and "-executeN"; its output is read up to the line "{readyN}" on both
+// streams. Perl starts once instead of once per operation.
+//
+// An operation that outlives the time limit, prints too much, or finds the
+// child gone ends the session (its process group is killed and reaped) and
+// throws ChildTimedOut, ChildOutputTooLarge or SessionDied; a new session is
+// needed then. One operation at a time.
+class ExifToolSession {
+public:
+    ExifToolSession(const std::vector<std::string>& command, const std::map<std::string, std::string>& env);
+    ~ExifToolSession();
+    ExifToolSession(const ExifToolSession&) = delete;
+    ExifToolSession& operator=(const ExifToolSession&) = delete;
+
+    // Runs one operation. No argument may hold a line break. The status is 1
+    // when ExifTool reported an "Error:" line, else 0 (there is no exit status
+    // per operation).
+    ChildResult execute(const std::vector<std::string>& arguments, double timeout_seconds,
+                        std::size_t max_output = MAX_CHILD_OUTPUT);
+    bool alive() const { return pid_ > 0; }
+
+private:
+    void end();
+
+    int pid_ = -1;
+    int in_ = -1, out_ = -1, err_ = -1;
+    unsigned long counter_ = 0;
+    std::unique_ptr<RunningGroup> group_;
+};
+
+// Idle sessions of one ExifTool, handed to one operation at a time; sessions
+// are started on demand, so concurrent operations get one each.
+class SessionPool {
+public:
+    SessionPool(std::vector<std::string> command, std::map<std::string, std::string> env)
+        : command_(std::move(command)), env_(std::move(env)) {}
+
+    // Runs the operation on an idle session (or a new one); a session that
+    // failed is dropped, never reused.
+    ChildResult execute(const std::vector<std::string>& arguments, double timeout_seconds,
+                        std::size_t max_output = MAX_CHILD_OUTPUT);
+
+private:
+    std::vector<std::string> command_;
+    std::map<std::string, std::string> env_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<ExifToolSession>> idle_;
+};
+
+}  // namespace skarvelin
