@@ -2,7 +2,7 @@
 
 namespace skarvelin {
 
-std::unique_ptr<Services> build_default(const std::optional<ExifToolLocation>& location) {
+std::unique_ptr<Services> build_default(const std::optional<ExifToolLocation>& location, unsigned batch_workers) {
     // What a killed run left in the temporary folder goes first.
     sweep_stale_workspaces();
     auto s = std::make_unique<Services>();
@@ -15,7 +15,7 @@ std::unique_ptr<Services> build_default(const std::optional<ExifToolLocation>& l
     s->sanitizer = std::make_unique<Sanitizer>(*s->analyzer, *s->fs, *s->exiftool, *s->ooxml_, *s->pdf_);
     s->editor = std::make_unique<Editor>(*s->analyzer, *s->fs, *s->exiftool, *s->ooxml_, *s->pdf_);
     s->scanner = std::make_unique<BatchScanner>(*s->fs);
-    s->runner = std::make_unique<BatchRunner>(*s->sanitizer, *s->fs, *s->analyzer);
+    s->runner = std::make_unique<BatchRunner>(*s->sanitizer, *s->fs, *s->analyzer, batch_workers);
     return s;
 }
 

@@ -29,15 +29,17 @@ public:
     std::unique_ptr<BatchRunner> runner;
 
 private:
-    friend std::unique_ptr<Services> build_default(const std::optional<ExifToolLocation>&);
+    friend std::unique_ptr<Services> build_default(const std::optional<ExifToolLocation>&, unsigned);
     // Owned here, reached only through the sanitizer and the editor.
     std::unique_ptr<OoxmlAdapter> ooxml_;
     std::unique_ptr<PdfRewriter> pdf_;
     std::unique_ptr<DocumentInspector> inspector_;
 };
 
-// Locates ExifTool (unless a location is given) and wires every service.
-// Throws ExifToolError when ExifTool cannot be found.
-std::unique_ptr<Services> build_default(const std::optional<ExifToolLocation>& location = std::nullopt);
+// Locates ExifTool (unless a location is given) and wires every service; a
+// batch cleans `batch_workers` documents at once (0: one per core). Throws
+// ExifToolError when ExifTool cannot be found.
+std::unique_ptr<Services> build_default(const std::optional<ExifToolLocation>& location = std::nullopt,
+                                        unsigned batch_workers = 0);
 
 }  // namespace skarvelin

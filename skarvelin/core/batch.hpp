@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 #include "core/analyzer.hpp"
@@ -27,12 +29,19 @@ private:
     const FileSystemPort& fs_;
 };
 
-// Cleans the supported files of a scan one after another into an output
-// folder that mirrors the tree. Only verified clean copies are published.
+// Office packages are held in memory while cleaned: documents in flight at
+// once may add up to this many bytes on disk (one larger document runs alone).
+inline constexpr std::uint64_t OFFICE_BYTES_IN_FLIGHT = 256ull << 20;
+
+// Cleans the supported files of a scan into an output folder that mirrors the
+// tree, several at once (by default one per processor core). Progress is
+// reported on the calling thread in tree order, exactly as one after another
+// would; cancelling lets the documents in flight finish and starts no other.
+// Only verified clean copies are published.
 class BatchRunner {
 public:
-    BatchRunner(const Sanitizer& sanitizer, const FileSystemPort& fs, const Analyzer& analyzer)
-        : sanitizer_(sanitizer), fs_(fs), analyzer_(analyzer) {}
+    BatchRunner(const Sanitizer& sanitizer, const FileSystemPort& fs, const Analyzer& analyzer, unsigned workers = 0)
+        : sanitizer_(sanitizer), fs_(fs), analyzer_(analyzer), workers_(workers) {}
 
     BatchResult run(const BatchScan& scan, const ProgressCallback& progress = nullptr,
                     const CancelQuery& should_cancel = nullptr,
@@ -40,10 +49,13 @@ public:
 
 private:
     void process(BatchItem& item, const Path& root, const Path& output_dir) const;
+    unsigned worker_count(int items) const;
 
     const Sanitizer& sanitizer_;
     const FileSystemPort& fs_;
     const Analyzer& analyzer_;
+    unsigned workers_;
+    mutable std::mutex publish_mutex_;  // choosing a free name and publishing go together
 };
 
 }  // namespace skarvelin

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/batch.hpp"
+
+#include <set>
 #include "container/services.hpp"
 #include "core/errors.hpp"
 #include "infra/crypto/crypto.hpp"
@@ -229,6 +231,69 @@ TEST(BatchRunner, ProgressTwicePerItemAndFreeNamesInAGivenFolder) {
     EXPECT_EQ(testing::read_file(out / "fotos" / "a.jpg"), "ocupado");
     EXPECT_EQ(r.output_dir, out);
     EXPECT_FALSE(fs::exists(root / "Skarvelin_Clean"));
+}
+
+// Every progress report of a run, as "n/total name status".
+std::vector<std::string> run_events(const BatchRunner& runner, const BatchScan& scan, const fs::path& out,
+                                    const CancelQuery& cancel = nullptr) {
+    std::vector<std::string> events;
+    runner.run(
+        scan,
+        [&](const BatchItem& item, int n, int total) {
+            events.push_back(std::to_string(n) + "/" + std::to_string(total) + " " + item.path.filename().string() +
+                             " " + std::string(value(item.status)));
+        },
+        cancel, out);
+    return events;
+}
+
+TEST(BatchRunner, SeveralWorkersReportExactlyAsOneAfterAnother) {
+    TempDir dir;
+    fs::path root = dir / "acervo";
+    build_tree(root);
+    auto one = build_default(testing::dev_exiftool(), 1);
+    auto three = build_default(testing::dev_exiftool(), 3);
+    BatchScan scan = one->scanner->scan(root);
+    auto sequential = run_events(*one->runner, scan, dir / "um");
+    auto parallel = run_events(*three->runner, scan, dir / "tres");
+    EXPECT_EQ(parallel, sequential);
+    ASSERT_EQ(sequential.size(), 16u);
+    std::set<fs::path> produced[2];
+    for (int i = 0; i < 2; ++i)
+        for (const auto& e : fs::recursive_directory_iterator(dir / (i ? "tres" : "um")))
+            if (e.is_regular_file()) produced[i].insert(fs::relative(e.path(), dir / (i ? "tres" : "um")));
+    EXPECT_EQ(produced[0], produced[1]);
+    EXPECT_EQ(produced[0].size(), 4u);
+}
+
+TEST(BatchRunner, CancellingFinishesOnlyWhatIsInFlight) {
+    TempDir dir;
+    fs::path root = dir / "fotos";
+    fs::create_directories(root);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"}) identifying_jpeg(root / name);
+    auto services = build_default(testing::dev_exiftool(), 2);
+    BatchScan scan = services->scanner->scan(root);
+    int finished = 0;
+    std::vector<std::string> events;
+    BatchResult r = services->runner->run(
+        scan,
+        [&](const BatchItem& item, int n, int) {
+            events.push_back(std::to_string(n) + " " + std::string(value(item.status)));
+            if (item.status != BatchItemStatus::PROCESSING) ++finished;
+        },
+        [&] { return finished >= 1; }, dir / "saida");
+    EXPECT_TRUE(r.cancelled);
+    // Reported in order, each started item once as processing and once as done.
+    int done = r.count(BatchItemStatus::CLEANED);
+    EXPECT_GE(done, 1);
+    EXPECT_LE(done, 3);  // the first, and at most one more in flight per worker
+    EXPECT_EQ(done + r.count(BatchItemStatus::PENDING), 6);
+    for (int i = 0; i < done; ++i) {
+        EXPECT_EQ(r.items[static_cast<std::size_t>(i)].status, BatchItemStatus::CLEANED);
+        EXPECT_EQ(events[2 * i], std::to_string(i + 1) + " processing");
+        EXPECT_EQ(events[2 * i + 1], std::to_string(i + 1) + " cleaned");
+    }
+    EXPECT_EQ(events.size(), static_cast<std::size_t>(2 * done));
 }
 
 TEST(BatchScanner, ScanOrderAndIgnoredItems) {

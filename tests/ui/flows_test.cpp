@@ -50,7 +50,8 @@ QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
 class Flow : public ::testing::Test {
 protected:
     TempDir dir;
-    std::unique_ptr<Services> services = build_default(testing::dev_exiftool());
+    // One document at a time, so that where a cancel lands does not depend on the cores.
+    std::unique_ptr<Services> services = build_default(testing::dev_exiftool(), 1);
     QSettings settings{q(dir / "s.ini"), QSettings::IniFormat};
     ScriptedDialogs* dialogs = new ScriptedDialogs;
     AppViewModel vm{*services, nullptr, std::unique_ptr<Dialogs>(dialogs), nullptr, &settings};
