@@ -53,6 +53,9 @@ TEST(Program, MissingExifToolFailsEveryCommandButUi) {
     fs::create_directories(dir / "usr" / "bin");
     fs::create_directories(dir / "usr" / "share" / "skarvelin" / "skarvelin" / "ui");
     fs::copy_file(SKARVELIN_BINARY, dir / "usr" / "bin" / "skarvelin");
+    // The desktop module where an installed program finds it.
+    fs::create_directories(dir / "usr" / "lib" / "skarvelin");
+    fs::copy_file(SKARVELIN_DESKTOP_MODULE, dir / "usr" / "lib" / "skarvelin" / "libskarvelin_desktop.so");
     testing::write_file(dir / "a.jpg", testing::tiny_jpeg());
     std::map<std::string, std::string> env = {{"HOME", dir.path().string()},
                                               {"QT_QPA_PLATFORM", "offscreen"},

@@ -120,7 +120,7 @@ StartedChild start_child(const std::vector<std::string>& argv, const std::map<st
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
-    for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGXFSZ}) sigaddset(&defaults, sig);
+    for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGXFSZ, SIGUSR2}) sigaddset(&defaults, sig);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     // Its own process group, so a time-out also ends anything it started.

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <ctime>
 #include <thread>
 
 #include "infra/exiftool/child_process.hpp"
@@ -13,6 +12,9 @@
 #include "infra/filesystem/local_file_system.hpp"
 
 namespace skarvelin {
+
+// Sent by the destructor to wake the watcher, so a command never waits for it.
+constexpr int WAKE = SIGUSR2;
 
 struct InterruptCleanup::Impl {
     sigset_t watched{};
@@ -25,12 +27,12 @@ InterruptCleanup::InterruptCleanup() : impl_(new Impl) {
     sigemptyset(&impl_->watched);
     sigaddset(&impl_->watched, SIGINT);
     sigaddset(&impl_->watched, SIGTERM);
+    sigaddset(&impl_->watched, WAKE);
     pthread_sigmask(SIG_BLOCK, &impl_->watched, &impl_->previous);
     impl_->watcher = std::thread([impl = impl_] {
-        const timespec tick{0, 200 * 1000 * 1000};
         while (!impl->stop.load()) {
-            int sig = sigtimedwait(&impl->watched, nullptr, &tick);
-            if (sig != SIGINT && sig != SIGTERM) continue;
+            int sig = 0;
+            if (sigwait(&impl->watched, &sig) != 0 || (sig != SIGINT && sig != SIGTERM)) continue;
             kill_running_children();
             remove_live_workspaces();
             remove_tracked_working_files();
@@ -41,6 +43,7 @@ InterruptCleanup::InterruptCleanup() : impl_(new Impl) {
 
 InterruptCleanup::~InterruptCleanup() {
     impl_->stop = true;
+    pthread_kill(impl_->watcher.native_handle(), WAKE);
     impl_->watcher.join();
     pthread_sigmask(SIG_SETMASK, &impl_->previous, nullptr);
     delete impl_;

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Skarvelin beside mat2 and a bare ExifTool, on the same generated files.
+
+Prints median wall time and peak memory per format for `skarvelin clean` and
+`mat2`, for `skarvelin analyze` and one `exiftool -j -G1 -s -q` read, and for a
+batch of 100 photos, 20 PDFs and 20 DOCX; every figure with ExifTool sessions
+on and off (SKARVELIN_EXIFTOOL_SESSION=0). Run by bench/compare_mat2.sh.
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SKARVELIN = os.path.join(ROOT, "build", "skarvelin")
+MAKE_FIXTURES = os.path.join(ROOT, "build", "bench", "make_fixtures")
+RUNS = int(os.environ.get("BENCH_RUNS", "5"))
+SINGLE = ["foto.jpg", "imagem.png", "documento.pdf", "carta.docx", "planilha.xlsx", "slides.pptx"]
+
+
+def measure(argv, env=None, prepare=None):
+    """Median wall seconds and peak resident KiB of RUNS runs of argv."""
+    times, peaks = [], []
+    for _ in range(RUNS):
+        if prepare:
+            prepare()
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        _, status, usage = os.wait4(proc.pid, 0)
+        elapsed = time.perf_counter() - start
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        if proc.returncode not in (0,):
+            err = proc.stderr.read().decode(errors="replace")
+            raise SystemExit(f"falhou ({proc.returncode}): {' '.join(argv)}\n{err}")
+        proc.stderr.close()
+        times.append(elapsed)
+        peaks.append(usage.ru_maxrss)
+    return statistics.median(times), max(peaks)
+
+
+def env_with(sessions):
+    env = dict(os.environ)
+    env["SKARVELIN_EXIFTOOL_SESSION"] = "1" if sessions else "0"
+    return env
+
+
+def row(label, ours, theirs):
+    ratio = ours[0] / theirs[0] if theirs[0] else float("nan")
+    return f"| {label} | {ours[0]*1000:.0f} ms | {ours[1]/1024:.1f} MiB | {theirs[0]*1000:.0f} ms | {theirs[1]/1024:.1f} MiB | {ratio:.2f}× |"
+
+
+def main():
+    for tool in (SKARVELIN, MAKE_FIXTURES):
+        if not os.path.exists(tool):
+            raise SystemExit(f"{tool} não existe: rode ./test.sh antes")
+    work = tempfile.mkdtemp(prefix="skarvelin-bench-")
+    try:
+        subprocess.run([MAKE_FIXTURES, work], check=True, stdout=subprocess.DEVNULL)
+        single = os.path.join(work, "single")
+        scratch = os.path.join(work, "scratch")
+        exiftool_start = measure(["exiftool", "-ver"])
+        print(f"Máquina: {os.cpu_count()} núcleos; {RUNS} execuções por medida (mediana do tempo, pico de memória).")
+        print(f"Uma partida do ExifTool (`exiftool -ver`): {exiftool_start[0]*1000:.0f} ms\n")
+
+        for sessions in (True, False):
+            mode = "sessões do ExifTool" if sessions else "um ExifTool por operação (SKARVELIN_EXIFTOOL_SESSION=0)"
+            env = env_with(sessions)
+            print(f"### clean e analyze, {mode}\n")
+            print("| arquivo | skarvelin clean | memória | mat2 | memória | razão |")
+            print("|---|---|---|---|---|---|")
+            analyses = []
+            for name in SINGLE:
+                source = os.path.join(single, name)
+
+                def fresh():
+                    shutil.rmtree(scratch, ignore_errors=True)
+                    os.makedirs(scratch)
+                    shutil.copy(source, scratch)
+
+                copy = os.path.join(scratch, name)
+                ours = measure([SKARVELIN, "clean", copy, "-o", os.path.join(scratch, "saida" + os.path.splitext(name)[1])],
+                               env, fresh)
+                theirs = measure(["mat2", copy], None, fresh)
+                print(row(name, ours, theirs))
+                analyses.append((name, measure([SKARVELIN, "analyze", source], env),
+                                 measure(["exiftool", "-j", "-G1", "-s", "-q", source])))
+            print("\n| arquivo | skarvelin analyze | memória | exiftool -j | memória | razão |")
+            print("|---|---|---|---|---|---|")
+            for name, ours, theirs in analyses:
+                print(row(name, ours, theirs))
+
+            batch = os.path.join(work, "batch")
+            batch_copy = os.path.join(work, "batch_copy")
+
+            def fresh_batch():
+                shutil.rmtree(batch_copy, ignore_errors=True)
+                shutil.copytree(batch, batch_copy)
+
+            files = sorted(os.path.join(batch_copy, f) for f in os.listdir(batch))
+            ours = measure([SKARVELIN, "batch", batch_copy], env, fresh_batch)
+            theirs = measure(["mat2"] + files, None, fresh_batch)
+            print(f"\n| lote de {len(files)} arquivos | skarvelin batch | memória | mat2 | memória | razão |")
+            print("|---|---|---|---|---|---|")
+            print(row("100 fotos + 20 PDF + 20 DOCX", ours, theirs))
+            print()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
