@@ -193,6 +193,46 @@ TEST(BatchCommand, FileNamesCannotSteerTheTerminal) {
     EXPECT_NE(r.out.find("  a\\x1b[2K\\x0db.jpg: sanitizado\n"), std::string::npos) << r.out;
 }
 
+TEST(BatchCommand, AnExifToolThatDiesMidBatchLeavesNothingBehind) {
+    TempDir dir;
+    fs::path root = dir / "fotos";
+    fs::create_directories(root);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) identifying_jpeg(root / name);
+    fs::path starts = dir / "inicios";
+    fs::path ops = dir / "operacoes";
+    // Every fourth operation crashes the stand-in; the others answer like ExifTool.
+    fs::path script = dir / "exiftool-instavel";
+    testing::write_file(script, testing::stand_in_exiftool(
+                                    "our $started; unless ($started) { $started = 1; open(my $s, '>>', '" +
+                                    starts.string() + "'); print $s \"$$\\n\"; close $s; }"
+                                    " open(my $f, '+>>', '" + ops.string() + "'); seek($f, 0, 0); my @l = <$f>;"
+                                    " print $f \"op\\n\"; close $f; exit 1 if (@l + 1) % 4 == 0;"
+                                    " if (grep { $_ eq '-FileType' } @ARGV) { print '[{\"SourceFile\":\"x\",\"FileType\":"
+                                    "\"JPEG\"}]'; return; }"
+                                    " if (grep { $_ eq '-all=' } @ARGV) { print \"    1 image files updated\\n\"; return; }"
+                                    " print '[{\"SourceFile\":\"x\",\"IFD0:Artist\":\"Ana\"}]';"));
+    fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    auto r = run_program({"batch", root.string()}, {{"HOME", dir.path().string()},
+                                                    {"TMPDIR", tmp.string()},
+                                                    {"SKARVELIN_EXIFTOOL", script.string()}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Nothing could be verified clean by this reader; every file is accounted for.
+    EXPECT_NE(r.out.find("Analisados: 5\nSanitizados: 0\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Com erro: 5\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_empty(tmp));
+    std::string pids = testing::read_file(starts);
+    std::size_t at = 0;
+    int sessions = 0;
+    while (at < pids.size()) {
+        std::size_t end = pids.find('\n', at);
+        EXPECT_TRUE(testing::process_ended(std::stoi(pids.substr(at, end - at))));
+        ++sessions;
+        at = end + 1;
+    }
+    EXPECT_GE(sessions, 1);
+}
+
 TEST(BatchRunner, CancelledAtOnceKeepsEveryItemPending) {
     TempDir dir;
     identifying_jpeg(dir / "a.jpg");
