@@ -15,9 +15,7 @@ namespace {
 
 std::string integral_real(double d) {
     if (d == 0) return "0";  // negative zero too
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.0f", d);
-    return buf;
+    return text::fixed(d, 0);
 }
 
 std::string plain_text(const RawValue& value);
@@ -73,7 +71,7 @@ double to_number(const std::string& digits) {
         while (start > 0 && one_digit.search(text::to_utf8(start - 1))) --start;
         ascii += static_cast<char>('0' + (c - start) % 10);
     }
-    return std::strtod(ascii.c_str(), nullptr);
+    return text::parse_decimal(ascii);
 }
 
 }  // namespace
@@ -143,12 +141,10 @@ std::optional<std::string> format_gps(const std::optional<std::string>& value) {
         double minutes = g[1] ? to_number(*g[1]) : 0.0;
         double seconds = g[2] ? to_number(*g[2]) : 0.0;
         double decimal = degrees + minutes / 60 + seconds / 3600;
-        char ref = static_cast<char>(std::toupper(static_cast<unsigned char>((*g[3])[0])));
-        if (ref == 'S' || ref == 'W') decimal = -decimal;
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.6f", decimal);
+        char ref = (*g[3])[0];
+        if (ref == 'S' || ref == 's' || ref == 'W' || ref == 'w') decimal = -decimal;
         if (i) out += ", ";
-        out += buf;
+        out += text::fixed(decimal, 6);
     }
     return out;
 }

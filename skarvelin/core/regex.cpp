@@ -3,9 +3,10 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include <cctype>
 #include <stdexcept>
 #include <string>
+
+#include "core/text.hpp"
 
 namespace skarvelin {
 
@@ -16,10 +17,7 @@ struct Regex::Impl {
 
 namespace {
 
-char other_case(char c) {
-    return std::islower(static_cast<unsigned char>(c)) ? static_cast<char>(std::toupper(c))
-                                                       : static_cast<char>(std::tolower(c));
-}
+char other_case(char c) { return text::ascii_other_case(c); }
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 

@@ -84,12 +84,8 @@ std::string size_text(std::uint64_t bytes) {
     double value = static_cast<double>(bytes);
     for (int u = 0;; ++u) {
         if (value < 1024 || u == 3) {
-            char buf[64];
-            if (u == 0)
-                std::snprintf(buf, sizeof buf, "%.0f B", value);
-            else
-                std::snprintf(buf, sizeof buf, "%.1f %s", value, units[u]);
-            return buf;
+            if (u == 0) return text::fixed(value, 0) + " B";
+            return text::fixed(value, 1) + " " + units[u];
         }
         value /= 1024;
     }

@@ -1,5 +1,6 @@
 #include "core/text.hpp"
 
+#include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <cwctype>
@@ -213,6 +214,27 @@ std::string visible(std::string_view utf8) {
         }
     }
     return out;
+}
+
+std::string fixed(double value, int decimals) {
+    char buf[512];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    if (res.ec != std::errc()) return "nan";
+    return std::string(buf, res.ptr);
+}
+
+double parse_decimal(std::string_view ascii) {
+    double value = 0;
+    const char* begin = ascii.data();
+    if (!ascii.empty() && ascii.front() == '+') ++begin;
+    std::from_chars(begin, ascii.data() + ascii.size(), value);
+    return value;
+}
+
+char ascii_other_case(char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+    return c;
 }
 
 }  // namespace skarvelin::text

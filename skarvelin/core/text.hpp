@@ -33,6 +33,15 @@ bool ends_with(std::string_view text, std::string_view suffix);
 
 std::string utf16be(std::string_view utf8);
 
+// A number with a fixed count of decimals and always a point ("16.4"), and a
+// number read from ASCII digits with a point: neither follows the process
+// locale, which the desktop sets from the environment (a comma in pt_BR).
+std::string fixed(double value, int decimals);
+double parse_decimal(std::string_view ascii);
+
+// ASCII letters only, whatever the locale (in Turkish "i" is not "I"'s lower case).
+char ascii_other_case(char c);
+
 // The text with every character that could steer a terminal or reorder what
 // is shown made visible: C0 and C1 controls and DEL as "\x1b", line and
 // paragraph separators and bidirectional or invisible format characters as

@@ -12,6 +12,7 @@
 
 #include "container/version.hpp"
 #include "core/errors.hpp"
+#include "core/text.hpp"
 #include "core/naming.hpp"
 #include "core/reports.hpp"
 #include "infra/filesystem/report_file.hpp"
@@ -52,9 +53,7 @@ QString fmt_size(std::uint64_t bytes) {
         value /= 1024;
         ++unit;
     }
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1f", value);
-    return QString::fromLatin1(buffer).replace('.', ',') + " " + units[unit];
+    return QString::fromStdString(text::fixed(value, 1)).replace('.', ',') + " " + units[unit];
 }
 
 bool is_supported_extension(const QString& name) {
