@@ -144,6 +144,38 @@ void BatchRunner::process(BatchItem& item, const Path& root, const Path& output_
     item.status = BatchItemStatus::CLEANED;
 }
 
+void BatchRunner::process_safely(BatchItem& item, const Path& root, const Path& output_dir) const {
+    try {
+        process(item, root, output_dir);
+    } catch (...) {
+        auto error = std::current_exception();
+        item.status = BatchItemStatus::FAILED;
+        item.output.reset();
+        item.error = user_message(error);
+        item.detail = technical_detail(error);
+    }
+}
+
+// One document at a time on the calling thread: a cancel asked while an item
+// is reported takes effect before the next one starts.
+BatchResult BatchRunner::run_in_order(const std::vector<BatchItem*>& supported, const Path& root,
+                                      const ProgressCallback& progress, const CancelQuery& should_cancel,
+                                      BatchResult& result) const {
+    const int total = static_cast<int>(supported.size());
+    for (int n = 1; n <= total; ++n) {
+        if (should_cancel && should_cancel()) {
+            result.cancelled = true;
+            break;
+        }
+        BatchItem& item = *supported[static_cast<std::size_t>(n - 1)];
+        item.status = BatchItemStatus::PROCESSING;
+        if (progress) progress(item, n, total);
+        process_safely(item, root, *result.output_dir);
+        if (progress) progress(item, n, total);
+    }
+    return result;
+}
+
 unsigned BatchRunner::worker_count(int items) const {
     unsigned n = workers_ ? workers_ : std::max(1u, std::thread::hardware_concurrency());
     return std::min<unsigned>(n, static_cast<unsigned>(items));
@@ -190,6 +222,8 @@ BatchResult BatchRunner::run(const BatchScan& scan, const ProgressCallback& prog
         result.output_dir = fs_.unique_dir(scan.root, OUTPUT_DIR_NAME);
     }
 
+    if (worker_count(total) == 1) return run_in_order(supported, scan.root, progress, should_cancel, result);
+
     // What "processing" reports: the item as scanned, never one a worker is changing.
     std::vector<BatchItem> as_scanned;
     for (const BatchItem* item : supported) {
@@ -222,16 +256,7 @@ BatchResult BatchRunner::run(const BatchScan& scan, const ProgressCallback& prog
                 state.started[index] = 1;
             }
             state.changed.notify_all();
-            BatchItem& item = *supported[index];
-            try {
-                process(item, scan.root, *result.output_dir);
-            } catch (...) {
-                auto error = std::current_exception();
-                item.status = BatchItemStatus::FAILED;
-                item.output.reset();
-                item.error = user_message(error);
-                item.detail = technical_detail(error);
-            }
+            process_safely(*supported[index], scan.root, *result.output_dir);
             {
                 std::lock_guard lock(state.mutex);
                 state.finished[index] = 1;
