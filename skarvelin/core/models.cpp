@@ -70,6 +70,16 @@ std::string_view label(Format f) { return row(f).label; }
 bool is_ooxml(Format f) { return row(f).ooxml; }
 bool is_image(Format f) { return row(f).image; }
 
+RawTags text_tags(const std::vector<std::pair<std::string, std::vector<std::string>>>& found) {
+    RawTags tags;
+    for (const auto& [tag, values] : found) {
+        if (values.empty()) continue;
+        RawList list(values.begin(), values.end());
+        tags.emplace_back(tag, list.size() == 1 ? list.front() : RawValue(std::move(list)));
+    }
+    return tags;
+}
+
 std::optional<Format> format_from_extension(std::string_view ext) {
     std::string lowered = text::to_lower(ext);
     std::string_view rest = lowered;

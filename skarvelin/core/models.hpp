@@ -73,6 +73,9 @@ struct RawValue {
 // Raw tag ("Group:Tag") to value, in the reader's order.
 using RawTags = std::vector<std::pair<std::string, RawValue>>;
 
+// Raw tags from texts found per tag: one text stays a text, several a list.
+RawTags text_tags(const std::vector<std::pair<std::string, std::vector<std::string>>>& found);
+
 struct FieldPolicy {
     bool visible = true;
     bool removable = false;

@@ -12,12 +12,6 @@ namespace {
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-std::string tag(const RawTags& tags, const std::string& key) {
-    for (const auto& [k, v] : tags)
-        if (k == key) return std::holds_alternative<std::string>(v.v) ? std::get<std::string>(v.v) : "<value>";
-    return "<absent>";
-}
-
 TEST(PictureMetadata, JpegLosesEverythingButColourAndOrientation) {
     std::string original = testing::jpeg_with_metadata();
     EXPECT_EQ(picture_metadata_kinds(original),
@@ -35,10 +29,10 @@ TEST(PictureMetadata, JpegLosesEverythingButColourAndOrientation) {
     TempDir dir;
     testing::write_file(dir / "limpa.jpg", *stripped);
     RawTags tags = ExifToolAdapter(testing::dev_exiftool()).read(dir / "limpa.jpg");
-    EXPECT_EQ(tag(tags, "ICC_Profile:ProfileDescription"), "Perfil Teste");
-    EXPECT_EQ(tag(tags, "IFD0:Orientation"), "Rotate 90 CW");
-    EXPECT_EQ(tag(tags, "GPS:GPSLatitude"), "<absent>");
-    EXPECT_EQ(tag(tags, "IFD0:Artist"), "<absent>");
+    EXPECT_EQ(testing::tag_text(tags, "ICC_Profile:ProfileDescription"), "Perfil Teste");
+    EXPECT_EQ(testing::tag_text(tags, "IFD0:Orientation"), "Rotate 90 CW");
+    EXPECT_EQ(testing::tag_text(tags, "GPS:GPSLatitude"), "<absent>");
+    EXPECT_EQ(testing::tag_text(tags, "IFD0:Artist"), "<absent>");
 }
 
 TEST(PictureMetadata, PngTextAndExifChunksAreFound) {

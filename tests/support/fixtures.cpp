@@ -345,6 +345,12 @@ std::string stand_in_exiftool(const std::string& body) {
            "operation();\n";
 }
 
+std::string tag_text(const RawTags& tags, const std::string& key) {
+    for (const auto& [k, v] : tags)
+        if (k == key) return std::holds_alternative<std::string>(v.v) ? std::get<std::string>(v.v) : "<value>";
+    return "<absent>";
+}
+
 ExifToolLocation dev_exiftool() { return locate(fs::path(SKARVELIN_DEV_ROOT)); }
 
 ChildResult exiftool(const std::vector<std::string>& args) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/models.hpp"
 #include "infra/exiftool/child_process.hpp"
 #include "infra/exiftool_locator/exiftool_locator.hpp"
 
@@ -77,6 +78,9 @@ std::string app_xml(const std::string& inner);
 // its "{readyN}" markers; an `exit` in the body then ends the whole session.
 // The body can tell the modes apart by `$SESSION`.
 std::string stand_in_exiftool(const std::string& body);
+
+// The text of a raw tag, "<value>" for another kind of value, "<absent>".
+std::string tag_text(const RawTags& tags, const std::string& key);
 
 // The development copy of ExifTool that the set-up links.
 ExifToolLocation dev_exiftool();

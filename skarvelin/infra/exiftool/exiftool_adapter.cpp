@@ -180,6 +180,24 @@ ExifToolAdapter::ExifToolAdapter(std::optional<ExifToolLocation> location, doubl
 
 namespace {
 
+// The child's failures as the adapter's own errors, the same in both modes.
+template <typename Run>
+ChildResult as_exiftool_errors(Run run) {
+    try {
+        return run();
+    } catch (const ChildNotFound& e) {
+        throw ExifToolError(std::string("ExifTool não pôde ser executado: ") + e.what(), std::current_exception());
+    } catch (const ChildTimedOut&) {
+        throw ExifToolError("ExifTool excedeu o tempo limite.", std::current_exception());
+    } catch (const ChildOutputTooLarge&) {
+        throw ExifToolError("Saída do ExifTool grande demais.", std::current_exception());
+    } catch (const SessionDied& e) {
+        std::string said = text::trim(e.what());
+        throw ExifToolError("ExifTool encerrou inesperadamente." + (said.empty() ? "" : " " + said),
+                            std::current_exception());
+    }
+}
+
 bool fits_one_line(const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; }
 
 }  // namespace
@@ -193,19 +211,7 @@ ChildResult ExifToolAdapter::run(const std::vector<std::string>& arguments, cons
     if (pool_ && one_line) {
         std::vector<std::string> args = arguments;
         if (file) args.push_back(*file);
-        try {
-            return pool_->execute(args, timeout_);
-        } catch (const ChildNotFound& e) {
-            throw ExifToolError(std::string("ExifTool não pôde ser executado: ") + e.what(), std::current_exception());
-        } catch (const ChildTimedOut&) {
-            throw ExifToolError("ExifTool excedeu o tempo limite.", std::current_exception());
-        } catch (const ChildOutputTooLarge&) {
-            throw ExifToolError("Saída do ExifTool grande demais.", std::current_exception());
-        } catch (const SessionDied& e) {
-            std::string said = text::trim(e.what());
-            throw ExifToolError("ExifTool encerrou inesperadamente." + (said.empty() ? "" : " " + said),
-                                std::current_exception());
-        }
+        return as_exiftool_errors([&] { return pool_->execute(args, timeout_); });
     }
     Platform platform = current_platform();
     fs::path argfile;
@@ -223,15 +229,7 @@ ChildResult ExifToolAdapter::run(const std::vector<std::string>& arguments, cons
         std::ofstream f(argfile, std::ios::binary | std::ios::trunc);
         f << *cmd.argument_file_content;
     }
-    try {
-        return run_child(cmd.argv, location_.env, timeout_);
-    } catch (const ChildNotFound& e) {
-        throw ExifToolError(std::string("ExifTool não pôde ser executado: ") + e.what(), std::current_exception());
-    } catch (const ChildTimedOut&) {
-        throw ExifToolError("ExifTool excedeu o tempo limite.", std::current_exception());
-    } catch (const ChildOutputTooLarge&) {
-        throw ExifToolError("Saída do ExifTool grande demais.", std::current_exception());
-    }
+    return as_exiftool_errors([&] { return run_child(cmd.argv, location_.env, timeout_); });
 }
 
 void ExifToolAdapter::check_path(const Path& path) const {

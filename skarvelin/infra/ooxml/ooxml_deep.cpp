@@ -341,12 +341,7 @@ RawTags inspect(const zip::Archive& package) {
     for (const auto& [tag, key] : FINDINGS)
         if (auto it = found.values.find(tag); it != found.values.end()) lists.emplace_back(tag, it->second);
     pictures.append_to(lists);
-    RawTags tags;
-    for (const auto& [tag, values] : lists) {
-        RawList list(values.begin(), values.end());
-        tags.emplace_back(tag, list.size() == 1 ? list.front() : RawValue(std::move(list)));
-    }
-    return tags;
+    return text_tags(lists);
 }
 
 void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {

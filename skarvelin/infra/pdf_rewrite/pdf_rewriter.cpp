@@ -254,12 +254,7 @@ RawTags deep_tags(QPDF& pdf) {
                             "PDF-Doc:EmbeddedFile"})
         if (auto it = found.find(tag); it != found.end() && !it->second.empty()) lists.emplace_back(tag, it->second);
     pictures.append_to(lists);
-    RawTags tags;
-    for (const auto& [tag, values] : lists) {
-        RawList list(values.begin(), values.end());
-        tags.emplace_back(tag, list.size() == 1 ? list.front() : RawValue(std::move(list)));
-    }
-    return tags;
+    return text_tags(lists);
 }
 
 void strip_objects(QPDF& pdf) {

@@ -1,6 +1,6 @@
 #include "infra/xml/xml_patch.hpp"
 
-#include <expat.h>
+#include "infra/xml/safe_parser.hpp"
 
 #include <algorithm>
 
@@ -8,28 +8,7 @@ namespace skarvelin::xml {
 
 namespace {
 
-constexpr char NS_SEPARATOR = '\x01';
-
-QName split(const XML_Char* name) {
-    std::string s(name);
-    auto sep = s.find(NS_SEPARATOR);
-    if (sep == std::string::npos) return {"", s};
-    return {s.substr(0, sep), s.substr(sep + 1)};
-}
-
-std::string escaped(const std::string& s, bool attribute) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += attribute ? "&quot;" : "\""; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+std::string escaped(const std::string& s, bool attribute) { return attribute ? escape_attribute(s) : escape_text(s); }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -77,35 +56,30 @@ struct Open {
 };
 
 struct Patcher {
-    XML_Parser parser = nullptr;
+    SafeParser* parser = nullptr;
     const std::string& bytes;
     const EditRule& rule;
     std::vector<Open> open;
     std::vector<QName> ancestors;
     std::vector<Replacement> replacements;
     int skipping = 0;  // depth inside a dropped or replaced element
-    bool refused_entity = false;
-    bool too_deep = false;
 };
 
 void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** atts) {
-    auto* p = static_cast<Patcher*>(data);
-    if (p->open.size() >= MAX_DEPTH) {
-        p->too_deep = true;
-        XML_StopParser(p->parser, XML_FALSE);
-        return;
-    }
-    auto start = static_cast<std::size_t>(XML_GetCurrentByteIndex(p->parser));
-    auto count = static_cast<std::size_t>(XML_GetCurrentByteCount(p->parser));
-    Open element{split(name), start, start + count, false, std::nullopt};
+    auto* p = &SafeParser::client<Patcher>(data);
+    if (!p->parser->enter(p->open.size())) return;
+    XML_Parser parser = p->parser->get();
+    auto start = static_cast<std::size_t>(XML_GetCurrentByteIndex(parser));
+    auto count = static_cast<std::size_t>(XML_GetCurrentByteCount(parser));
+    Open element{SafeParser::split(name), start, start + count, false, std::nullopt};
     if (p->skipping > 0) {
         ++p->skipping;
         p->open.push_back(std::move(element));
         return;
     }
     std::vector<Attribute> attributes;
-    int specified = XML_GetSpecifiedAttributeCount(p->parser);
-    for (int i = 0; atts[i] && i < specified; i += 2) attributes.push_back({split(atts[i]), atts[i + 1]});
+    int specified = XML_GetSpecifiedAttributeCount(parser);
+    for (int i = 0; atts[i] && i < specified; i += 2) attributes.push_back({SafeParser::split(atts[i]), atts[i + 1]});
     ElementView view{element.name, attributes, p->ancestors};
     ElementEdit edit = p->rule(view);
     if (edit.drop || edit.text) {
@@ -132,7 +106,7 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** atts) {
 }
 
 void XMLCALL on_end(void* data, const XML_Char*) {
-    auto* p = static_cast<Patcher*>(data);
+    auto* p = &SafeParser::client<Patcher>(data);
     Open element = std::move(p->open.back());
     p->open.pop_back();
     if (p->skipping > 1) {
@@ -142,8 +116,8 @@ void XMLCALL on_end(void* data, const XML_Char*) {
     p->ancestors.pop_back();
     if (!element.drop && !element.text) return;
     p->skipping = 0;
-    auto index = static_cast<std::size_t>(XML_GetCurrentByteIndex(p->parser));
-    auto count = static_cast<std::size_t>(XML_GetCurrentByteCount(p->parser));
+    auto index = static_cast<std::size_t>(XML_GetCurrentByteIndex(p->parser->get()));
+    auto count = static_cast<std::size_t>(XML_GetCurrentByteCount(p->parser->get()));
     // An empty element's end comes with its start tag: nothing more to count.
     bool empty = count == 0;
     std::size_t end = empty ? element.content : index + count;
@@ -161,16 +135,6 @@ void XMLCALL on_end(void* data, const XML_Char*) {
     }
 }
 
-int XMLCALL refuse_external(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
-    return XML_STATUS_ERROR;
-}
-
-void XMLCALL on_skipped(void* data, const XML_Char*, int) {
-    auto* p = static_cast<Patcher*>(data);
-    p->refused_entity = true;
-    XML_StopParser(p->parser, XML_FALSE);
-}
-
 }  // namespace
 
 const std::string* ElementView::attribute(const QName& n) const {
@@ -180,25 +144,11 @@ const std::string* ElementView::attribute(const QName& n) const {
 }
 
 std::string patch(const std::string& bytes, const EditRule& rule) {
-    XML_Parser parser = XML_ParserCreateNS(nullptr, NS_SEPARATOR);
-    if (!parser) throw XmlError("sem memória");
-    Patcher patcher{parser, bytes, rule, {}, {}, {}, 0, false, false};
-    XML_SetUserData(parser, &patcher);
-    XML_SetElementHandler(parser, on_start, on_end);
-    XML_SetExternalEntityRefHandler(parser, refuse_external);
-    XML_SetSkippedEntityHandler(parser, on_skipped);
-    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
-    bool ok = XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) == XML_STATUS_OK;
-    std::string error;
-    if (!ok && patcher.refused_entity)
-        error = "entidade externa não permitida";
-    else if (!ok && patcher.too_deep)
-        error = "elementos aninhados além de " + std::to_string(MAX_DEPTH) + " níveis";
-    else if (!ok)
-        error = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + ": linha " +
-                std::to_string(XML_GetCurrentLineNumber(parser));
-    XML_ParserFree(parser);
-    if (!ok) throw XmlError(error);
+    Patcher patcher{nullptr, bytes, rule, {}, {}, {}, 0};
+    SafeParser parser(&patcher);
+    patcher.parser = &parser;
+    XML_SetElementHandler(parser.get(), on_start, on_end);
+    parser.parse(bytes);
 
     auto& r = patcher.replacements;
     std::sort(r.begin(), r.end(), [](const Replacement& a, const Replacement& b) { return a.begin < b.begin; });

@@ -1,6 +1,6 @@
 #include "infra/xml/xml_tree.hpp"
 
-#include <expat.h>
+#include "infra/xml/safe_parser.hpp"
 
 #include <algorithm>
 
@@ -8,19 +8,8 @@ namespace skarvelin::xml {
 
 namespace {
 
-constexpr char NS_SEPARATOR = '\x01';
-
-QName split(const XML_Char* name) {
-    std::string s(name);
-    auto sep = s.find(NS_SEPARATOR);
-    if (sep == std::string::npos) return {"", s};
-    return {s.substr(0, sep), s.substr(sep + 1)};
-}
-
 struct Builder {
-    XML_Parser parser = nullptr;
-    bool refused_entity = false;
-    bool too_deep = false;
+    SafeParser* parser = nullptr;
     Document doc;
     std::vector<Element*> stack;
     Element* last_closed = nullptr;  // whose tail receives following text
@@ -35,15 +24,11 @@ struct Builder {
 };
 
 void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** atts) {
-    auto* b = static_cast<Builder*>(data);
-    if (b->stack.size() >= MAX_DEPTH) {
-        b->too_deep = true;
-        XML_StopParser(b->parser, XML_FALSE);
-        return;
-    }
+    auto* b = &SafeParser::client<Builder>(data);
+    if (!b->parser->enter(b->stack.size())) return;
     auto element = std::make_unique<Element>();
-    element->name = split(name);
-    for (int i = 0; atts[i]; i += 2) element->attributes.push_back({split(atts[i]), atts[i + 1]});
+    element->name = SafeParser::split(name);
+    for (int i = 0; atts[i]; i += 2) element->attributes.push_back({SafeParser::split(atts[i]), atts[i + 1]});
     Element* raw = element.get();
     if (b->stack.empty()) {
         b->doc.root = std::move(element);
@@ -55,54 +40,16 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** atts) {
 }
 
 void XMLCALL on_end(void* data, const XML_Char*) {
-    auto* b = static_cast<Builder*>(data);
+    auto* b = &SafeParser::client<Builder>(data);
     b->last_closed = b->stack.back();
     b->stack.pop_back();
 }
 
-void XMLCALL on_text(void* data, const XML_Char* s, int len) { static_cast<Builder*>(data)->text(s, len); }
+void XMLCALL on_text(void* data, const XML_Char* s, int len) { SafeParser::client<Builder>(data).text(s, len); }
 
 void XMLCALL on_ns(void* data, const XML_Char* prefix, const XML_Char* uri) {
-    auto* b = static_cast<Builder*>(data);
+    auto* b = &SafeParser::client<Builder>(data);
     if (prefix && uri) b->doc.declared_prefixes.emplace(uri, prefix);
-}
-
-int XMLCALL refuse_external(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
-    return XML_STATUS_ERROR;
-}
-
-// An unexpanded entity (declared outside the document) is refused too.
-void XMLCALL on_skipped(void* data, const XML_Char*, int) {
-    auto* b = static_cast<Builder*>(data);
-    b->refused_entity = true;
-    XML_StopParser(b->parser, XML_FALSE);
-}
-
-std::string escape_text(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string escape_attribute(const std::string& s) {
-    std::string out;
-    for (char c : escape_text(s)) {
-        switch (c) {
-            case '"': out += "&quot;"; break;
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
-            case '\t': out += "&#09;"; break;
-            default: out += c;
-        }
-    }
-    return out;
 }
 
 struct Namer {
@@ -152,6 +99,33 @@ void write(std::string& out, const Element& e, const Namer& namer, bool is_root)
 
 }  // namespace
 
+std::string escape_text(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string escape_attribute(const std::string& s) {
+    std::string out;
+    for (char c : escape_text(s)) {
+        switch (c) {
+            case '"': out += "&quot;"; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
+            case '\t': out += "&#09;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
 Element* Element::append(QName child_name) {
     auto child = std::make_unique<Element>();
     child->name = std::move(child_name);
@@ -171,32 +145,13 @@ void Element::remove_children_if(const std::function<bool(const Element&)>& pred
 }
 
 Document parse(const std::string& bytes) {
-    // No forced encoding: the parts' own declarations (UTF-8, UTF-16,
-    // ISO-8859-1, US-ASCII) are honoured; the tree always holds UTF-8.
-    XML_Parser parser = XML_ParserCreateNS(nullptr, NS_SEPARATOR);
-    if (!parser) throw XmlError("sem memória");
     Builder builder;
-    builder.parser = parser;
-    XML_SetUserData(parser, &builder);
-    XML_SetElementHandler(parser, on_start, on_end);
-    XML_SetCharacterDataHandler(parser, on_text);
-    XML_SetStartNamespaceDeclHandler(parser, on_ns);
-    XML_SetExternalEntityRefHandler(parser, refuse_external);
-    XML_SetSkippedEntityHandler(parser, on_skipped);
-    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
-    bool ok = XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) == XML_STATUS_OK;
-    std::string error;
-    if (!ok && builder.refused_entity) {
-        error = "entidade externa não permitida";
-    } else if (!ok && builder.too_deep) {
-        error = "elementos aninhados além de " + std::to_string(MAX_DEPTH) + " níveis";
-    } else if (!ok) {
-        error = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + ": linha " +
-                std::to_string(XML_GetCurrentLineNumber(parser)) + ", coluna " +
-                std::to_string(XML_GetCurrentColumnNumber(parser));
-    }
-    XML_ParserFree(parser);
-    if (!ok) throw XmlError(error);
+    SafeParser parser(&builder);
+    builder.parser = &parser;
+    XML_SetElementHandler(parser.get(), on_start, on_end);
+    XML_SetCharacterDataHandler(parser.get(), on_text);
+    XML_SetStartNamespaceDeclHandler(parser.get(), on_ns);
+    parser.parse(bytes);
     if (!builder.doc.root) throw XmlError("documento sem elemento raiz");
     return std::move(builder.doc);
 }

@@ -56,6 +56,11 @@ inline constexpr std::size_t MAX_DEPTH = 1024;
 // type are dropped; external entities are refused and nothing is loaded.
 Document parse(const std::string& bytes);
 
+// Text and attribute values as written in a part: "&", "<", ">" escaped, and
+// in attributes also the double quote, line feed, carriage return and tab.
+std::string escape_text(const std::string& s);
+std::string escape_attribute(const std::string& s);
+
 inline constexpr const char* XML_NS = "http://www.w3.org/XML/1998/namespace";
 
 // Writes the tree back as UTF-8. Every namespace used is declared once on the
