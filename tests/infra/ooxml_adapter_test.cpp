@@ -377,6 +377,59 @@ TEST_F(Ooxml, SanitizeRemovesOrNeutralisesEveryHiddenValue) {
     EXPECT_EQ(cleaned.data.at("_rels/.rels").find("origin.sigs"), std::string::npos);
 }
 
+TEST_F(Ooxml, WorkbookAndPresentationPlacesAreFoundAndCleaned) {
+    const std::string x15ac = "http://schemas.microsoft.com/office/spreadsheetml/2010/11/ac";
+    const std::string main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    struct Case {
+        const char* kind;
+        std::vector<std::pair<std::string, std::string>> parts;
+        std::vector<std::string> hidden;
+    } cases[] = {
+        {"xlsx",
+         {{"xl/workbook.xml",
+           "<workbook xmlns=\"" + main_ns + "\" xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+           "xmlns:x15ac=\"" + x15ac + "\"><mc:AlternateContent><mc:Choice Requires=\"x15\"><x15ac:absPath "
+           "url=\"C:\\Users\\ana\\Planilhas\\\"/></mc:Choice></mc:AlternateContent><sheets/></workbook>"},
+          {"xl/persons/person.xml",
+           "<personList xmlns=\"http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments\"><person "
+           "displayName=\"Ana Souza\" id=\"{1}\" userId=\"ana@empresa.com\" providerId=\"AD\"/></personList>"},
+          {"xl/threadedComments/threadedComment1.xml",
+           "<ThreadedComments xmlns=\"http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments\">"
+           "<threadedComment ref=\"A1\" dT=\"2024-03-01T09:00:00.00\" personId=\"{1}\" id=\"{2}\"><text>ok</text>"
+           "</threadedComment></ThreadedComments>"},
+          {"xl/revisions/userNames.xml",
+           "<users xmlns=\"" + main_ns + "\" count=\"1\"><userInfo guid=\"{3}\" name=\"x\" userName=\"Bia Lima\"/>"
+           "</users>"}},
+         {"Ana Souza", "ana@empresa.com", "Planilhas", "Bia Lima", "2024-03-01T09"}},
+        {"pptx",
+         {{"ppt/commentAuthors.xml",
+           "<p:cmAuthorLst xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"><p:cmAuthor id=\"1\" "
+           "name=\"Ana Souza\" initials=\"AS\" lastIdx=\"1\" clrIdx=\"0\"/></p:cmAuthorLst>"},
+          {"ppt/comments/comment1.xml",
+           "<p:cmLst xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"><p:cm authorId=\"1\" "
+           "dt=\"2024-03-01T09:00:00\" idx=\"1\"><p:text>ok</p:text></p:cm></p:cmLst>"},
+          {"ppt/authors.xml",
+           "<p188:authorLst xmlns:p188=\"http://schemas.microsoft.com/office/powerpoint/2018/8/main\"><p188:author "
+           "id=\"{1}\" name=\"Caio Prado\" initials=\"CP\" userId=\"caio@empresa.com\" providerId=\"AD\"/>"
+           "</p188:authorLst>"},
+          {"ppt/changesInfos/changesInfo1.xml", "<pc:chgInfo xmlns:pc=\"urn:pc\"><pc:chgData name=\"Duda Reis\"/></pc:chgInfo>"}},
+         {"Ana Souza", "Caio Prado", "caio@empresa.com", "Duda Reis", "2024-03-01T09"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        fs::path p = dir / (std::string("lugares.") + c.kind);
+        testing::write_file(p, testing::make_office(c.kind, testing::core_xml(""), "", c.parts));
+        std::string before = testing::expanded_package(testing::read_file(p));
+        for (const auto& value : c.hidden) ASSERT_NE(before.find(value), std::string::npos) << value;
+        RawTags found = adapter.inspect(p);
+        EXPECT_FALSE(values_of(found, "Office:CommentAuthor").empty());
+        adapter.sanitize(p, registry::removable_keys(std::string(c.kind) == "xlsx" ? Format::XLSX : Format::PPTX));
+        std::string after = testing::expanded_package(testing::read_file(p));
+        for (const auto& value : c.hidden) EXPECT_EQ(after.find(value), std::string::npos) << value;
+        EXPECT_TRUE(adapter.inspect(p).empty());
+    }
+}
+
 TEST(OoxmlTargets, RelativeTargetsResolveFromTheirSourcePart) {
     struct Case {
         const char* rels;
