@@ -21,8 +21,9 @@ QString clean_file_filter(const QString& extension) {
 
 std::optional<QString> NativeDialogs::open_file(const QString& title) {
     return answer(QFileDialog::getOpenFileName(
-        nullptr, title, QString(), QStringLiteral("Documentos e imagens (*.pdf *.docx *.docm *.dotx *.dotm *.xlsx *.xlsm *.xltx *.xltm *.pptx "
-                                                                 "*.pptm *.ppsx *.ppsm *.potx *.potm *.jpg *.jpeg *.png)")));
+        nullptr, title, QString(),
+        QStringLiteral("Documentos e imagens (*.pdf *.docx *.docm *.dotx *.dotm *.xlsx *.xlsm *.xltx *.xltm *.pptx "
+                       "*.pptm *.ppsx *.ppsm *.potx *.potm *.jpg *.jpeg *.png)")));
 }
 
 std::optional<QString> NativeDialogs::open_folder(const QString& title) {
