@@ -224,6 +224,52 @@ TEST_F(Flow, CancelledBatchLeavesTheRestPending) {
     EXPECT_EQ(vm.batch_model()->value(2, "statusLabel").toString(), "aguardando");
 }
 
+TEST_F(Flow, ARunningBatchIsNeverMixedWithAnother) {
+    fs::path root = dir / "lote";
+    fs::create_directories(root);
+    for (const char* name : {"a.pdf", "b.pdf"}) testing::write_file(root / name, testing::simple_pdf("/Author (Ana)"));
+    fs::path other = dir / "outra";
+    fs::create_directories(other);
+    testing::write_file(other / "c.pdf", testing::simple_pdf("/Author (Bia)"));
+    vm.scanFolder(q(root));
+    bool tried = false;
+    QString error_while_running, page_after_pick;
+    QObject::connect(&vm, &AppViewModel::batchChanged, [&] {
+        if (tried || !vm.batchRunning()) return;
+        tried = true;
+        vm.goHome();
+        vm.pickFolder();  // leads back to the running batch, asks for no folder
+        page_after_pick = vm.page();
+        vm.scanFolder(q(other));
+        vm.openUrls({QUrl::fromLocalFile(q(other / "c.pdf"))});
+        error_while_running = vm.errorText();
+    });
+    vm.startBatch();
+    ASSERT_TRUE(tried);
+    EXPECT_EQ(page_after_pick, "batch");
+    EXPECT_TRUE(error_while_running.startsWith("Uma limpeza em lote está em andamento.")) << error_while_running.toStdString();
+    EXPECT_EQ(vm.batchDone(), 2);
+    EXPECT_EQ(vm.batch_model()->rowCount(), 2);
+    EXPECT_TRUE(vm.batchSummary().startsWith("2 analisados · 2 sanitizados")) << vm.batchSummary().toStdString();
+    EXPECT_TRUE(dialogs->asked.isEmpty());
+}
+
+TEST_F(Flow, AFailedRescanLeavesNoStaleBatch) {
+    fs::path root = dir / "lote";
+    fs::create_directories(root);
+    testing::write_file(root / "a.pdf", testing::simple_pdf("/Author (Ana)"));
+    vm.scanFolder(q(root));
+    vm.startBatch();
+    ASSERT_EQ(vm.batch_model()->rowCount(), 1);
+    vm.scanFolder(q(dir / "sumiu"));
+    EXPECT_EQ(vm.batch_model()->rowCount(), 0);
+    EXPECT_EQ(vm.batchTotal(), 0);
+    EXPECT_EQ(vm.errorText(), "Não foi possível ler a pasta \"sumiu\": ela não existe mais, não é uma pasta ou não pode "
+                              "ser lida.");
+    vm.startBatch();  // nothing to start
+    EXPECT_EQ(vm.batch_model()->rowCount(), 0);
+}
+
 TEST_F(Flow, StartBatchWithoutAScanDoesNothing) {
     QSignalSpy changed(&vm, &AppViewModel::batchChanged);
     vm.startBatch();

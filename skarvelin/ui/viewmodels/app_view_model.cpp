@@ -149,8 +149,8 @@ void AppViewModel::run(Task::Function function, Completion on_done, const QStrin
             set_busy(false);
             std::string line = technical.isEmpty() ? user.toStdString() : first_line(technical);
             log_.warning(busy_text.toStdString() + ": " + line);
-            if (on_failed) on_failed();
             set_error(user);
+            if (on_failed) on_failed();  // may say more precisely what failed
         },
         runner_.connection_type());
     runner_.submit(task);
@@ -302,7 +302,20 @@ void AppViewModel::log_findings(const AnalysisResult& analysis) {
     }
 }
 
+namespace {
+
+constexpr const char* BATCH_RUNNING =
+    "Uma limpeza em lote está em andamento. Acompanhe-a em \"Limpeza em lote…\" e aguarde o fim ou cancele-a "
+    "antes de abrir outro arquivo ou pasta.";
+
+}  // namespace
+
 void AppViewModel::analyzePath(const QString& path) {
+    // A batch in progress stays the one shown and reachable; nothing mixes into it.
+    if (batch_task_) {
+        set_error(BATCH_RUNNING);
+        return;
+    }
     set_error({});
     discard_pending();
     result_.reset();
@@ -497,10 +510,19 @@ QString AppViewModel::batchOutputDirName() const {
 }
 
 void AppViewModel::pickFolder() {
+    // While a batch runs, "Limpeza em lote…" leads back to it.
+    if (batch_task_) {
+        set_page("batch");
+        return;
+    }
     if (auto folder = dialogs_->open_folder("Selecionar pasta para limpeza em lote")) scanFolder(*folder);
 }
 
 void AppViewModel::scanFolder(const QString& folder) {
+    if (batch_task_) {
+        set_error(BATCH_RUNNING);
+        return;
+    }
     set_error({});
     batch_result_.reset();
     progress_ = 0.0;
@@ -508,6 +530,10 @@ void AppViewModel::scanFolder(const QString& folder) {
     total_ = 0;
     const BatchScanner& scanner = *services_.scanner;
     Path root = to_path(folder);
+    // The previous scan goes first: a failed one must not leave it on the page.
+    scan_.reset();
+    batch_items_->set_items({}, root);
+    Q_EMIT batchChanged();
     run([&scanner, root](Task&) { return QVariant::fromValue(scanner.scan(root)); },
         [this](const QVariant& value) {
             scan_ = value.value<BatchScan>();
@@ -516,7 +542,11 @@ void AppViewModel::scanFolder(const QString& folder) {
             Q_EMIT batchChanged();
             set_page("batch");
         },
-        "Procurando arquivos compatíveis…");
+        "Procurando arquivos compatíveis…",
+        [this, root] {
+            set_error("Não foi possível ler a pasta \"" + q(root.filename().string()) +
+                      "\": ela não existe mais, não é uma pasta ou não pode ser lida.");
+        });
 }
 
 void AppViewModel::on_batch_progress(const QVariant& value) {
