@@ -14,6 +14,7 @@ packages=(
   qt6-base-dev qt6-declarative-dev qt6-svg-dev libgl-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
+  qt6-translations-l10n
   xvfb xauth x11-apps
   unzip zip
 )

@@ -1,6 +1,9 @@
 #include "ui/desktop.hpp"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -90,6 +93,23 @@ void install_macos_persistence(QApplication& app, QQmlApplicationEngine& engine)
     app.installEventFilter(new ReopenOnActivate(&engine));
 }
 
+int load_qt_translations(QCoreApplication& app) {
+    // Qt's own texts (file dialogs and their questions) in Portuguese, as every
+    // other text: the program speaks Brazilian Portuguese whatever the locale.
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    int loaded = 0;
+    for (const char* catalogue : {"qtbase", "qtdeclarative"}) {
+        auto* translator = new QTranslator(&app);
+        if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), catalogue, "_", folder)) {
+            QCoreApplication::installTranslator(translator);
+            ++loaded;
+        } else {
+            delete translator;
+        }
+    }
+    return loaded;
+}
+
 int run_desktop(const std::vector<std::string>& args, std::unique_ptr<Services> services) {
     std::vector<std::string> storage = args.empty() ? std::vector<std::string>{"skarvelin"} : args;
     std::vector<char*> argv;
@@ -99,6 +119,7 @@ int run_desktop(const std::vector<std::string>& args, std::unique_ptr<Services> 
     QApplication::setApplicationName("Skarvelin");
     QApplication::setOrganizationName("Skarvelin");
     QApplication::setApplicationVersion(VERSION);
+    load_qt_translations(app);
     if (QString icon = window_icon_path(resource_dir("resources/icon")); !icon.isEmpty())
         QApplication::setWindowIcon(QIcon(icon));
     load_fonts();

@@ -276,6 +276,14 @@ TEST_F(ThemeSettings, SurfaceConstants) {
 namespace skarvelin::ui {
 namespace {
 
+TEST(StartUp, QtsOwnTextsArePortuguese) {
+    EXPECT_EQ(load_qt_translations(*QCoreApplication::instance()), 2);
+    // A button of every file dialog and of the replace question.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancelar");
+    QString replace = QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?");
+    EXPECT_TRUE(replace.startsWith(QString::fromUtf8("%1 já existe."))) << replace.toStdString();
+}
+
 TEST(StartUp, WindowIconSearchOrder) {
     TempDir dir;
     QString folder = QString::fromStdString(dir.path().string());
