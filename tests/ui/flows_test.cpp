@@ -197,7 +197,7 @@ TEST_F(Flow, BatchProgressAndSummary) {
     EXPECT_EQ(done, (std::vector<int>{0, 0, 1, 1, 2, 2}));
     EXPECT_TRUE(vm.batchFinished());
     EXPECT_FALSE(vm.batchRunning());
-    EXPECT_EQ(vm.batchSummary(), "3 analisados · 2 sanitizados · 0 já estavam limpos · 0 com erro · 1 não suportados");
+    EXPECT_EQ(vm.batchSummary(), "3 analisados · 2 sanitizados · 0 já estavam limpos · 0 com erro · 1 não suportado");
     EXPECT_EQ(vm.batchOutputDirName(), "Skarvelin_Clean");
     dialogs->answers.push_back(q(dir / "lote.txt"));
     vm.exportBatchReport();

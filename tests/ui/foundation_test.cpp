@@ -201,6 +201,7 @@ TEST(Helpers, SupportedExtensionsAndDestinations) {
     EXPECT_EQ(normalize_destination("/d/documento.PDF", "/x/a.pdf"), "/d/documento.PDF");
     EXPECT_EQ(normalize_destination("/d/documento.pdf_clean", "/x/a.pdf"), "/d/documento.pdf_clean.pdf");
     EXPECT_EQ(normalize_destination("/d/x", "/x/semext"), "/d/x");
+    EXPECT_EQ(normalize_destination("/d/.pdf", "/x/a.pdf"), "/d/.pdf");
     EXPECT_EQ(clean_file_filter(".pdf"), "PDF (*.pdf)");
 }
 
@@ -275,6 +276,12 @@ TEST_F(ThemeSettings, SurfaceConstants) {
 
 namespace skarvelin::ui {
 namespace {
+
+TEST(Helpers, CountsAgreeWithTheirWords) {
+    EXPECT_EQ(counted(0, "ignorado", "ignorados"), "0 ignorados");
+    EXPECT_EQ(counted(1, "ignorado", "ignorados"), "1 ignorado");
+    EXPECT_EQ(counted(2, "já estava limpo", "já estavam limpos"), "2 já estavam limpos");
+}
 
 TEST(StartUp, QtsOwnTextsArePortuguese) {
     EXPECT_EQ(load_qt_translations(*QCoreApplication::instance()), 2);

@@ -28,7 +28,8 @@ Item {
                     Layout.fillWidth: true
                 }
                 Label {
-                    text: app.batchSupportedCount + " compatíveis · " + app.batchIgnoredCount + " ignorados"
+                    text: app.batchSupportedCount + (app.batchSupportedCount === 1 ? " compatível · " : " compatíveis · ")
+                          + app.batchIgnoredCount + (app.batchIgnoredCount === 1 ? " ignorado" : " ignorados")
                           + (app.batchFormatSummary.length > 0 ? "   —   " + app.batchFormatSummary : "")
                     color: page.theme.muted
                     elide: Text.ElideRight

@@ -44,6 +44,10 @@ QString extension_of(const QString& name) {
 
 }  // namespace
 
+QString counted(int n, const char* singular, const char* plural) {
+    return QString::number(n) + " " + QString::fromUtf8(n == 1 ? singular : plural);
+}
+
 QString fmt_size(std::uint64_t bytes) {
     if (bytes < 1024) return QString::number(bytes) + " B";
     static const char* units[] = {"KB", "MB", "GB"};
@@ -65,6 +69,8 @@ bool is_supported_extension(const QString& name) {
 QString normalize_destination(const QString& chosen, const Path& source) {
     QString source_ext = extension_of(from_path(source.filename()));
     if (source_ext.isEmpty()) return chosen;
+    // A name that is only the extension (".pdf") already has it.
+    if (chosen.mid(chosen.lastIndexOf('/') + 1).compare(source_ext, Qt::CaseInsensitive) == 0) return chosen;
     if (extension_of(chosen).compare(source_ext, Qt::CaseInsensitive) == 0) return chosen;
     return chosen + source_ext;
 }
@@ -494,13 +500,14 @@ QString AppViewModel::batchSummary() const {
     if (!batch_result_) return {};
     const BatchResult& r = *batch_result_;
     QStringList parts;
-    parts << QString("%1 analisados").arg(r.items.size());
-    parts << QString("%1 sanitizados").arg(r.count(BatchItemStatus::CLEANED));
-    parts << QString("%1 já estavam limpos").arg(r.count(BatchItemStatus::ALREADY_CLEAN));
-    if (int n = r.count(BatchItemStatus::ATTENTION)) parts << QString("%1 exigem atenção").arg(n);
+    parts << counted(static_cast<int>(r.items.size()), "analisado", "analisados");
+    parts << counted(r.count(BatchItemStatus::CLEANED), "sanitizado", "sanitizados");
+    parts << counted(r.count(BatchItemStatus::ALREADY_CLEAN), "já estava limpo", "já estavam limpos");
+    if (int n = r.count(BatchItemStatus::ATTENTION)) parts << counted(n, "exige atenção", "exigem atenção");
     parts << QString("%1 com erro").arg(r.count(BatchItemStatus::FAILED));
-    if (int n = r.count(BatchItemStatus::IGNORED)) parts << QString("%1 não suportados").arg(n);
-    if (r.cancelled) parts << QString("cancelado (%1 não processados)").arg(r.count(BatchItemStatus::PENDING));
+    if (int n = r.count(BatchItemStatus::IGNORED)) parts << counted(n, "não suportado", "não suportados");
+    if (r.cancelled)
+        parts << "cancelado (" + counted(r.count(BatchItemStatus::PENDING), "não processado", "não processados") + ")";
     return parts.join(" · ");
 }
 

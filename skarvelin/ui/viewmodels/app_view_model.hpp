@@ -31,6 +31,8 @@ struct ProgressReport {
 
 // "{n} B", or one decimal with a decimal comma in KB, MB or GB.
 QString fmt_size(std::uint64_t bytes);
+// "1 analisado", "2 analisados": a count with the word that agrees with it.
+QString counted(int n, const char* singular, const char* plural);
 // Whether the name's extension is one of the supported ones.
 bool is_supported_extension(const QString& name);
 // Appends the source's extension when the chosen path lacks it.
