@@ -217,9 +217,13 @@ TEST_F(Flow, CancelledBatchLeavesTheRestPending) {
     QObject::connect(&vm, &AppViewModel::batchChanged, [&] {
         if (vm.batchDone() == 1) vm.cancelBatch();
     });
+    bool said_cancelling = false;
+    QObject::connect(&vm, &AppViewModel::batchChanged, [&] { said_cancelling |= vm.batchCancelling(); });
     vm.startBatch();
     EXPECT_EQ(vm.batchDone(), 1);
-    EXPECT_EQ(vm.batchProgress(), 1.0);
+    EXPECT_TRUE(said_cancelling);
+    EXPECT_FALSE(vm.batchCancelling());
+    EXPECT_DOUBLE_EQ(vm.batchProgress(), 1.0 / 3);  // where the run stopped, not a full bar
     EXPECT_TRUE(vm.batchSummary().endsWith("cancelado (2 não processados)")) << vm.batchSummary().toStdString();
     EXPECT_EQ(vm.batch_model()->value(2, "statusLabel").toString(), "aguardando");
 }

@@ -145,8 +145,9 @@ Item {
                 theme: page.theme
                 danger: true
                 iconName: "stop"
-                text: "Cancelar"
+                text: app.batchCancelling ? "Cancelando…" : "Cancelar"
                 visible: app.batchRunning
+                enabled: !app.batchCancelling
                 onClicked: app.cancelBatch()
             }
             ActionButton {

@@ -591,8 +591,10 @@ void AppViewModel::startBatch() {
         task->signals(), &app::TaskSignals::finished, this,
         [this](const QVariant& value) {
             batch_task_.reset();
+            cancelling_ = false;
             batch_result_ = value.value<BatchResult>();
-            progress_ = 1.0;
+            // A cancelled run's bar stays where the run stopped.
+            progress_ = batch_result_->cancelled && total_ > 0 ? static_cast<double>(done_) / total_ : 1.0;
             batch_items_->set_items(batch_result_->items, batch_result_->root);
             Q_EMIT batchChanged();
         },
@@ -601,6 +603,7 @@ void AppViewModel::startBatch() {
         task->signals(), &app::TaskSignals::failed, this,
         [this](const QString& user, const QString& technical) {
             batch_task_.reset();
+            cancelling_ = false;
             log_.warning("batch: " + (technical.isEmpty() ? user.toStdString() : first_line(technical)));
             set_error(user);
             Q_EMIT batchChanged();
@@ -612,7 +615,11 @@ void AppViewModel::startBatch() {
 }
 
 void AppViewModel::cancelBatch() {
-    if (batch_task_) batch_task_->cancel();
+    if (!batch_task_ || cancelling_) return;
+    batch_task_->cancel();
+    // The documents in flight still finish: the page says so meanwhile.
+    cancelling_ = true;
+    Q_EMIT batchChanged();
 }
 
 void AppViewModel::exportBatchReport() {

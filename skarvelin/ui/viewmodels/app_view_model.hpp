@@ -84,6 +84,7 @@ class AppViewModel : public QObject {
     Q_PROPERTY(int batchIgnoredCount READ batchIgnoredCount NOTIFY batchChanged)
     Q_PROPERTY(QString batchFormatSummary READ batchFormatSummary NOTIFY batchChanged)
     Q_PROPERTY(bool batchRunning READ batchRunning NOTIFY batchChanged)
+    Q_PROPERTY(bool batchCancelling READ batchCancelling NOTIFY batchChanged)
     Q_PROPERTY(bool batchFinished READ batchFinished NOTIFY batchChanged)
     Q_PROPERTY(double batchProgress READ batchProgress NOTIFY batchChanged)
     Q_PROPERTY(int batchDone READ batchDone NOTIFY batchChanged)
@@ -139,6 +140,7 @@ public:
     int batchIgnoredCount() const;
     QString batchFormatSummary() const;
     bool batchRunning() const { return batch_task_ != nullptr; }
+    bool batchCancelling() const { return cancelling_; }
     bool batchFinished() const { return batch_result_.has_value(); }
     double batchProgress() const { return progress_; }
     int batchDone() const { return done_; }
@@ -204,6 +206,7 @@ private:
     bool busy_ = false;
     QString busy_text_;
     QString error_text_;
+    bool cancelling_ = false;
     std::optional<AnalysisResult> analysis_;
     std::optional<SanitizationResult> result_;
     std::shared_ptr<PendingSanitization> pending_;
