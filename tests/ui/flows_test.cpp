@@ -161,13 +161,14 @@ TEST_F(Flow, ExportsBothReports) {
     vm.analyzePath(q(pdf("contrato.pdf")));
     dialogs->answers.push_back(q(dir / "analise.txt"));
     vm.exportReport();
-    EXPECT_EQ(dialogs->asked.last(), "Exportar relatório | relatorio_contrato.txt");
+    // The dialog opens in the file's folder.
+    EXPECT_EQ(dialogs->asked.last(), "Exportar relatório | " + q(dir / "relatorio_contrato.txt"));
     EXPECT_NE(testing::read_file(dir / "analise.txt").find("RELATÓRIO DE METADADOS"), std::string::npos);
     EXPECT_EQ(last_toast(), "Relatório exportado.");
     vm.clean();
     dialogs->answers.push_back(q(dir / "limpeza.txt"));
     vm.exportReport();
-    EXPECT_EQ(dialogs->asked.last(), "Exportar relatório | relatorio_contrato_clean.txt");
+    EXPECT_EQ(dialogs->asked.last(), "Exportar relatório | " + q(dir / "relatorio_contrato_clean.txt"));
     EXPECT_NE(testing::read_file(dir / "limpeza.txt").find("RELATÓRIO DE LIMPEZA"), std::string::npos);
     dialogs->answers.push_back(q(dir / "nao" / "x.txt"));
     vm.exportReport();
@@ -201,7 +202,7 @@ TEST_F(Flow, BatchProgressAndSummary) {
     EXPECT_EQ(vm.batchOutputDirName(), "Skarvelin_Clean");
     dialogs->answers.push_back(q(dir / "lote.txt"));
     vm.exportBatchReport();
-    EXPECT_EQ(dialogs->asked.last(), "Exportar relatório do lote | relatorio_lote_Fotos.txt");
+    EXPECT_EQ(dialogs->asked.last(), "Exportar relatório do lote | " + q(root / "relatorio_lote_Fotos.txt"));
     EXPECT_NE(testing::read_file(dir / "lote.txt").find("Sanitizados: 2"), std::string::npos);
     vm.resetBatch();
     EXPECT_EQ(vm.page(), "home");

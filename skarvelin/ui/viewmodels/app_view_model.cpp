@@ -445,16 +445,19 @@ void AppViewModel::write_report(const QString& path, const std::string& text) {
 void AppViewModel::exportReport() {
     std::string text;
     std::string stem;
+    Path folder;  // the dialog opens beside the user's file
     if (result_) {
         text = render_sanitization_txt(*result_);
         stem = split_name(result_->output.filename().string()).first;
+        folder = result_->original.parent_path();
     } else if (analysis_) {
         text = render_analysis_txt(*analysis_);
         stem = split_name(analysis_->file.name()).first;
+        folder = analysis_->file.path.parent_path();
     } else {
         return;
     }
-    auto chosen = dialogs_->save_file("Exportar relatório", "relatorio_" + q(stem) + ".txt");
+    auto chosen = dialogs_->save_file("Exportar relatório", from_path(folder / ("relatorio_" + stem + ".txt")));
     if (chosen) write_report(*chosen, text);
 }
 
@@ -624,8 +627,9 @@ void AppViewModel::cancelBatch() {
 
 void AppViewModel::exportBatchReport() {
     if (!batch_result_) return;
+    const Path& root = batch_result_->root;
     auto chosen = dialogs_->save_file("Exportar relatório do lote",
-                                      "relatorio_lote_" + q(batch_result_->root.filename().string()) + ".txt");
+                                      from_path(root / ("relatorio_lote_" + root.filename().string() + ".txt")));
     if (chosen) write_report(*chosen, render_batch_txt(*batch_result_));
 }
 
