@@ -275,6 +275,20 @@ TEST_F(Flow, AFailedRescanLeavesNoStaleBatch) {
     EXPECT_EQ(vm.batch_model()->rowCount(), 0);
 }
 
+TEST_F(Flow, WithoutAnOpenerTheUserIsTold) {
+    fs::path root = dir / "lote";
+    fs::create_directories(root);
+    testing::write_file(root / "a.pdf", testing::simple_pdf("/Author (Ana)"));
+    vm.scanFolder(q(root));
+    vm.startBatch();
+    std::string path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", dir.path().c_str(), 1);  // no xdg-open to be found
+    vm.revealBatchFolder();
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_TRUE(vm.errorText().startsWith("Este sistema não tem um programa para mostrar arquivos e pastas.")) <<
+        vm.errorText().toStdString();
+}
+
 TEST_F(Flow, StartBatchWithoutAScanDoesNothing) {
     QSignalSpy changed(&vm, &AppViewModel::batchChanged);
     vm.startBatch();

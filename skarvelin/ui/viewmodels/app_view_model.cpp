@@ -461,20 +461,24 @@ void AppViewModel::exportReport() {
     if (chosen) write_report(*chosen, text);
 }
 
+void AppViewModel::open_with_system(void (*action)(const Path&), const Path& path) {
+    try {
+        action(path);
+    } catch (const std::exception&) {
+        // Nothing happened on screen: say so, and where the file is.
+        set_error("Este sistema não tem um programa para mostrar arquivos e pastas. Abra manualmente: " +
+                  from_path(path));
+    }
+}
+
 void AppViewModel::revealOutput() {
     if (!result_ || pending_) return;
-    try {
-        reveal(result_->output);
-    } catch (const std::exception&) {
-    }
+    open_with_system(reveal, result_->output);
 }
 
 void AppViewModel::openOutput() {
     if (!result_ || pending_) return;
-    try {
-        open_file(result_->output);
-    } catch (const std::exception&) {
-    }
+    open_with_system(open_file, result_->output);
 }
 
 void AppViewModel::copyToClipboard(const QString& text) {
@@ -635,10 +639,7 @@ void AppViewModel::exportBatchReport() {
 
 void AppViewModel::revealBatchFolder() {
     if (!batch_result_) return;
-    try {
-        open_file(batch_result_->output_dir ? *batch_result_->output_dir : batch_result_->root);
-    } catch (const std::exception&) {
-    }
+    open_with_system(open_file, batch_result_->output_dir ? *batch_result_->output_dir : batch_result_->root);
 }
 
 void AppViewModel::resetBatch() {

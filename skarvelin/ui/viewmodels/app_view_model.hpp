@@ -189,6 +189,7 @@ private:
              std::function<void()> on_failed = nullptr);
     void set_page(const QString& page);
     void set_error(const QString& text);
+    void open_with_system(void (*action)(const Path&), const Path& path);
     void set_busy(bool busy, const QString& text = {});
     void discard_pending();
     void log_findings(const AnalysisResult& analysis);
