@@ -225,6 +225,7 @@ TEST_F(Flow, CancelledBatchLeavesTheRestPending) {
     EXPECT_TRUE(said_cancelling);
     EXPECT_FALSE(vm.batchCancelling());
     EXPECT_DOUBLE_EQ(vm.batchProgress(), 1.0 / 3);  // where the run stopped, not a full bar
+    EXPECT_EQ(vm.batchCurrentRow(), 0);              // the list followed the one document cleaned
     EXPECT_TRUE(vm.batchSummary().endsWith("cancelado (2 não processados)")) << vm.batchSummary().toStdString();
     EXPECT_EQ(vm.batch_model()->value(2, "statusLabel").toString(), "aguardando");
 }

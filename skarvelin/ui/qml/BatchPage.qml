@@ -82,13 +82,30 @@ Item {
             Layout.fillWidth: true
         }
 
+        Label {
+            visible: app.batchFolderName.length > 0 && app.batchSupportedCount === 0 && !app.batchRunning
+            text: "Nenhum arquivo compatível nesta pasta ou em suas subpastas: a limpeza em lote trata PDF, DOCX, XLSX, PPTX, JPG e PNG."
+            color: page.theme.muted
+            wrapMode: Text.WordWrap
+            Layout.fillWidth: true
+        }
+
         ListView {
+            id: list
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
             spacing: 4
             model: app.batchItems
             activeFocusOnTab: true
+            // Follows the document being cleaned.
+            Connections {
+                target: app
+                function onBatchChanged() {
+                    if (app.batchRunning && app.batchCurrentRow >= 0)
+                        list.positionViewAtIndex(app.batchCurrentRow, ListView.Contain)
+                }
+            }
             ScrollBar.vertical: ScrollBar {}
             delegate: Rectangle {
                 id: row

@@ -568,7 +568,7 @@ void AppViewModel::on_batch_progress(const QVariant& value) {
     const BatchItem& item = report.item;
     if (item.status == BatchItemStatus::FAILED)
         log_.warning("batch item " + redact(item.path) + ": " + (item.detail.empty() ? item.error : item.detail));
-    batch_items_->update_item(item);
+    current_row_ = batch_items_->update_item(item);
     bool started = item.status == BatchItemStatus::PROCESSING;
     if (!started && item.status != BatchItemStatus::PENDING) done_ = report.n;
     if (report.total == 0)

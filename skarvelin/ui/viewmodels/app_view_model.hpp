@@ -85,6 +85,7 @@ class AppViewModel : public QObject {
     Q_PROPERTY(QString batchFormatSummary READ batchFormatSummary NOTIFY batchChanged)
     Q_PROPERTY(bool batchRunning READ batchRunning NOTIFY batchChanged)
     Q_PROPERTY(bool batchCancelling READ batchCancelling NOTIFY batchChanged)
+    Q_PROPERTY(int batchCurrentRow READ batchCurrentRow NOTIFY batchChanged)
     Q_PROPERTY(bool batchFinished READ batchFinished NOTIFY batchChanged)
     Q_PROPERTY(double batchProgress READ batchProgress NOTIFY batchChanged)
     Q_PROPERTY(int batchDone READ batchDone NOTIFY batchChanged)
@@ -141,6 +142,8 @@ public:
     QString batchFormatSummary() const;
     bool batchRunning() const { return batch_task_ != nullptr; }
     bool batchCancelling() const { return cancelling_; }
+    // The row of the document last reported, for the list to follow.
+    int batchCurrentRow() const { return current_row_; }
     bool batchFinished() const { return batch_result_.has_value(); }
     double batchProgress() const { return progress_; }
     int batchDone() const { return done_; }
@@ -208,6 +211,7 @@ private:
     QString busy_text_;
     QString error_text_;
     bool cancelling_ = false;
+    int current_row_ = -1;
     std::optional<AnalysisResult> analysis_;
     std::optional<SanitizationResult> result_;
     std::shared_ptr<PendingSanitization> pending_;

@@ -129,14 +129,15 @@ void BatchListModel::set_items(const std::vector<BatchItem>& items, const std::o
     reset(std::move(rows));
 }
 
-void BatchListModel::update_item(const BatchItem& item) {
+int BatchListModel::update_item(const BatchItem& item) {
     Row row = build(item);
     for (int i = 0; i < count(); ++i) {
         if (rows()[static_cast<std::size_t>(i)][0] == row[0] && rows()[static_cast<std::size_t>(i)][1] == row[1]) {
             replace_row(i, std::move(row));
-            return;
+            return i;
         }
     }
+    return -1;
 }
 
 }  // namespace skarvelin::ui

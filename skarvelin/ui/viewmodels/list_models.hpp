@@ -62,7 +62,8 @@ class BatchListModel : public RoleModel {
 public:
     explicit BatchListModel(QObject* parent = nullptr);
     void set_items(const std::vector<BatchItem>& items, const std::optional<Path>& root);
-    void update_item(const BatchItem& item);
+    // The row of the item, -1 when it is not listed.
+    int update_item(const BatchItem& item);
 
     static QString status_label(BatchItemStatus status);
 
