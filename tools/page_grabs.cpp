@@ -85,8 +85,12 @@ int main(int argc, char** argv) {
                   t::make_office("docx", t::core_xml("<dc:creator>Ana</dc:creator>"), t::app_xml("<Company>ACME</Company>")));
     t::write_file(folder / "notas.txt", "x");
     fs::copy_file(photo, folder / "foto.jpg");
+    fs::path empty = dir / "Sem documentos";
+    fs::create_directories(empty);
+    t::write_file(empty / "lista.txt", "x");
 
-    auto services = build_default(t::dev_exiftool());
+    // One document at a time, so the cancelled run shows what it left.
+    auto services = build_default(t::dev_exiftool(), 1);
     QSettings settings(QString::fromStdString((dir / "settings.ini").string()), QSettings::IniFormat);
     auto dialogs = std::make_unique<FixedDialogs>(QString::fromStdString(dir.path().string()));
     ui::AppViewModel vm(*services, nullptr, std::move(dialogs), nullptr, &settings);
@@ -118,6 +122,25 @@ int main(int argc, char** argv) {
         grab(QString("batch-finished-") + theme);
         vm.resetBatch();
         fs::remove_all(folder / "Skarvelin_Clean");
+        // A run seen while it works, then cancelled after its first document.
+        vm.scanFolder(QString::fromStdString(folder.string()));
+        bool seen = false;
+        auto during = QObject::connect(&vm, &ui::AppViewModel::batchChanged, [&] {
+            if (seen || !vm.batchRunning() || vm.batchDone() != 1) return;
+            seen = true;
+            grab(QString("batch-running-") + theme);
+            vm.cancelBatch();
+            grab(QString("batch-cancelling-") + theme);
+        });
+        vm.startBatch();
+        QObject::disconnect(during);
+        grab(QString("batch-cancelled-") + theme);
+        vm.resetBatch();
+        fs::remove_all(folder / "Skarvelin_Clean");
+        vm.scanFolder(QString::fromStdString(empty.string()));
+        grab(QString("batch-empty-") + theme);
+        vm.scanFolder(QString::fromStdString((dir / "sumiu").string()));
+        grab(QString("batch-error-") + theme);
     }
     if (!qml_warnings.isEmpty()) {
         std::fprintf(stderr, "%lld QML warning(s)\n", static_cast<long long>(qml_warnings.size()));

@@ -45,6 +45,8 @@ ApplicationWindow {
     StackLayout {
         id: stack
         anchors.fill: parent
+        // The page ends above the error bar, so it never covers the page's buttons.
+        anchors.bottomMargin: errorBar.visible ? errorBar.height + 16 : 0
         currentIndex: Math.max(0, window.pages.indexOf(app.page))
         HomePage { theme: theme; dropHover: drop.containsDrag }
         AnalysisPage { theme: theme }
