@@ -102,6 +102,7 @@ Item {
                 required property string sensitivityLabel
                 required property bool critical
                 required property string severityLabel
+                required property string rawTag
                 width: ListView.view.width - 12
                 height: column.implicitHeight + 20
                 radius: page.theme.radius
@@ -122,7 +123,8 @@ Item {
                             Label { text: row.label; font.bold: true; color: page.theme.text }
                             Label {
                                 visible: row.critical
-                                text: row.severityLabel
+                                // The same reason the command line gives.
+                                text: row.severityLabel + ": caminho de arquivo de origem"
                                 color: page.theme.danger
                                 font.bold: true
                             }
@@ -131,6 +133,13 @@ Item {
                                 text: row.sensitivityLabel
                                 color: page.theme.muted
                                 font.pixelSize: 12
+                            }
+                            // The tag as read, telling apart rows of one kind (six GPS parts).
+                            Label {
+                                text: row.rawTag
+                                color: page.theme.muted
+                                font.pixelSize: 11
+                                font.family: "Geist Mono"
                             }
                         }
                         Label {
