@@ -170,7 +170,7 @@ TEST_P(RealExifTool, FileNameStartingWithDashIsAFileName) {
 
 TEST_P(RealExifTool, DamagedFileIsProtectedOrCorrupt) {
     fs::path bad = dir / "ruido.bin";
-    testing::write_file(bad, std::string("\x01\x02\x03 not a known format at all \x04\x05", 36));
+    testing::write_file(bad, std::string("\x01\x02\x03 not a known format at all \x04\x05"));
     try {
         exiftool.read(bad);
         FAIL();
