@@ -110,7 +110,16 @@ int main(int argc, char** argv) {
         vm.setThemeMode(theme);
         vm.goHome();
         grab(QString("home-") + theme);
+        // The busy state, seen while the analysis runs.
+        auto busy = QObject::connect(&vm, &ui::AppViewModel::stateChanged, [&] {
+            static QString seen;
+            if (vm.busy() && seen != theme) {
+                seen = theme;
+                grab(QString("busy-") + theme);
+            }
+        });
         vm.analyzePath(QString::fromStdString(photo.string()));
+        QObject::disconnect(busy);
         grab(QString("analysis-") + theme);
         vm.clean();
         grab(QString("result-") + theme);

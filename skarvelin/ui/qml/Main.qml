@@ -98,7 +98,8 @@ ApplicationWindow {
         ColumnLayout {
             anchors.centerIn: parent
             spacing: 12
-            BusyIndicator { running: app.busy; Layout.alignment: Qt.AlignHCenter }
+            // The style's own dark spinner would vanish on the dark theme.
+            BusyIndicator { running: app.busy; palette.dark: theme.accent; Layout.alignment: Qt.AlignHCenter }
             Label { text: app.busyText; color: theme.text; font.pixelSize: 15; Layout.alignment: Qt.AlignHCenter }
         }
     }

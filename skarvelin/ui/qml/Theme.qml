@@ -9,7 +9,7 @@ QtObject {
     readonly property string border: dark ? "#26324D" : "#E2E8F0"
     readonly property string text: dark ? "#E2E8F0" : "#0F172A"
     readonly property string muted: dark ? "#94A3B8" : "#475569"
-    readonly property string accent: dark ? "#2DD4BF" : "#0D9488"
+    readonly property string accent: dark ? "#2DD4BF" : "#0F766E"  // 5.5:1 under white text
     readonly property string accentText: dark ? "#042F2E" : "#FFFFFF"
     readonly property string danger: dark ? "#F87171" : "#DC2626"
     readonly property string warning: dark ? "#FBBF24" : "#B45309"
