@@ -63,6 +63,15 @@ protected:
         return p;
     }
     QString last_toast() const { return toasts.isEmpty() ? QString() : toasts.last().at(0).toString(); }
+    // A folder "lote" with one PDF to clean, run to its end.
+    fs::path finished_batch() {
+        fs::path root = dir / "lote";
+        fs::create_directories(root);
+        testing::write_file(root / "a.pdf", testing::simple_pdf("/Author (Ana)"));
+        vm.scanFolder(q(root));
+        vm.startBatch();
+        return root;
+    }
 };
 
 TEST_F(Flow, AnalyseCleanAndSave) {
@@ -261,11 +270,7 @@ TEST_F(Flow, ARunningBatchIsNeverMixedWithAnother) {
 }
 
 TEST_F(Flow, AFailedRescanLeavesNoStaleBatch) {
-    fs::path root = dir / "lote";
-    fs::create_directories(root);
-    testing::write_file(root / "a.pdf", testing::simple_pdf("/Author (Ana)"));
-    vm.scanFolder(q(root));
-    vm.startBatch();
+    finished_batch();
     ASSERT_EQ(vm.batch_model()->rowCount(), 1);
     vm.scanFolder(q(dir / "sumiu"));
     EXPECT_EQ(vm.batch_model()->rowCount(), 0);
@@ -277,11 +282,7 @@ TEST_F(Flow, AFailedRescanLeavesNoStaleBatch) {
 }
 
 TEST_F(Flow, WithoutAnOpenerTheUserIsTold) {
-    fs::path root = dir / "lote";
-    fs::create_directories(root);
-    testing::write_file(root / "a.pdf", testing::simple_pdf("/Author (Ana)"));
-    vm.scanFolder(q(root));
-    vm.startBatch();
+    finished_batch();
     std::string path = getenv("PATH") ? getenv("PATH") : "";
     setenv("PATH", dir.path().c_str(), 1);  // no xdg-open to be found
     vm.revealBatchFolder();
