@@ -14,6 +14,9 @@ Button {
     rightPadding: 14
     focusPolicy: Qt.StrongFocus
     Accessible.name: text
+    // Enter and the keypad's Enter press the focused button, as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     readonly property string foreground: !enabled ? theme.muted
                                         : primary ? theme.accentText
@@ -39,9 +42,19 @@ Button {
         radius: control.theme.radius
         color: control.primary ? (control.enabled ? control.theme.accent : control.theme.surfaceAlt)
                                : (control.down ? control.theme.border : control.theme.surface)
-        border.width: control.visualFocus ? 2 : 1
-        border.color: control.visualFocus ? control.theme.accent
-                                          : (control.primary ? control.theme.accent : control.theme.border)
+        border.width: 1
+        border.color: control.primary ? control.theme.accent : control.theme.border
         opacity: control.hovered && control.enabled ? 0.92 : 1.0
+        // The focus ring sits outside the button in the text colour, so it
+        // shows on primary buttons too, whose border is already the accent.
+        Rectangle {
+            visible: control.visualFocus
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: parent.radius + 3
+            color: "transparent"
+            border.width: 2
+            border.color: control.theme.text
+        }
     }
 }

@@ -83,6 +83,12 @@ Item {
             model: app.metadata
             keyNavigationEnabled: true
             activeFocusOnTab: true
+            Keys.onPressed: (event) => {
+                if (event.matches(StandardKey.Copy) && currentItem) {
+                    app.copyToClipboard(currentItem.value)
+                    event.accepted = true
+                }
+            }
             ScrollBar.vertical: ScrollBar {}
             section.property: "section"
             section.delegate: Label {
@@ -157,6 +163,8 @@ Item {
                         }
                     }
                     ToolButton {
+                        // The list is one Tab stop: arrows move inside it and Ctrl+C copies.
+                        focusPolicy: Qt.NoFocus
                         Accessible.name: "Copiar valor"
                         icon.source: "image://icons/copy/" + page.theme.muted.replace("#", "")
                         onClicked: app.copyToClipboard(row.value)

@@ -24,7 +24,8 @@ ApplicationWindow {
             anchors.leftMargin: 12
             anchors.rightMargin: 12
             spacing: 8
-            ToolButton {
+            IconButton {
+                theme: theme
                 Accessible.name: "Início"
                 enabled: !app.busy
                 icon.source: "image://icons/home/" + theme.text.replace("#", "")
@@ -34,7 +35,8 @@ ApplicationWindow {
             Label { text: app.version; color: theme.muted }
             Item { Layout.fillWidth: true }
             Label { text: "Processado 100% localmente"; color: theme.muted }
-            ToolButton {
+            IconButton {
+                theme: theme
                 Accessible.name: app.isDark ? "Usar tema claro" : "Usar tema escuro"
                 icon.source: "image://icons/" + (app.isDark ? "sun" : "moon") + "/" + theme.text.replace("#", "")
                 onClicked: app.toggleTheme()
