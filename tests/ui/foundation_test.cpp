@@ -144,6 +144,37 @@ TEST(ListModels, MetadataRowsPerKeyAndValue) {
     EXPECT_EQ(model.rowCount(), 0);
 }
 
+TEST(ListModels, GpsCoordinatesAreOneDecimalRow) {
+    MetadataListModel model;
+    AnalysisResult r;
+    MetadataField lat = field("gps_position", "22 deg 54' 29.88\" S", Category::LOCATION);
+    lat.raw_tag = "GPS:GPSLatitude";
+    MetadataField ref = field("gps_position", "South", Category::LOCATION);
+    ref.raw_tag = "GPS:GPSLatitudeRef";
+    MetadataField pair = field("gps_position", "22 deg 54' 29.88\" S, 43 deg 11' 47.04\" W", Category::LOCATION);
+    pair.raw_tag = "Composite:GPSPosition";
+    r.fields = {field("author", "Ana", Category::IDENTIFYING), lat, ref, pair,
+                field("gps_altitude", "10 m", Category::LOCATION)};
+    model.set_result(r);
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.value(1, "key").toString(), "gps_position");
+    EXPECT_EQ(model.value(1, "value").toString(), "-22.908300, -43.196400");
+    EXPECT_EQ(model.value(1, "rawTag").toString(), "GPS:GPSLatitude, GPS:GPSLatitudeRef, Composite:GPSPosition");
+    EXPECT_EQ(model.value(2, "key").toString(), "gps_altitude");
+
+    // The before-and-after list shows the same coordinates.
+    DiffListModel diff;
+    diff.set_diff(r, AnalysisResult{});
+    ASSERT_GE(diff.rowCount(), 2);
+    EXPECT_EQ(diff.value(1, "before").toString(), "-22.908300, -43.196400");
+
+    // Without a pair to convert, the first value stands as read.
+    r.fields = {lat, ref};
+    model.set_result(r);
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.value(0, "value").toString(), "22 deg 54' 29.88\" S");
+}
+
 TEST(ListModels, DiffSkipsTechnicalAndRepeats) {
     DiffListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);

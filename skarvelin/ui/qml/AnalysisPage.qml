@@ -74,6 +74,14 @@ Item {
             wrapMode: Text.WordWrap
         }
 
+        Label {
+            visible: app.keptNote.length > 0
+            text: app.keptNote
+            color: page.theme.muted
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+        }
+
         ListView {
             id: fields
             Layout.fillWidth: true
@@ -126,6 +134,7 @@ Item {
                         spacing: 2
                         RowLayout {
                             spacing: 8
+                            Layout.fillWidth: true
                             Label { text: row.label; font.bold: true; color: page.theme.text }
                             Label {
                                 visible: row.critical
@@ -146,6 +155,8 @@ Item {
                                 color: page.theme.muted
                                 font.pixelSize: 11
                                 font.family: "Geist Mono"
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
                             }
                         }
                         Label {

@@ -37,7 +37,8 @@ Item {
             Layout.fillWidth: true
             spacing: 12
             StatCard { theme: page.theme; value: app.beforeTotal; caption: "metadados antes"; Layout.fillWidth: true }
-            StatCard { theme: page.theme; value: app.afterTotal; caption: "metadados depois"; Layout.fillWidth: true }
+            StatCard { theme: page.theme; value: app.removedCount; caption: "removidos"; Layout.fillWidth: true }
+            StatCard { theme: page.theme; value: app.keptCount; caption: "mantidos"; Layout.fillWidth: true }
             StatCard {
                 theme: page.theme
                 value: app.afterIdentifying
@@ -52,6 +53,16 @@ Item {
             text: "Permaneceram: " + app.remainingSummary
             color: page.theme.warning
             wrapMode: Text.WordWrap
+            Layout.fillWidth: true
+        }
+
+        Label {
+            visible: app.keptSummary.length > 0
+            text: "Mantidos: " + app.keptSummary
+            color: page.theme.muted
+            wrapMode: Text.WordWrap
+            maximumLineCount: 3
+            elide: Text.ElideRight
             Layout.fillWidth: true
         }
 

@@ -18,6 +18,7 @@
 #include "infra/filesystem/report_file.hpp"
 #include "infra/logging/logger.hpp"
 #include "infra/platform/platform.hpp"
+#include "ui/viewmodels/kept_fields.hpp"
 
 namespace skarvelin::ui {
 
@@ -212,6 +213,7 @@ int AppViewModel::identifyingCount() const {
 }
 int AppViewModel::criticalCount() const { return analysis_ ? static_cast<int>(analysis_->critical_fields().size()) : 0; }
 bool AppViewModel::needsCleaning() const { return analysis_ && analysis_->needs_cleaning(); }
+QString AppViewModel::keptNote() const { return analysis_ ? kept_on_clean_note(*analysis_) : QString(); }
 QString AppViewModel::resultStatus() const { return result_ ? q(value(result_->status)) : QString(); }
 bool AppViewModel::resultVerified() const { return result_ && result_->status == SanitizeStatus::CLEAN; }
 bool AppViewModel::resultSaved() const { return result_ && !pending_; }
@@ -231,9 +233,11 @@ QString AppViewModel::resultTitle() const {
 
 QString AppViewModel::resultSummary() const {
     if (!result_) return {};
+    // Counted per tag, like the cards beside it, so the page's figures agree.
+    FieldTally tally = tally_fields(result_->before, result_->after);
     QString text = QString("%1 metadados removidos, %2 potencialmente identificáveis.")
-                       .arg(result_->removed.size())
-                       .arg(result_->removed_identifying_count());
+                       .arg(tally.removed)
+                       .arg(tally.removed_identifying);
     if (result_->status == SanitizeStatus::CLEAN) {
         text += " Verificação concluída: nenhuma informação identificável restante.";
         if (pending_) text += " O arquivo ainda não foi salvo.";
@@ -270,6 +274,11 @@ int AppViewModel::afterIdentifying() const {
 }
 int AppViewModel::afterCritical() const {
     return result_ ? static_cast<int>(result_->after.critical_fields().size()) : 0;
+}
+int AppViewModel::removedCount() const { return result_ ? tally_fields(result_->before, result_->after).removed : 0; }
+int AppViewModel::keptCount() const { return result_ ? tally_fields(result_->before, result_->after).kept : 0; }
+QString AppViewModel::keptSummary() const {
+    return result_ ? tally_fields(result_->before, result_->after).kept_labels.join(", ") : QString();
 }
 
 // --- single-file flow ---------------------------------------------------------

@@ -64,6 +64,7 @@ class AppViewModel : public QObject {
     Q_PROPERTY(int identifyingCount READ identifyingCount NOTIFY stateChanged)
     Q_PROPERTY(int criticalCount READ criticalCount NOTIFY stateChanged)
     Q_PROPERTY(bool needsCleaning READ needsCleaning NOTIFY stateChanged)
+    Q_PROPERTY(QString keptNote READ keptNote NOTIFY stateChanged)
     Q_PROPERTY(QString resultStatus READ resultStatus NOTIFY stateChanged)
     Q_PROPERTY(bool resultVerified READ resultVerified NOTIFY stateChanged)
     Q_PROPERTY(QString resultTitle READ resultTitle NOTIFY stateChanged)
@@ -78,6 +79,9 @@ class AppViewModel : public QObject {
     Q_PROPERTY(int afterTotal READ afterTotal NOTIFY stateChanged)
     Q_PROPERTY(int afterIdentifying READ afterIdentifying NOTIFY stateChanged)
     Q_PROPERTY(int afterCritical READ afterCritical NOTIFY stateChanged)
+    Q_PROPERTY(int removedCount READ removedCount NOTIFY stateChanged)
+    Q_PROPERTY(int keptCount READ keptCount NOTIFY stateChanged)
+    Q_PROPERTY(QString keptSummary READ keptSummary NOTIFY stateChanged)
     Q_PROPERTY(QString batchFolder READ batchFolder NOTIFY batchChanged)
     Q_PROPERTY(QString batchFolderName READ batchFolderName NOTIFY batchChanged)
     Q_PROPERTY(int batchSupportedCount READ batchSupportedCount NOTIFY batchChanged)
@@ -121,6 +125,7 @@ public:
     int identifyingCount() const;
     int criticalCount() const;
     bool needsCleaning() const;
+    QString keptNote() const;
     QString resultStatus() const;
     bool resultVerified() const;
     QString resultTitle() const;
@@ -135,6 +140,9 @@ public:
     int afterTotal() const;
     int afterIdentifying() const;
     int afterCritical() const;
+    int removedCount() const;
+    int keptCount() const;
+    QString keptSummary() const;
     QString batchFolder() const;
     QString batchFolderName() const;
     int batchSupportedCount() const;

@@ -2,11 +2,29 @@
 
 #include <set>
 
+#include "core/display.hpp"
+
 namespace skarvelin::ui {
 
 namespace {
 
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+constexpr std::string_view GPS_KEY = "gps_position";
+
+// The coordinates in decimal degrees, from whichever tag holds both.
+std::optional<std::string> gps_decimal(const AnalysisResult& r) {
+    for (const auto& f : r.fields)
+        if (f.key == GPS_KEY)
+            if (auto decimal = format_gps(f.display_value)) return decimal;
+    return std::nullopt;
+}
+
+QString shown_value(const AnalysisResult& r, const MetadataField& f) {
+    if (f.key == GPS_KEY)
+        if (auto decimal = gps_decimal(r)) return q(*decimal);
+    return q(f.display_value);
+}
 
 constexpr std::pair<BatchItemStatus, const char*> STATUS_LABELS[] = {
     {BatchItemStatus::PENDING, "aguardando"},   {BatchItemStatus::PROCESSING, "processando"},
@@ -76,7 +94,29 @@ void MetadataListModel::set_result(const std::optional<AnalysisResult>& result) 
     std::vector<Row> rows;
     if (result) {
         std::set<std::pair<std::string, std::string>> seen;
+        // The coordinates come as several tags (latitude, longitude, their
+        // references, the composite pair): shown as one place, in decimal
+        // degrees, with every tag it was read from.
+        const MetadataField* gps = nullptr;
+        QStringList gps_tags;
         for (const auto& f : result->fields) {
+            if (f.key != GPS_KEY) continue;
+            if (!gps || (f.is_critical() && !gps->is_critical())) gps = &f;
+            if (!gps_tags.contains(q(f.raw_tag))) gps_tags << q(f.raw_tag);
+        }
+        bool gps_shown = false;
+        for (const auto& f : result->fields) {
+            if (f.key == GPS_KEY) {
+                if (gps_shown) continue;
+                gps_shown = true;
+                const MetadataField& g = *gps;
+                rows.push_back({q(g.key), gps_tags.join(", "), q(g.label), shown_value(*result, g),
+                                q(skarvelin::value(g.category)),
+                                q(category_label(g.category)), q(sensitivity_label(g.sensitivity)),
+                                g.is_privacy_relevant(), q(g.description), g.is_critical(),
+                                q(severity_label(g.severity)), g.known});
+                continue;
+            }
             if (!seen.insert({f.key, f.display_value}).second) continue;
             rows.push_back({q(f.key), q(f.raw_tag), q(f.label), q(f.display_value), q(skarvelin::value(f.category)),
                             q(category_label(f.category)),
@@ -96,8 +136,8 @@ void DiffListModel::set_diff(const AnalysisResult& before, const AnalysisResult&
     for (const auto& f : before.fields) {
         if (f.category == Category::TECHNICAL || !seen.insert(f.key).second) continue;
         const MetadataField* a = after.get(f.key);
-        QString after_value = a ? q(a->display_value) : QString();
-        QString before_value = q(f.display_value);
+        QString after_value = a ? shown_value(after, *a) : QString();
+        QString before_value = shown_value(before, f);
         rows.push_back({q(f.key), q(f.label), before_value, after_value, after_value != before_value});
     }
     reset(std::move(rows));

@@ -40,7 +40,8 @@ private:
     std::vector<Row> rows_;
 };
 
-// The classified fields of one analysis, one row per key and value.
+// The classified fields of one analysis, one row per key and value; the GPS
+// coordinates are one row.
 class MetadataListModel : public RoleModel {
     Q_OBJECT
 public:

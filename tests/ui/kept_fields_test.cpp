@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "ui/viewmodels/kept_fields.hpp"
+
+namespace skarvelin::ui {
+namespace {
+
+MetadataField tagged(const std::string& key, const std::string& raw_tag, const std::string& label) {
+    MetadataField f;
+    f.key = key;
+    f.raw_tag = raw_tag;
+    f.label = label;
+    f.category = Category::TECHNICAL;
+    return f;
+}
+
+TEST(KeptFields, RemovedAndKeptAddUpToWhatWasFound) {
+    AnalysisResult before, after;
+    before.fields = {tagged("author", "IFD0:Artist", "Autor"), tagged("author", "XMP-dc:Creator", "Autor"),
+                     tagged("mime_type", "File:MIMEType", "Tipo MIME"),
+                     tagged("color_profile", "ICC_Profile:ProfileDescription", "Perfil de cor (ICC)"),
+                     tagged("unknown:File:FileSize", "File:FileSize", "File Size")};
+    // The copy has a new size value and a tag the original lacked; neither
+    // changes the tally of what was found.
+    after.fields = {tagged("mime_type", "File:MIMEType", "Tipo MIME"),
+                    tagged("color_profile", "ICC_Profile:ProfileDescription", "Perfil de cor (ICC)"),
+                    tagged("unknown:File:FileSize", "File:FileSize", "File Size"),
+                    tagged("unknown:XMP-x:XMPToolkit", "XMP-x:XMPToolkit", "XMP Toolkit")};
+    before.fields[0].category = before.fields[1].category = Category::IDENTIFYING;
+    FieldTally t = tally_fields(before, after);
+    EXPECT_EQ(t.removed, 2);
+    EXPECT_EQ(t.removed_identifying, 2);
+    EXPECT_EQ(t.kept, 3);
+    EXPECT_EQ(t.removed + t.kept, static_cast<int>(before.fields.size()));
+    EXPECT_EQ(t.kept_labels, QStringList({"Tipo MIME", "Perfil de cor (ICC)", "File Size"}));
+
+    FieldTally none = tally_fields(AnalysisResult{}, after);
+    EXPECT_EQ(none.removed + none.kept, 0);
+}
+
+TEST(KeptFields, NoteNamesWhatThePictureNeeds) {
+    struct Case {
+        std::vector<MetadataField> fields;
+        const char* expected;
+    };
+    const std::string technical =
+        "os dados técnicos do próprio arquivo (como tipo, tamanho e dimensões), que não identificam ninguém.";
+    const Case cases[] = {
+        {{}, ""},
+        {{tagged("mime_type", "File:MIMEType", "Tipo MIME")}, "A limpeza mantém apenas "},
+        {{tagged("orientation", "IFD0:Orientation", "Orientação")}, "A limpeza mantém a orientação, para a imagem"},
+        {{tagged("color_profile", "ICC_Profile:ProfileDescription", "P"), tagged("x", "PNG:Gamma", "G"),
+          tagged("orientation", "IFD0:Orientation", "O")},
+         "A limpeza mantém o perfil de cor (ICC), a gama e a intenção de cor e a orientação, para a imagem continuar "
+         "com as mesmas cores e na mesma posição, e "},
+    };
+    for (const auto& c : cases) {
+        AnalysisResult r;
+        r.fields = c.fields;
+        QString note = kept_on_clean_note(r);
+        SCOPED_TRACE(c.expected);
+        if (c.fields.empty()) {
+            EXPECT_TRUE(note.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(note.startsWith(QString::fromUtf8(c.expected))) << note.toStdString();
+        EXPECT_TRUE(note.endsWith(QString::fromStdString(technical))) << note.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace skarvelin::ui
