@@ -6,15 +6,20 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
 #include <QTimer>
 
+#include <clocale>
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <cstdlib>
 #include <deque>
 
 #include "container/services.hpp"
+#include "infra/exiftool/child_process.hpp"
 #include "support/documents.hpp"
 #include "support/fixtures.hpp"
 #include "ui/desktop.hpp"
@@ -41,14 +46,50 @@ public:
     explicit FixedDialogs(QString folder) : folder_(std::move(folder)) {}
     std::optional<QString> open_file(const QString&) override { return std::nullopt; }
     std::optional<QString> open_folder(const QString&) override { return std::nullopt; }
-    std::optional<QString> save_file(const QString&, const QString& name) override { return folder_ + "/" + name; }
-    std::optional<QString> save_clean_file(const QString&, const QString& path, const QString&) override {
+    std::optional<QString> save_file(const QString&, const QString& path) override {
         return folder_ + "/" + QFileInfo(path).fileName();
     }
+    std::optional<QString> save_clean_file(const QString&, const QString& path, const QString&) override {
+        if (next_clean_save) return std::exchange(next_clean_save, std::nullopt);
+        return folder_ + "/" + QFileInfo(path).fileName();
+    }
+    std::optional<QString> next_clean_save;  // a destination the user types once
 
 private:
     QString folder_;
 };
+
+// Every visible button of the pages that the error bar covers, by text.
+QStringList buttons_under_error_bar(QQuickItem* root) {
+    std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* item) -> QQuickItem* {
+        if (item->objectName() == "errorBar") return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = find(child)) return found;
+        return nullptr;
+    };
+    QQuickItem* bar = find(root);
+    if (!bar || !bar->isVisible()) return {};
+    QRectF bar_rect = bar->mapRectToScene(bar->boundingRect());
+    QStringList covered;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item == bar || !item->isVisible()) return;
+        if (QString(item->metaObject()->className()).startsWith("ActionButton") &&
+            item->mapRectToScene(item->boundingRect()).intersects(bar_rect))
+            covered << item->property("text").toString();
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(root);
+    return covered;
+}
+
+// Compiles pt_BR into a private folder and makes it the process's locale, as
+// a Brazilian desktop has it; false when the system cannot build it.
+bool use_brazilian_locale(const fs::path& folder) {
+    ChildResult r = run_child({"localedef", "-i", "pt_BR", "-f", "UTF-8", (folder / "pt_BR.UTF-8").string()}, {}, 120);
+    setenv("LOCPATH", folder.c_str(), 1);
+    setenv("LC_ALL", "pt_BR.UTF-8", 1);
+    return r.status == 0 && std::setlocale(LC_ALL, "") != nullptr;
+}
 
 void settle(int ms = 300) {
     QEventLoop loop;
@@ -62,16 +103,21 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     qInstallMessageHandler(record);
-    QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "uso: page_grabs PASTA_DE_SAIDA\n");
         return 2;
     }
+    // The whole run under a Brazilian locale, which the application adopts.
+    t::TempDir locales;
+    bool brazilian = use_brazilian_locale(locales.path());
+    if (!brazilian) std::fprintf(stderr, "pt_BR indisponível: relatório sob o locale do sistema\n");
+    QApplication app(argc, argv);
     ui::load_fonts();
     QDir out(QString::fromLocal8Bit(argv[1]));
     out.mkpath(".");
 
     t::TempDir dir;
+    int failures = 0;
     fs::path photo = dir / "praia.jpg";
     t::write_file(photo, t::tiny_jpeg(64, 48));
     t::exiftool({"-IFD0:Artist=Ana Souza", "-IFD0:Make=Canon", "-IFD0:Model=EOS 5D", "-GPS:GPSLatitude=22.9083",
@@ -85,6 +131,10 @@ int main(int argc, char** argv) {
                   t::make_office("docx", t::core_xml("<dc:creator>Ana</dc:creator>"), t::app_xml("<Company>ACME</Company>")));
     t::write_file(folder / "notas.txt", "x");
     fs::copy_file(photo, folder / "foto.jpg");
+    fs::path hidden = dir / "contrato-com-vinculos.docx";
+    t::write_file(hidden, t::docx_with_hidden_data());
+    fs::path camera = dir / "retrato.jpg";
+    t::write_file(camera, t::jpeg_with_metadata());
     fs::path empty = dir / "Sem documentos";
     fs::create_directories(empty);
     t::write_file(empty / "lista.txt", "x");
@@ -93,6 +143,7 @@ int main(int argc, char** argv) {
     auto services = build_default(t::dev_exiftool(), 1);
     QSettings settings(QString::fromStdString((dir / "settings.ini").string()), QSettings::IniFormat);
     auto dialogs = std::make_unique<FixedDialogs>(QString::fromStdString(dir.path().string()));
+    FixedDialogs* chooser = dialogs.get();
     ui::AppViewModel vm(*services, nullptr, std::move(dialogs), nullptr, &settings);
     auto engine = ui::create_engine(&vm);
     if (engine->rootObjects().isEmpty()) return 1;
@@ -121,10 +172,37 @@ int main(int argc, char** argv) {
         vm.analyzePath(QString::fromStdString(photo.string()));
         QObject::disconnect(busy);
         grab(QString("analysis-") + theme);
+        if (std::string(theme) == "dark") {
+            // The report as a Brazilian desktop writes it: points, not commas.
+            vm.exportReport();
+            fs::path report = dir / "relatorio_praia.txt";
+            fs::copy_file(report, fs::path(out.filePath("relatorio-pt_BR.txt").toStdString()),
+                          fs::copy_options::overwrite_existing);
+            if (t::read_file(report).find("Coordenadas decimais: -22.908300, -43.196400") == std::string::npos) {
+                std::fprintf(stderr, "relatório sem as coordenadas decimais com ponto\n");
+                ++failures;
+            }
+        }
         vm.clean();
         grab(QString("result-") + theme);
+        // A destination refused after the dialog: the error bar with the page's buttons.
+        chooser->next_clean_save = QString::fromStdString(photo.string());
+        vm.saveClean();
+        grab(QString("result-error-") + theme);
+        if (QStringList covered = buttons_under_error_bar(window->contentItem()); !covered.isEmpty()) {
+            std::fprintf(stderr, "a barra de erro cobre: %s\n", covered.join(", ").toLocal8Bit().constData());
+            ++failures;
+        }
+        vm.dismissError();
         vm.saveClean();
         grab(QString("result-saved-") + theme);
+        vm.analyzePath(QString::fromStdString(camera.string()));
+        grab(QString("analysis-camera-") + theme);
+        vm.analyzePath(QString::fromStdString(hidden.string()));
+        grab(QString("analysis-hidden-") + theme);
+        vm.clean();
+        grab(QString("result-partial-") + theme);
+        vm.discardClean();
         vm.scanFolder(QString::fromStdString(folder.string()));
         grab(QString("batch-scanned-") + theme);
         vm.startBatch();
@@ -151,6 +229,7 @@ int main(int argc, char** argv) {
         vm.scanFolder(QString::fromStdString((dir / "sumiu").string()));
         grab(QString("batch-error-") + theme);
     }
+    if (failures) return 1;
     if (!qml_warnings.isEmpty()) {
         std::fprintf(stderr, "%lld QML warning(s)\n", static_cast<long long>(qml_warnings.size()));
         return 1;

@@ -65,6 +65,7 @@ ApplicationWindow {
     // The error bar, dismissed by the user.
     Rectangle {
         id: errorBar
+        objectName: "errorBar"
         visible: app.errorText.length > 0
         anchors.left: parent.left
         anchors.right: parent.right
