@@ -209,6 +209,8 @@ ParseOutcome parse_command(const Command& cmd, const std::vector<std::string>& a
 
 }  // namespace
 
+bool is_command(const std::string& word) { return find_command(word) != nullptr; }
+
 std::string synopsis(const std::string& level) {
     if (level.empty()) return std::string(PROG) + " [-h] [--version] " + choices() + " ...";
     const Command* cmd = find_command(level);

@@ -31,6 +31,9 @@ using ParseOutcome = std::variant<CommandLine, ParserExit>;
 
 ParseOutcome parse(const std::vector<std::string>& args);
 
+// Whether a word is one of the commands ("analyze", "clean", …).
+bool is_command(const std::string& word);
+
 // The usage synopsis of a level: "" for the top level, or a subcommand name.
 std::string synopsis(const std::string& level);
 std::string help_text(const std::string& level);

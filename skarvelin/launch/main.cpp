@@ -1,6 +1,8 @@
 #include <fcntl.h>
 
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,11 @@ bool stream_present(int fd) { return fcntl(fd, F_GETFD) != -1; }
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     if (args.empty()) args.emplace_back("skarvelin");
-    skarvelin::LaunchPlan plan = skarvelin::plan_launch(args, stream_present(1), stream_present(2));
+    auto names_path = [](const std::string& arg) {
+        std::error_code ec;
+        return std::filesystem::exists(arg, ec);
+    };
+    skarvelin::LaunchPlan plan = skarvelin::plan_launch(args, stream_present(1), stream_present(2), names_path);
     auto start_desktop = [](const std::vector<std::string>& desktop_args) {
         return skarvelin::load_and_run_desktop(desktop_args);
     };

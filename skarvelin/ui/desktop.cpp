@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QTranslator>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
@@ -133,6 +134,14 @@ int run_desktop(const std::vector<std::string>& args, std::unique_ptr<Services> 
     auto engine = create_engine(&view_model);
     if (engine->rootObjects().isEmpty()) return 1;
     if (current_platform() == Platform::MacOS) install_macos_persistence(app, *engine);
+    // A file or folder given at start (a file manager's "Abrir com") opens at once.
+    if (storage.size() > 1) {
+        QString path = QFile::decodeName(storage[1].c_str());
+        if (QFileInfo(path).isDir())
+            view_model.scanFolder(path);
+        else
+            view_model.analyzePath(path);
+    }
     int status = QApplication::exec();
     // Running tasks hold references into the services: a batch stops after its
     // current document, and every task finishes before they go away.

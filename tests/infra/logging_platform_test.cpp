@@ -71,6 +71,19 @@ TEST(AppPaths, SourceCheckoutAndPackage) {
     EXPECT_EQ(package.resource_root, dir / "usr" / "share" / "skarvelin" / "skarvelin");
 }
 
+TEST(AppPaths, BuildMarkerNamesTheCheckout) {
+    TempDir dir;
+    fs::create_directories(dir / "build" / "tests");
+    EXPECT_EQ(source_root_of_build(dir / "build" / "tests"), std::nullopt);
+    testing::write_file(dir / "build" / SOURCE_MARKER, "/src/checkout/skarvelin\n");
+    EXPECT_EQ(source_root_of_build(dir / "build"), fs::path("/src/checkout/skarvelin"));
+    EXPECT_EQ(source_root_of_build(dir / "build" / "tests"), fs::path("/src/checkout/skarvelin"));
+    // Neither installed nor in a build: the program's own folder.
+    AppPaths loose = resolve_app_paths(dir / "bin", std::nullopt);
+    EXPECT_FALSE(loose.packaged);
+    EXPECT_EQ(loose.resource_root, dir / "bin");
+}
+
 TEST(Logger, LineFormat) {
     EXPECT_EQ(Logger::format_line(LogLevel::WARNING, "clean falhou para ab12cd34.pdf: FileAccessError",
                                   "2026-01-02 03:04:05,006"),

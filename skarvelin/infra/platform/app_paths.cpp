@@ -1,16 +1,27 @@
 #include "infra/platform/app_paths.hpp"
 
+#include <fstream>
+#include <string>
 #include <system_error>
-
-#ifndef SKARVELIN_SOURCE_RESOURCE_ROOT
-#define SKARVELIN_SOURCE_RESOURCE_ROOT "."
-#endif
 
 namespace skarvelin {
 
 namespace fs = std::filesystem;
 
-AppPaths resolve_app_paths(const std::optional<fs::path>& executable_dir, const fs::path& source_root) {
+std::optional<fs::path> source_root_of_build(const fs::path& executable_dir) {
+    // Programs of a build live in its folder or one or two levels below it
+    // (tests/, tools/, bench/).
+    fs::path dir = executable_dir;
+    for (int level = 0; level < 3 && !dir.empty(); ++level, dir = dir.parent_path()) {
+        std::ifstream in(dir / SOURCE_MARKER);
+        std::string line;
+        if (in && std::getline(in, line) && !line.empty()) return fs::path(line);
+        if (dir == dir.parent_path()) break;
+    }
+    return std::nullopt;
+}
+
+AppPaths resolve_app_paths(const std::optional<fs::path>& executable_dir, const std::optional<fs::path>& source_root) {
     AppPaths paths;
     paths.executable_dir = executable_dir;
     std::error_code ec;
@@ -24,8 +35,10 @@ AppPaths resolve_app_paths(const std::optional<fs::path>& executable_dir, const 
             return paths;
         }
     }
-    paths.resource_root = source_root;
-    paths.dev_root = source_root.parent_path();
+    // Neither installed nor built from a checkout: the program's own folder,
+    // where start-up then finds nothing and says so.
+    paths.resource_root = source_root ? *source_root : executable_dir.value_or(fs::current_path(ec));
+    paths.dev_root = paths.resource_root.parent_path();
     return paths;
 }
 
@@ -35,7 +48,7 @@ const AppPaths& app_paths() {
         fs::path exe = fs::canonical("/proc/self/exe", ec);
         std::optional<fs::path> dir;
         if (!ec) dir = exe.parent_path();
-        return resolve_app_paths(dir, fs::path(SKARVELIN_SOURCE_RESOURCE_ROOT));
+        return resolve_app_paths(dir, dir ? source_root_of_build(*dir) : std::nullopt);
     }();
     return paths;
 }
