@@ -17,6 +17,7 @@ packages=(
   qt6-translations-l10n
   xvfb xauth x11-apps
   unzip zip
+  desktop-file-utils appstream lintian librsvg2-bin dpkg-dev man-db zsh
 )
 
 missing=()

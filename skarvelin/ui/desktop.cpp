@@ -120,6 +120,8 @@ int run_desktop(const std::vector<std::string>& args, std::unique_ptr<Services> 
     QApplication::setApplicationName("Skarvelin");
     QApplication::setOrganizationName("Skarvelin");
     QApplication::setApplicationVersion(VERSION);
+    // Ties the window to its menu entry (icon and name on Wayland docks).
+    QGuiApplication::setDesktopFileName("io.github.skarvelin.Skarvelin");
     load_qt_translations(app);
     if (QString icon = window_icon_path(resource_dir("resources/icon")); !icon.isEmpty())
         QApplication::setWindowIcon(QIcon(icon));

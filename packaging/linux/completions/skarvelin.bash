@@ -1,0 +1,56 @@
+# bash completion for skarvelin
+_skarvelin() {
+    local cur prev words cword
+    _init_completion -n = || return
+
+    local commands="analyze clean batch edit ui"
+    local keys="author creator_tool producer last_modified_by company manager copyright title subject description keywords"
+    local command="" i
+    for ((i = 1; i < cword; i++)); do
+        case "${words[i]}" in
+            analyze | clean | batch | edit | ui) command="${words[i]}"; break ;;
+        esac
+    done
+
+    case "$prev" in
+        -o | --output | --report)
+            _filedir
+            return ;;
+        --out)
+            _filedir -d
+            return ;;
+        --remove)
+            COMPREPLY=($(compgen -W "$keys" -- "$cur"))
+            return ;;
+        --set)
+            compopt -o nospace
+            COMPREPLY=($(compgen -S = -W "$keys" -- "$cur"))
+            return ;;
+    esac
+
+    if [[ -z "$command" ]]; then
+        if [[ "$cur" == -* ]]; then
+            COMPREPLY=($(compgen -W "-h --help --version" -- "$cur"))
+        else
+            COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+            _filedir
+        fi
+        return
+    fi
+
+    local options
+    case "$command" in
+        analyze) options="-h --help --json" ;;
+        clean) options="-h --help -o --output --report" ;;
+        batch) options="-h --help --out --report" ;;
+        edit) options="-h --help --set --remove -o --output" ;;
+        ui) options="-h --help" ;;
+    esac
+    if [[ "$cur" == -* || "$command" == ui ]]; then
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    elif [[ "$command" == batch ]]; then
+        _filedir -d
+    else
+        _filedir '@(jpg|jpeg|jpe|png|pdf|docx|docm|dotx|dotm|xlsx|xlsm|xltx|xltm|pptx|pptm|ppsx|ppsm|potx|potm)'
+    fi
+} && complete -F _skarvelin skarvelin
