@@ -53,9 +53,12 @@ TEST(Program, MissingExifToolFailsEveryCommandButUi) {
     fs::create_directories(dir / "usr" / "bin");
     fs::create_directories(dir / "usr" / "share" / "skarvelin" / "skarvelin" / "ui");
     fs::copy_file(SKARVELIN_BINARY, dir / "usr" / "bin" / "skarvelin");
-    // The desktop module where an installed program finds it.
+    // The desktop module where an installed program finds it (a build
+    // without the desktop has none).
+    const bool desktop = !std::string(SKARVELIN_DESKTOP_MODULE).empty();
     fs::create_directories(dir / "usr" / "lib" / "skarvelin");
-    fs::copy_file(SKARVELIN_DESKTOP_MODULE, dir / "usr" / "lib" / "skarvelin" / "libskarvelin_desktop.so");
+    if (desktop)
+        fs::copy_file(SKARVELIN_DESKTOP_MODULE, dir / "usr" / "lib" / "skarvelin" / "libskarvelin_desktop.so");
     testing::write_file(dir / "a.jpg", testing::tiny_jpeg());
     std::map<std::string, std::string> env = {{"HOME", dir.path().string()},
                                               {"QT_QPA_PLATFORM", "offscreen"},
@@ -75,6 +78,7 @@ TEST(Program, MissingExifToolFailsEveryCommandButUi) {
     }
     EXPECT_EQ(run({"--version"}).status, 0);
     EXPECT_EQ(run({"--help"}).status, 0);
+    if (!desktop) return;
     // ui reaches the desktop start-up, whose own service construction fails
     // with the error's type and message, not the command line's user message.
     ChildResult ui = run({"ui"});

@@ -154,11 +154,26 @@ std::vector<std::string> strip_arguments(bool keep_icc, bool keep_orientation) {
     return args;
 }
 
-RawTags parse_exiftool_object(const std::string& json_text) {
-    RawTags out;
-    ordered_json j = parse_json(json_text);
-    for (const auto& [k, v] : j.items()) out.emplace_back(k, to_raw(v));
-    return out;
+RawTags tags_from_read_output(const std::string& out) {
+    ordered_json parsed;
+    try {
+        parsed = text::is_blank(out) ? ordered_json::array() : parse_json(out);
+    } catch (const std::exception&) {
+        throw ExifToolError("Saída do ExifTool não pôde ser interpretada.", std::current_exception());
+    }
+    if (!parsed.is_array())
+        throw ExifToolError("Saída do ExifTool não pôde ser interpretada.");
+    if (parsed.empty()) throw ExifToolError("ExifTool não retornou dados para o arquivo.");
+    const auto& first = parsed.front();
+    if (!first.is_object()) throw ExifToolError("Saída do ExifTool não pôde ser interpretada.");
+    RawTags tags;
+    for (const auto& [k, v] : first.items()) tags.emplace_back(k, to_raw(v));
+    if (first.contains("ExifTool:Error")) {
+        const auto& e = first["ExifTool:Error"];
+        std::string message = e.is_string() ? e.get<std::string>() : e.dump();
+        if (!message.empty()) throw ProtectedOrCorruptError(message);
+    }
+    return tags;
 }
 
 ExifToolMode default_exiftool_mode(Platform platform, const std::optional<std::string>& session_variable) {
@@ -247,25 +262,7 @@ RawTags ExifToolAdapter::read(const Path& path) const {
         std::string err = trimmed(r.err);
         throw ExifToolError(err.empty() ? "ExifTool falhou (código " + std::to_string(r.status) + ")." : err);
     }
-    ordered_json parsed;
-    try {
-        parsed = text::is_blank(r.out) ? ordered_json::array() : parse_json(r.out);
-    } catch (const std::exception&) {
-        throw ExifToolError("Saída do ExifTool não pôde ser interpretada.", std::current_exception());
-    }
-    if (!parsed.is_array())
-        throw ExifToolError("Saída do ExifTool não pôde ser interpretada.");
-    if (parsed.empty()) throw ExifToolError("ExifTool não retornou dados para o arquivo.");
-    const auto& first = parsed.front();
-    if (!first.is_object()) throw ExifToolError("Saída do ExifTool não pôde ser interpretada.");
-    RawTags tags;
-    for (const auto& [k, v] : first.items()) tags.emplace_back(k, to_raw(v));
-    if (first.contains("ExifTool:Error")) {
-        const auto& e = first["ExifTool:Error"];
-        std::string message = e.is_string() ? e.get<std::string>() : e.dump();
-        if (!message.empty()) throw ProtectedOrCorruptError(message);
-    }
-    return tags;
+    return tags_from_read_output(r.out);
 }
 
 std::optional<std::string> ExifToolAdapter::file_type(const Path& path) const {

@@ -27,8 +27,10 @@ ExifToolCommand build_exiftool_command(Platform platform, const ExifToolLocation
 // The arguments of `strip_all` for the two flags.
 std::vector<std::string> strip_arguments(bool keep_icc, bool keep_orientation);
 
-// Turns ExifTool's JSON output into a raw tag map, keys in output order.
-RawTags parse_exiftool_object(const std::string& json_object_text);
+// The tags of a `read`'s output (a JSON array whose first object holds them),
+// keys in output order. Unreadable output is an ExifToolError; an error that
+// ExifTool reports for the file is a ProtectedOrCorruptError.
+RawTags tags_from_read_output(const std::string& out);
 
 class SessionPool;
 

@@ -173,7 +173,9 @@ void sanitize_archive(zip::Archive& archive, const std::set<std::string>& remove
     for (const auto& [key, extras] : ALSO_REMOVE_ON_KEY())
         if (remove_keys.count(key))
             for (const auto& extra : extras) targets[extra.part].push_back({extra.ns, extra.local});
-    for (const auto& [part, names] : targets) {
+    for (const auto& target : targets) {
+        const std::string& part = target.first;
+        const auto& names = target.second;  // named: lambdas capture it
         auto it = archive.data.find(part);
         if (it == archive.data.end()) continue;
         xml::Document doc = parse(it->second);
@@ -211,7 +213,9 @@ void nested_properties(const std::string& name, const zip::Archive& nested, RawL
 }
 
 void merge(RawTags& into, const RawTags& more) {
-    for (const auto& [tag, value] : more) {
+    for (const auto& entry : more) {
+        const std::string& tag = entry.first;
+        const RawValue& value = entry.second;
         auto it = std::find_if(into.begin(), into.end(), [&](const auto& t) { return t.first == tag; });
         RawList items;
         auto add_one = [&](const RawValue& v) {
@@ -262,7 +266,9 @@ void OoxmlAdapter::sanitize(const Path& path, const std::set<std::string>& remov
 void OoxmlAdapter::write(const Path& path, const KeyValues& values) const {
     zip::Archive archive = load(path);
     std::map<std::string, xml::Document> parsed;
-    for (const auto& [key, value] : values) {
+    for (const auto& requested : values) {
+        const std::string& key = requested.first;
+        const auto& value = requested.second;
         auto entry = std::find_if(KEY_TO_ELEMENT().begin(), KEY_TO_ELEMENT().end(),
                                   [&](const auto& e) { return e.first == key; });
         if (entry == KEY_TO_ELEMENT().end()) throw InvalidValueError("Campo não editável via OOXML: " + key);

@@ -304,7 +304,9 @@ void drop_part(zip::Archive& package, const std::string& part) {
     rewrite(ROOT_RELS, {REL_NS, "Relationship"}, "Target");
     std::string own_rels = dirname_of(part) + "_rels/" + part.substr(part.rfind('/') + 1) + ".rels";
     package.data.erase(own_rels);
-    for (auto& [name, bytes] : package.data) {
+    for (auto& entry : package.data) {
+        const std::string& name = entry.first;  // named: the lambda captures it
+        std::string& bytes = entry.second;
         if (!ends_with(name, ".rels") || name == ROOT_RELS) continue;
         bytes = patched(name, bytes, [&](const xml::ElementView& e) {
             xml::ElementEdit edit;

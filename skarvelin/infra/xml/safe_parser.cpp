@@ -24,6 +24,9 @@ SafeParser::SafeParser(void* client) : client_(client) {
         XML_StopParser(self.parser_, XML_FALSE);
     });
     XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetXmlDeclHandler(parser_, [](void* data, const XML_Char*, const XML_Char* encoding, int) {
+        if (encoding) of(data).declared_encoding_ = encoding;
+    });
 }
 
 SafeParser::~SafeParser() { XML_ParserFree(parser_); }

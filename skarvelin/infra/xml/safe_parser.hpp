@@ -32,6 +32,9 @@ public:
     // Parses all the bytes; throws XmlError saying why it could not.
     void parse(const std::string& bytes);
 
+    // The encoding named by the XML declaration, as written; empty without one.
+    const std::string& declared_encoding() const { return declared_encoding_; }
+
     // "namespace\x01local" as expat reports names, split.
     static QName split(const XML_Char* name);
     static constexpr char NS_SEPARATOR = '\x01';
@@ -41,6 +44,7 @@ private:
     void* client_;
     bool refused_entity_ = false;
     bool too_deep_ = false;
+    std::string declared_encoding_;
 };
 
 }  // namespace skarvelin::xml

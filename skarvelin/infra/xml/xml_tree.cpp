@@ -1,5 +1,6 @@
 #include "infra/xml/xml_tree.hpp"
 
+#include "core/text.hpp"
 #include "infra/xml/safe_parser.hpp"
 
 #include <algorithm>
@@ -55,25 +56,51 @@ void XMLCALL on_ns(void* data, const XML_Char* prefix, const XML_Char* uri) {
 struct Namer {
     const std::map<std::string, std::string>& known;
     std::vector<std::pair<std::string, std::string>> met;  // namespace, prefix in order met
+    // Attributes in a namespace written as the default one need a prefix of
+    // their own: an unprefixed attribute is in no namespace.
+    std::vector<std::pair<std::string, std::string>> attribute_prefixes;
 
+    static const std::string* find(const std::vector<std::pair<std::string, std::string>>& list,
+                                   const std::string& ns) {
+        for (const auto& entry : list)
+            if (entry.first == ns) return &entry.second;
+        return nullptr;
+    }
+    bool taken(const std::string& prefix) const {
+        for (const auto* list : {&met, &attribute_prefixes})
+            for (const auto& entry : *list)
+                if (entry.second == prefix) return true;
+        return false;
+    }
+    // "ns{n}", n being the number of namespaces met, or the next free one.
+    std::string generated() const {
+        for (std::size_t n = met.size() + attribute_prefixes.size();; ++n)
+            if (std::string p = "ns" + std::to_string(n); !taken(p)) return p;
+    }
     void meet(const std::string& ns) {
-        if (ns.empty() || ns == XML_NS) return;
-        for (const auto& [u, p] : met)
-            if (u == ns) return;
+        if (ns.empty() || ns == XML_NS || find(met, ns)) return;
         auto it = known.find(ns);
-        met.emplace_back(ns, it != known.end() ? it->second : "ns" + std::to_string(met.size()));
+        // Two namespaces that were given one prefix keep it for the first.
+        std::string prefix = it != known.end() && !taken(it->second) ? it->second : generated();
+        met.emplace_back(ns, prefix);
+    }
+    void meet_attribute(const std::string& ns) {
+        meet(ns);
+        if (ns.empty() || ns == XML_NS || !find(met, ns)->empty() || find(attribute_prefixes, ns)) return;
+        attribute_prefixes.emplace_back(ns, generated());
     }
     void collect(const Element& e) {
         meet(e.name.ns);
-        for (const auto& a : e.attributes) meet(a.name.ns);
+        for (const auto& a : e.attributes) meet_attribute(a.name.ns);
         for (const auto& c : e.children) collect(*c);
     }
-    std::string qualified(const QName& n) const {
+    std::string qualified(const QName& n, bool attribute = false) const {
         if (n.ns.empty()) return n.local;
         if (n.ns == XML_NS) return "xml:" + n.local;
-        for (const auto& [u, p] : met)
-            if (u == n.ns) return p.empty() ? n.local : p + ":" + n.local;
-        return n.local;
+        const std::string* p = find(met, n.ns);
+        if (attribute && p && p->empty()) p = find(attribute_prefixes, n.ns);
+        if (!p) return n.local;
+        return p->empty() ? n.local : *p + ":" + n.local;
     }
 };
 
@@ -81,12 +108,14 @@ void write(std::string& out, const Element& e, const Namer& namer, bool is_root)
     out += "<" + namer.qualified(e.name);
     if (is_root) {
         auto declarations = namer.met;
+        declarations.insert(declarations.end(), namer.attribute_prefixes.begin(), namer.attribute_prefixes.end());
         std::sort(declarations.begin(), declarations.end(),
                   [](const auto& a, const auto& b) { return a.second < b.second; });
         for (const auto& [uri, prefix] : declarations)
             out += (prefix.empty() ? std::string(" xmlns") : " xmlns:" + prefix) + "=\"" + escape_attribute(uri) + "\"";
     }
-    for (const auto& a : e.attributes) out += " " + namer.qualified(a.name) + "=\"" + escape_attribute(a.value) + "\"";
+    for (const auto& a : e.attributes)
+        out += " " + namer.qualified(a.name, true) + "=\"" + escape_attribute(a.value) + "\"";
     if (e.text.empty() && e.children.empty()) {
         out += " />";
     } else {
@@ -153,6 +182,17 @@ Document parse(const std::string& bytes) {
     XML_SetStartNamespaceDeclHandler(parser.get(), on_ns);
     parser.parse(bytes);
     if (!builder.doc.root) throw XmlError("documento sem elemento raiz");
+    // expat's Latin-1 tables take letters such as "ª" as name characters that
+    // its UTF-8 rules refuse, so such a part could be read but not written
+    // back: it is refused here, once, rather than rewritten into one that no
+    // reader accepts.
+    if (text::ascii_lower(parser.declared_encoding()) == "iso-8859-1") {
+        try {
+            parse(serialize(*builder.doc.root, builder.doc.declared_prefixes));
+        } catch (const XmlError&) {
+            throw XmlError("nome fora das regras do XML em UTF-8 (" + parser.declared_encoding() + ")");
+        }
+    }
     return std::move(builder.doc);
 }
 

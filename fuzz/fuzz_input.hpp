@@ -1,0 +1,37 @@
+#pragma once
+
+// Shared pieces of the fuzz targets: the input as a temporary file for the
+// adapters that read paths, and the error types that count as a refusal.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace skarvelin::fuzz {
+
+// One file per process, rewritten for every input; removed at exit.
+class ScratchFile {
+public:
+    explicit ScratchFile(const std::string& extension) {
+        const char* tmp = std::getenv("TMPDIR");
+        path_ = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
+                ("skarvelin-fuzz-" + std::to_string(::getpid()) + extension);
+    }
+    ~ScratchFile() {
+        std::error_code ec;
+        std::filesystem::remove(path_, ec);
+    }
+    const std::filesystem::path& write(const std::uint8_t* data, std::size_t size) {
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        return path_;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace skarvelin::fuzz

@@ -1,0 +1,107 @@
+// Writes the seed corpus of every fuzz target from the test fixtures (and,
+// for ExifTool's output, from the real ExifTool run on them):
+//   build/fuzz/make_seeds fuzz/corpus
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "infra/exiftool/child_process.hpp"
+#include "support/documents.hpp"
+#include "support/fixtures.hpp"
+
+namespace t = skarvelin::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path root;
+
+void seed(const std::string& target, const std::string& name, const std::string& bytes) {
+    fs::create_directories(root / target);
+    t::write_file(root / target / name, bytes);
+}
+
+std::string nul_joined(const std::vector<std::string>& args) {
+    std::string out;
+    for (std::size_t i = 0; i < args.size(); ++i) out += (i ? std::string(1, '\0') : "") + args[i];
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "uso: make_seeds PASTA\n");
+        return 2;
+    }
+    root = argv[1];
+    t::TempDir scratch;
+
+    // Office packages and their parts.
+    const std::string docx = t::make_office("docx", t::core_xml("<dc:creator>Ana</dc:creator><dc:title>T</dc:title>"),
+                                            t::app_xml("<Company>ACME</Company><Manager>Bia</Manager>"));
+    seed("zip_ooxml", "carta.docx", docx);
+    seed("zip_ooxml", "planilha.xlsx", t::make_office("xlsx", t::core_xml("<dc:creator>Ana</dc:creator>"), ""));
+    seed("zip_ooxml", "slides.pptx", t::make_office("pptx", "", t::app_xml("<Company>ACME</Company>")));
+    seed("zip_ooxml", "oculto.docx", t::docx_with_hidden_data());
+    seed("zip_ooxml", "travessia.zip", t::make_zip({{"../fora.txt", "x"}, {"[Content_Types].xml", "<Types/>"}}));
+
+    // XML as the parts hold it.
+    seed("xml", "core.xml", t::core_xml("<dc:creator>Ana &amp; Bia</dc:creator><cp:keywords>a, b</cp:keywords>"));
+    seed("xml", "app.xml", t::app_xml("<Company>ACME</Company>"));
+    seed("xml", "misto.xml",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- c --><a xmlns=\"urn:a\" xmlns:b=\"urn:b\" b:x=\"1&#9;2\">"
+         "texto <b:c xml:space=\"preserve\"> <![CDATA[<cru>]]> </b:c>cauda<?pi alvo?><d/></a>\n");
+    seed("xml", "entidade.xml", "<!DOCTYPE a [<!ENTITY e \"valor\">]><a>&e;&#x41;&lt;</a>");
+    for (const char* part : {"word/document.xml", "word/comments.xml", "word/settings.xml", "[Content_Types].xml"}) {
+        t::write_file(scratch / "oculto.docx", t::docx_with_hidden_data());
+        skarvelin::ChildResult r = skarvelin::run_child({"unzip", "-p", (scratch / "oculto.docx").string(), part}, {}, 30);
+        if (r.status == 0 && !r.out.empty())
+            seed("xml", fs::path(part).filename().string() + ".seed", r.out);
+    }
+
+    // XMP packets.
+    seed("xmp", "vazio.xmp", "");
+    seed("xmp", "autor.xmp", t::xmp_packet("<dc:creator><rdf:Seq><rdf:li>Ana</rdf:li></rdf:Seq></dc:creator>"));
+    seed("xmp", "atributos.xmp",
+         t::xmp_packet("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">T</rdf:li></rdf:Alt></dc:title>"
+                       "<dc:subject><rdf:Bag><rdf:li>a</rdf:li><rdf:li>b</rdf:li></rdf:Bag></dc:subject>"));
+
+    // PDFs, also with object streams and a cross-reference stream.
+    const std::string pdf =
+        t::simple_pdf("/Author (Ana Souza) /Title <feff004a006f007300e9>",
+                      t::xmp_packet("<dc:creator><rdf:Seq><rdf:li>Ana</rdf:li></rdf:Seq></dc:creator>"));
+    seed("pdf", "documento.pdf", pdf);
+    seed("pdf", "simples.pdf", t::simple_pdf("/Producer (Editor)"));
+    t::write_file(scratch / "in.pdf", pdf);
+    if (skarvelin::run_child({"qpdf", "--object-streams=generate", (scratch / "in.pdf").string(), (scratch / "os.pdf").string()},
+                     {}, 30).status == 0)
+        seed("pdf", "fluxos.pdf", t::read_file(scratch / "os.pdf"));
+
+    // ExifTool's real output for each kind of file.
+    t::write_file(scratch / "foto.jpg", t::jpeg_with_metadata());
+    t::write_file(scratch / "imagem.png", t::tiny_png(4, 4, {{"Author", "Ana"}, {"Comment", "/home/ana/x"}}));
+    t::write_file(scratch / "documento.pdf", pdf);
+    t::write_file(scratch / "carta.docx", t::docx_with_hidden_data());
+    for (const char* name : {"foto.jpg", "imagem.png", "documento.pdf", "carta.docx"}) {
+        skarvelin::ChildResult r = t::exiftool({"-j", "-G1", "-s", "-q", (scratch / name).string()});
+        seed("exiftool_output", std::string(name) + ".json", r.out);
+    }
+    seed("exiftool_output", "erro.json", "[{\"SourceFile\":\"x\",\"ExifTool:Error\":\"File format error\"}]");
+
+    // Argument lists.
+    int n = 0;
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"analyze", "foto.jpg", "--json"},
+             {"clean", "-o", "saida.pdf", "--report", "r.txt", "a.pdf"},
+             {"batch", "--out=fora", "pasta"},
+             {"edit", "f.docx", "--set", "title=a=b", "--remove", "author", "--output", "o.docx"},
+             {"ui"},
+             {"--version"},
+             {"clean", "--", "-arquivo.jpg"},
+             {"analyze", "-h"}})
+        seed("cli", "args" + std::to_string(++n), nul_joined(args));
+    std::printf("%s\n", root.string().c_str());
+    return 0;
+}
