@@ -18,6 +18,7 @@ packages=(
   xvfb xauth x11-apps
   unzip zip
   desktop-file-utils appstream lintian librsvg2-bin dpkg-dev man-db zsh
+  clang libclang-rt-14-dev time
 )
 
 missing=()

@@ -52,6 +52,7 @@ std::vector<std::string> child_environment(const std::map<std::string, std::stri
 struct RunningChildren {
     std::mutex mutex;
     std::set<pid_t> groups;
+    bool closed = false;  // the process is ending on a signal
     static RunningChildren& get() {
         static auto* instance = new RunningChildren();
         return *instance;
@@ -74,6 +75,8 @@ RunningGroup::RunningGroup(int pid) : pid_(pid) {
     auto& all = RunningChildren::get();
     std::lock_guard lock(all.mutex);
     all.groups.insert(pid_);
+    // A child started while an interrupt ends the process would outlive it.
+    if (all.closed) kill(-pid_, SIGKILL);
 }
 
 RunningGroup::~RunningGroup() {
@@ -87,6 +90,7 @@ int end_child_group(int pid) { return end_group(pid); }
 void kill_running_children() {
     auto& all = RunningChildren::get();
     std::lock_guard lock(all.mutex);
+    all.closed = true;
     for (pid_t group : all.groups) kill(-group, SIGKILL);
 }
 

@@ -39,6 +39,7 @@ std::string fit_name(const std::string& name, std::size_t max_bytes) {
 struct TrackedFiles {
     std::mutex mutex;
     std::set<fs::path> paths;
+    bool closed = false;  // removed on a signal: no new ones
     static TrackedFiles& get() {
         static auto* instance = new TrackedFiles();
         return *instance;
@@ -50,6 +51,8 @@ struct TrackedFiles {
 void track_working_file(const fs::path& path) {
     auto& t = TrackedFiles::get();
     std::lock_guard lock(t.mutex);
+    if (t.closed)
+        throw fs::filesystem_error("working file", path, std::make_error_code(std::errc::operation_canceled));
     t.paths.insert(path);
 }
 
@@ -62,6 +65,7 @@ void untrack_working_file(const fs::path& path) {
 void remove_tracked_working_files() {
     auto& t = TrackedFiles::get();
     std::lock_guard lock(t.mutex);
+    t.closed = true;
     for (const auto& p : t.paths) ::unlink(p.c_str());
     t.paths.clear();
 }

@@ -80,10 +80,17 @@ void remove_recursive(const fs::path& folder) {
 }  // namespace
 
 void remove_tree(const fs::path& folder) {
-    try {
-        remove_recursive(folder);
-    } catch (...) {
-        // Removal is best effort and never fails.
+    // Another thread may still be writing into the folder (an interrupt
+    // removes workspaces while workers run): a file it adds meanwhile makes the
+    // last step fail, so the removal is tried again a few times.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        try {
+            remove_recursive(folder);
+        } catch (...) {
+            // Removal is best effort and never fails.
+        }
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(folder, ec)) && !ec) return;
     }
 }
 

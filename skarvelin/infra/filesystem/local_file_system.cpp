@@ -69,6 +69,7 @@ bool usable_working_copy(const Path& p) {
 struct LiveWorkspaces {
     std::mutex mutex;
     std::set<TempWorkspace*> live;
+    bool closed = false;  // removed on a signal: no new ones
     static LiveWorkspaces& get() {
         static LiveWorkspaces* instance = [] {
             auto* w = new LiveWorkspaces();
@@ -151,6 +152,7 @@ void remove_live_workspaces() {
     // alive until its cleanup here is done.
     LiveWorkspaces& all = LiveWorkspaces::get();
     std::lock_guard lock(all.mutex);
+    all.closed = true;
     for (TempWorkspace* w : all.live) w->cleanup();
 }
 
@@ -174,11 +176,14 @@ TempWorkspace::TempWorkspace() {
     // The owner's process id in the name lets a later run remove what a killed
     // run left behind (sweep_stale_workspaces).
     std::string pattern = (fs::temp_directory_path() / ("skarvelin-" + std::to_string(::getpid()) + "-XXXXXX")).string();
+    // Created and registered under the lock, so an interrupt that removes the
+    // live workspaces on another thread never misses one being made.
+    LiveWorkspaces& all = LiveWorkspaces::get();
+    std::lock_guard lock(all.mutex);
+    if (all.closed) throw fs_error("workspace", pattern, ECANCELED);
     // mkdtemp creates the folder with mode 0700.
     if (::mkdtemp(pattern.data()) == nullptr) throw fs_error("workspace", pattern, errno);
     dir_ = pattern;
-    LiveWorkspaces& all = LiveWorkspaces::get();
-    std::lock_guard lock(all.mutex);
     all.live.insert(this);
 }
 
@@ -190,8 +195,10 @@ TempWorkspace::~TempWorkspace() {
 }
 
 void TempWorkspace::cleanup() {
-    if (removed_.exchange(true)) return;
+    std::lock_guard lock(cleanup_mutex_);
+    if (removed_.load()) return;
     remove_tree(dir_);
+    removed_ = true;
 }
 
 // --- StagedFile ----------------------------------------------------------

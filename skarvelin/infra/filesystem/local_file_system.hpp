@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -26,6 +27,9 @@ public:
 private:
     Path dir_;
     std::atomic<bool> removed_{false};
+    // A second caller (the interrupt watcher) waits until the removal that
+    // the first began is done.
+    std::mutex cleanup_mutex_;
 };
 
 // A hidden working copy beside the destination that replaces it on commit.
