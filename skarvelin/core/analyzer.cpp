@@ -86,6 +86,7 @@ std::vector<MetadataField> classify(const RawTags& raw, Format fmt) {
 
 Format Analyzer::detect_format(const Path& path) const {
     Path resolved = fs_.validate_input(path);
+    if (inspector_) inspector_->screen(resolved);
     auto format = format_from_exiftool_filetype(reader_.file_type(resolved));
     if (!format) {
         std::string name = resolved.filename().string();

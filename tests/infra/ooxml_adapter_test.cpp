@@ -299,6 +299,35 @@ TEST_F(Ooxml, RewritesKeepThePermissionBits) {
     EXPECT_EQ(fs::status(p).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
+TEST_F(Ooxml, ScreeningReadsOnlyTheDirectoryOfAnArchive) {
+    zip::Limits small;
+    small.max_entries = 3;
+    small.max_total_uncompressed = 100;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"foto.jpg", testing::tiny_jpeg(), false},
+        {"dois.docx", zip::build({{"a", "x"}, {"b", "y"}}), false},
+        {"quatro.docx", zip::build({{"a", "x"}, {"b", "y"}, {"c", "z"}, {"d", "w"}}), true},
+        {"grande.docx", zip::build({{"a", std::string(101, 'x')}}), true},
+        {"falso.docx", std::string("PK\x03\x04 isto não é um ZIP", 28), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path p = dir / c.name;
+        testing::write_file(p, c.bytes);
+        if (c.refused)
+            EXPECT_THROW(zip::screen(p, small), zip::TooLarge);
+        else
+            EXPECT_NO_THROW(zip::screen(p, small));
+    }
+    // Reading counts the entries too.
+    EXPECT_THROW(zip::read(dir / "quatro.docx", nullptr, small), zip::TooLarge);
+}
+
 TEST_F(Ooxml, UndecodableEntriesReachTheCallerAsTheirOwnFailure) {
     std::string archive = zip::build({{CONTENT_TYPES, "<Types/>"}, {"a.xml", "<a/>"}});
     // Mark the second entry with a compression method nobody implements.

@@ -15,6 +15,10 @@ public:
     // format with nothing more to read. Throws ProtectedOrCorruptError when the
     // document cannot be read.
     virtual RawTags inspect(const Path& path, Format format) const = 0;
+    // Runs before any other tool reads the file: throws ProtectedOrCorruptError
+    // for a container beyond what can be read safely (an archive of a hundred
+    // thousand entries makes ExifTool alone take a gigabyte and minutes).
+    virtual void screen(const Path& path) const { (void)path; }
 };
 
 }  // namespace skarvelin

@@ -1,5 +1,8 @@
 #include "infra/inspection/document_inspector.hpp"
 
+#include "core/errors.hpp"
+#include "infra/ooxml/zip_archive.hpp"
+
 namespace skarvelin {
 
 RawTags DocumentInspector::inspect(const Path& path, Format format) const {
@@ -15,6 +18,15 @@ RawTags DocumentInspector::inspect(const Path& path, Format format) const {
             break;
     }
     return {};
+}
+
+void DocumentInspector::screen(const Path& path) const {
+    try {
+        zip::screen(path);
+    } catch (const zip::TooLarge&) {
+        throw ProtectedOrCorruptError("Pacote Office grande demais para ser aberto com segurança.",
+                                      std::current_exception());
+    }
 }
 
 }  // namespace skarvelin

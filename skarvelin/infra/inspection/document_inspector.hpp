@@ -11,6 +11,7 @@ class DocumentInspector : public ContentInspector {
 public:
     DocumentInspector(const OoxmlPort& ooxml, const PdfRewriterPort& pdf) : ooxml_(ooxml), pdf_(pdf) {}
     RawTags inspect(const Path& path, Format format) const override;
+    void screen(const Path& path) const override;
 
 private:
     const OoxmlPort& ooxml_;

@@ -299,7 +299,17 @@ void OoxmlAdapter::write(const Path& path, const KeyValues& values) const {
     save(path, archive);
 }
 
-RawTags OoxmlAdapter::inspect(const Path& path) const { return inspect_archive(load(path), 0); }
+RawTags OoxmlAdapter::inspect(const Path& path) const {
+    // Reading what a package holds is analysis: an entry that cannot be
+    // decoded makes the file unreadable to us, said as such.
+    try {
+        return inspect_archive(load(path), 0);
+    } catch (const zip::UnreadableEntry& e) {
+        throw ProtectedOrCorruptError(std::string("Pacote Office com conteúdo cifrado ou em formato não suportado (") +
+                                          e.what() + ").",
+                                      std::current_exception());
+    }
+}
 
 std::map<std::string, std::string> OoxmlAdapter::read_props(const Path& path) const {
     zip::Archive archive = load(path);

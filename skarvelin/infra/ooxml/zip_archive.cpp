@@ -1,5 +1,7 @@
 #include "infra/ooxml/zip_archive.hpp"
 
+#include <fstream>
+
 #include <zip.h>
 #include <zlib.h>
 
@@ -110,6 +112,8 @@ namespace {
 Archive read_open(zip_t* z, const NameCheck& check_names, const Limits& limits) {
     Archive archive;
     zip_int64_t count = zip_get_num_entries(z, 0);
+    if (count < 0 || static_cast<std::uint64_t>(count) > limits.max_entries)
+        throw TooLarge(std::to_string(count) + " entradas");
     if (check_names) {
         std::vector<std::string> names;
         for (zip_int64_t i = 0; i < count; ++i) {
@@ -164,6 +168,30 @@ Archive read_open(zip_t* z, const NameCheck& check_names, const Limits& limits) 
 }
 
 }  // namespace
+
+void screen(const std::filesystem::path& path, const Limits& limits) {
+    {
+        std::ifstream in(path, std::ios::binary);
+        char magic[4] = {};
+        if (!in.read(magic, 4) || std::string(magic, 4) != std::string("PK\x03\x04", 4)) return;
+    }
+    ZipHandle h;
+    try {
+        h = open(path);
+    } catch (const InvalidArchive&) {
+        return;
+    }
+    zip_int64_t count = zip_get_num_entries(h.get(), 0);
+    if (count < 0 || static_cast<std::uint64_t>(count) > limits.max_entries)
+        throw TooLarge(std::to_string(count) + " entradas");
+    std::uint64_t declared = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(h.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0) return;
+        declared += st.size;
+        if (declared > limits.max_total_uncompressed) throw TooLarge(st.name ? st.name : "");
+    }
+}
 
 Archive read(const std::filesystem::path& path, const NameCheck& check_names, const Limits& limits) {
     ZipHandle h = open(path);

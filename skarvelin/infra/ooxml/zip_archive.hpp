@@ -21,6 +21,9 @@ struct Limits {
     std::uint64_t max_total_uncompressed = 1ULL << 30;  // 1 GiB for the whole package
     std::uint64_t max_ratio = 1000;                     // uncompressed / compressed, per entry
     std::uint64_t ratio_floor = 1 << 20;                // entries below 1 MiB are never ratio-checked
+    // Office packages hold a few thousand parts at most; tens of thousands
+    // only make every reader (ExifTool most of all) slow and hungry.
+    std::uint64_t max_entries = 20000;
 };
 
 // The archive cannot be read at all: not a ZIP, damaged, a checksum mismatch.
@@ -48,6 +51,12 @@ using NameCheck = std::function<void(const std::vector<std::string>&)>;
 Archive read(const std::filesystem::path& path, const NameCheck& check_names = nullptr, const Limits& limits = {});
 // The same for an archive held in memory.
 Archive read_bytes(const std::string& bytes, const NameCheck& check_names = nullptr, const Limits& limits = {});
+
+// For a file that is a ZIP archive (it begins with a local header), only its
+// central directory is read: TooLarge when it lists more entries than the
+// limit or declares more bytes than the package limit. Any other file, or one
+// that cannot be opened, passes: the readers decide about it.
+void screen(const std::filesystem::path& path, const Limits& limits = {});
 
 // Host system recorded in the version-made-by field: 3 (Unix) or 0 (Windows).
 std::uint8_t host_system();

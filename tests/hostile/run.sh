@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Hostile inputs through the built program: each is refused with a clear
+# Portuguese message or cleaned, never crashes, and stays within time and
+# memory (peak resident set of the program and its children, measured by
+# /usr/bin/time -v). A file that an XML entity points to never shows up.
+#   tests/hostile/run.sh BUILD_DIR
+set -uo pipefail
+
+build="$(cd "$1" && pwd)"
+program="$build/skarvelin"
+max_seconds=120
+max_mib=768
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" TMPDIR="$work/tmp"
+mkdir -p "$HOME" "$TMPDIR"
+secret="$work/segredo.txt"
+token="TOKEN-$(head -c 8 /dev/urandom | od -An -tx1 | tr -d ' \n')"
+echo "$token" >"$secret"
+
+[ -x /usr/bin/time ] || { echo "FALHOU: /usr/bin/time ausente (pacote time)" >&2; exit 1; }
+failures=0
+fail() { echo "FALHOU: $1: $2" >&2; failures=$((failures + 1)); }
+
+# Runs the program under the bounds; sets status, seconds, mib, out, err.
+measured() {
+  local log="$work/time.log"
+  timeout --kill-after=5 "$max_seconds" /usr/bin/time -v -o "$log" "$program" "$@" >"$work/out" 2>"$work/err"
+  status=$?
+  seconds="$(sed -n 's/.*Elapsed (wall clock) time.*: //p' "$log" | awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; printf "%.1f", s }')"
+  local kib
+  kib="$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$log")"
+  mib=$(( ${kib:-0} / 1024 ))
+}
+
+printf '%-28s %-8s %6s %6s %7s  %s\n' "entrada" "esperado" "status" "s" "MiB" "mensagem"
+"$build/tests/make_hostile" "$work/inputs" "$secret" >"$work/list" || { echo "FALHOU: gerador" >&2; exit 1; }
+while IFS= read -r -d '' expected && IFS= read -r -d '' file; do
+  folder="$(dirname "$file")"
+  label="$(basename "$file" | tr -c '[:print:]' '?' | cut -c1-28)"
+  measured analyze "$file"
+  analyze_status=$status
+  cat "$work/out" "$work/err" >"$work/seen"
+  measured clean "$file"
+  printf '%-28s %-8s %3s/%-3s %5s %6s  %s\n' "$label" "$expected" "$analyze_status" "$status" "$seconds" "$mib" \
+    "$(head -1 "$work/err" | cut -c1-70)"
+  cat "$work/out" "$work/err" >>"$work/seen"
+  outputs=$(( $(find "$folder" -mindepth 1 -maxdepth 1 -printf . | wc -c) - 1 ))
+  for s in "$analyze_status" "$status"; do
+    case "$s" in
+      0 | 2) ;;
+      124 | 137) fail "$label" "passou de ${max_seconds} s" ;;
+      *) fail "$label" "status $s: $(head -c 300 "$work/err")" ;;
+    esac
+  done
+  [ "$mib" -le "$max_mib" ] || fail "$label" "${mib} MiB de memória (limite ${max_mib})"
+  if grep -q "Ocorreu um erro inesperado" "$work/seen"; then fail "$label" "erro inesperado"; fi
+  if [ "$status" -eq 2 ] && [ ! -s "$work/err" ]; then fail "$label" "recusado sem mensagem"; fi
+  case "$expected" in
+    refused)
+      [ "$status" -eq 2 ] || fail "$label" "não foi recusado (status $status)"
+      [ "$outputs" -eq 0 ] || fail "$label" "recusado, mas deixou uma cópia" ;;
+    cleaned)
+      [ "$status" -eq 0 ] || fail "$label" "não foi limpo: $(head -c 300 "$work/err")"
+      [ "$outputs" -eq 1 ] || fail "$label" "$outputs cópias ao lado do original" ;;
+    bounded)
+      if [ "$status" -ne 0 ] && [ "$outputs" -ne 0 ]; then fail "$label" "falhou, mas deixou uma cópia"; fi ;;
+  esac
+  if grep -rqa "$token" "$work/seen" "$folder"; then fail "$label" "o conteúdo do arquivo da entidade apareceu"; fi
+  if [ -n "$(ls -A "$TMPDIR")" ]; then fail "$label" "área de trabalho deixada em $TMPDIR"; rm -rf "${TMPDIR:?}"/*; fi
+done <"$work/list"
+
+[ "$failures" -eq 0 ] || { echo "$failures falha(s)" >&2; exit 1; }
+echo "todas as entradas hostis recusadas ou limpas dentro dos limites"
