@@ -79,10 +79,4 @@ std::string technical_detail(const std::exception_ptr& error, int depth = 3);
 // Class name shown in logs and details; platform errors get stable names.
 std::string error_kind(const std::exception_ptr& error);
 
-// Throws `error` when `condition` is false; keeps runs of checks flat.
-template <typename Error>
-void enforce(bool condition, Error&& error) {
-    if (!condition) throw std::forward<Error>(error);
-}
-
 }  // namespace skarvelin

@@ -156,7 +156,6 @@ std::string ascii_lower(std::string_view s) {
     return out;
 }
 
-bool starts_with(std::string_view text, std::string_view p) { return text.substr(0, p.size()) == p; }
 
 bool ends_with(std::string_view text, std::string_view s) {
     return text.size() >= s.size() && text.substr(text.size() - s.size()) == s;

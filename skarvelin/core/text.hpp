@@ -28,7 +28,6 @@ std::string to_lower(std::string_view utf8);
 std::string ascii_upper(std::string_view text);
 std::string ascii_lower(std::string_view text);
 
-bool starts_with(std::string_view text, std::string_view prefix);
 bool ends_with(std::string_view text, std::string_view suffix);
 
 std::string utf16be(std::string_view utf8);

@@ -144,9 +144,10 @@ TEST_F(Flows, CleanEveryFormatIntoAVerifiedCopy) {
             EXPECT_EQ(testing::jpeg_pixels(testing::read_file(copy)),
                       testing::jpeg_pixels(testing::read_file(original)));
         }
-        if (std::string(sample.name) == "imagem.png")
+        if (std::string(sample.name) == "imagem.png") {
             EXPECT_EQ(testing::png_image_data(testing::read_file(copy)),
                       testing::png_image_data(testing::read_file(original)));
+        }
     }
     expect_nothing_left_behind();
 }
@@ -619,7 +620,9 @@ TEST_F(Flows, TemplatesAndMacroDocumentsAreCleanedAsTheirBaseFormat) {
         fs::path copy = work / (stem + "_clean" + ext);
         EXPECT_NE(r.out.find("Verificação pós-limpeza: " + std::string(c.status) + ".\n"), std::string::npos) << r.out;
         EXPECT_FALSE(keys_of(copy).count("author"));
-        if (std::string(c.status) == "partial") EXPECT_TRUE(keys_of(copy).count("embedded_object"));  // macros shown
+        if (std::string(c.status) == "partial") {
+            EXPECT_TRUE(keys_of(copy).count("embedded_object"));  // macros shown
+        }
     }
     expect_nothing_left_behind();
 }

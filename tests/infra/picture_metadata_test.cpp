@@ -49,7 +49,9 @@ TEST(PictureMetadata, PngTextAndExifChunksAreFound) {
         EXPECT_EQ(picture_metadata_kinds(png), c.kinds);
         auto stripped = picture_without_metadata(png);
         EXPECT_EQ(stripped.has_value(), !c.kinds.empty());
-        if (stripped) EXPECT_EQ(testing::png_image_data(*stripped), testing::png_image_data(png));
+        if (stripped) {
+            EXPECT_EQ(testing::png_image_data(*stripped), testing::png_image_data(png));
+        }
     }
 }
 

@@ -355,16 +355,6 @@ void ExifToolAdapter::write_tags(const Path& path, const TagWrites& tags) const 
     write(std::move(args), path);
 }
 
-void ExifToolAdapter::delete_tags(const Path& path, const std::vector<std::string>& tags) const {
-    TagWrites writes;
-    for (const auto& t : tags) {
-        bool seen = false;
-        for (const auto& w : writes) seen = seen || w.first == t;
-        if (!seen) writes.emplace_back(t, std::nullopt);
-    }
-    write_tags(path, writes);
-}
-
 std::string ExifToolAdapter::version() const {
     ChildResult r = run({"-ver"}, std::nullopt);
     if (r.status != 0) throw ExifToolError(trimmed(r.err));

@@ -53,7 +53,6 @@ public:
     std::optional<std::string> file_type(const Path& path) const override;
     void strip_all(const Path& path, bool keep_icc = true, bool keep_orientation = true) const override;
     void write_tags(const Path& path, const TagWrites& tags) const override;
-    void delete_tags(const Path& path, const std::vector<std::string>& tags) const;
     std::string version() const;
 
     const ExifToolLocation& location() const { return location_; }

@@ -50,10 +50,6 @@ const char* key_of(const std::string& tag) {
     return "";
 }
 
-bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
-bool ends_with(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 bool is_printer_settings(const std::string& name) {
     static const Regex re(R"((^|/)printerSettings/[^/]+\z)");
@@ -109,9 +105,9 @@ public:
 
     xml::ElementEdit operator()(const xml::ElementView& e) const {
         xml::ElementEdit edit;
-        if (starts_with(part_, "word/")) word(e, edit);
-        if (starts_with(part_, "xl/")) sheet(e, edit);
-        if (starts_with(part_, "ppt/")) slides(e, edit);
+        if (part_.starts_with("word/")) word(e, edit);
+        if (part_.starts_with("xl/")) sheet(e, edit);
+        if (part_.starts_with("ppt/")) slides(e, edit);
         return edit;
     }
 
@@ -129,7 +125,7 @@ private:
     }
 
     void word(const xml::ElementView& e, xml::ElementEdit& edit) const {
-        bool comments = part_.find("/comments") != std::string::npos || ends_with(part_, "/people.xml");
+        bool comments = part_.find("/comments") != std::string::npos || part_.ends_with("/people.xml");
         const char* author_tag = comments ? "Office:CommentAuthor" : "Office:RevisionAuthor";
         if (e.attribute(q(W_NS, "author"))) {
             neutral(e, edit, author_tag, q(W_NS, "author"), NEUTRAL_AUTHOR);
@@ -144,7 +140,7 @@ private:
         }
         // Revision-session ids tie edits of different documents together.
         for (const auto& a : e.attributes)
-            if (a.name.ns == W_NS && starts_with(a.name.local, "rsid")) edit.attributes.push_back({a.name, std::nullopt});
+            if (a.name.ns == W_NS && a.name.local.starts_with("rsid")) edit.attributes.push_back({a.name, std::nullopt});
         if (e.name == q(W_NS, "rsids")) edit.drop = true;
         if (e.name == q(W_NS, "attachedTemplate")) edit.drop = wanted_("template");
         if (e.name == q(W_NS, "mailMerge")) {
@@ -172,7 +168,7 @@ private:
             neutral(e, edit, "Office:CommentAuthor", {"", "providerId"}, "None");
         }
         if (e.name == q(X18TC_NS, "threadedComment")) remove_attribute(e, edit, "Office:CommentAuthor", {"", "dT"});
-        if (starts_with(part_, "xl/revisions/")) neutral(e, edit, "Office:RevisionAuthor", {"", "userName"}, NEUTRAL_AUTHOR);
+        if (part_.starts_with("xl/revisions/")) neutral(e, edit, "Office:RevisionAuthor", {"", "userName"}, NEUTRAL_AUTHOR);
         if (e.name == q(X15AC_NS, "absPath")) {
             if (const auto* url = e.attribute({"", "url"})) found_.add("Office:AbsPath", *url);
             edit.drop = wanted_("workbook_path");
@@ -209,7 +205,7 @@ void sheet_comment_authors(const std::string& part, const std::string& bytes, Fi
                 if (author->name == q(S_NS, "author")) found.add("Office:CommentAuthor", author->text);
 }
 
-bool is_xml_part(const std::string& name) { return ends_with(name, ".xml") || ends_with(name, ".rels"); }
+bool is_xml_part(const std::string& name) { return name.ends_with(".xml") || name.ends_with(".rels"); }
 
 // Relationships that point at the template and the mail-merge data source.
 bool settings_link(const std::string& type, const char** tag) {
@@ -224,7 +220,7 @@ void walk_relationships(zip::Archive& package, Findings& found, const std::funct
                         bool write) {
     for (const auto& name : package.names) {
         auto it = package.data.find(name);
-        if (it == package.data.end() || !ends_with(name, ".rels")) continue;
+        if (it == package.data.end() || !name.ends_with(".rels")) continue;
         std::string out = patched(name, it->second, [&](const xml::ElementView& e) {
             xml::ElementEdit edit;
             if (e.name.local != "Relationship") return edit;
@@ -261,7 +257,7 @@ bool is_embedded_package(const std::string& name) {
 std::string resolve_target(const std::string& rels_part, const std::string& target) {
     // "dir/_rels/name.rels" describes "dir/name"; its targets are relative to "dir/".
     std::string base = dirname_of(rels_part);
-    if (ends_with(base, "_rels/")) base = base.substr(0, base.size() - 6);
+    if (base.ends_with("_rels/")) base = base.substr(0, base.size() - 6);
     std::string joined = !target.empty() && target.front() == '/' ? target.substr(1) : base + target;
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -307,7 +303,7 @@ void drop_part(zip::Archive& package, const std::string& part) {
     for (auto& entry : package.data) {
         const std::string& name = entry.first;  // named: the lambda captures it
         std::string& bytes = entry.second;
-        if (!ends_with(name, ".rels") || name == ROOT_RELS) continue;
+        if (!name.ends_with(".rels") || name == ROOT_RELS) continue;
         bytes = patched(name, bytes, [&](const xml::ElementView& e) {
             xml::ElementEdit edit;
             const std::string* target = e.attribute({"", "Target"});
@@ -328,10 +324,10 @@ RawTags inspect(const zip::Archive& package) {
         if (is_printer_settings(name)) found.add("Office:PrinterSettings", name);
         if (is_embedded_object(name)) found.add("Office:EmbeddedObject", name);
         for (const auto& [folder, tag] : PART_FOLDERS)
-            if (starts_with(name, folder) && !ends_with(name, ".rels")) found.add(tag, name);
-        if (!ends_with(name, ".xml")) continue;
+            if (name.starts_with(folder) && !name.ends_with(".rels")) found.add(tag, name);
+        if (!name.ends_with(".xml")) continue;
         patched(name, it->second, PartRules(name, found, read_only));
-        if (starts_with(name, "xl/comments")) sheet_comment_authors(name, it->second, found);
+        if (name.starts_with("xl/comments")) sheet_comment_authors(name, it->second, found);
     }
     zip::Archive copy = package;
     walk_relationships(copy, found, read_only, false);
@@ -354,13 +350,13 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
         if (!package.data.count(name)) continue;
         if (is_printer_settings(name) && wanted("printer_settings")) doomed.push_back(name);
         for (const auto& [folder, tag] : PART_FOLDERS)
-            if (starts_with(name, folder) && !ends_with(name, ".rels") && wanted(key_of(tag))) doomed.push_back(name);
+            if (name.starts_with(folder) && !name.ends_with(".rels") && wanted(key_of(tag))) doomed.push_back(name);
     }
     for (const auto& part : doomed) drop_part(package, part);
     for (const auto& name : package.names) {
         auto it = package.data.find(name);
-        if (it == package.data.end() || !ends_with(name, ".xml") || !is_xml_part(name)) continue;
-        if (!starts_with(name, "word/") && !starts_with(name, "xl/") && !starts_with(name, "ppt/")) continue;
+        if (it == package.data.end() || !name.ends_with(".xml") || !is_xml_part(name)) continue;
+        if (!name.starts_with("word/") && !name.starts_with("xl/") && !name.starts_with("ppt/")) continue;
         it->second = patched(name, it->second, PartRules(name, found, wanted));
     }
     walk_relationships(package, found, wanted, true);

@@ -9,8 +9,6 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-bool starts_with(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
-
 // "a", "a e b", "a, b e c"
 QString join_pt(const QStringList& parts) {
     if (parts.size() < 2) return parts.join("");
@@ -43,8 +41,8 @@ QString kept_on_clean_note(const AnalysisResult& analysis) {
     for (const auto& f : analysis.fields) {
         profile = profile || f.key == "color_profile";
         orientation = orientation || f.key == "orientation";
-        rendering = rendering || starts_with(f.raw_tag, "PNG:Gamma") || starts_with(f.raw_tag, "PNG:SRGBRendering") ||
-                    starts_with(f.raw_tag, "PNG:WhitePoint");
+        rendering = rendering || f.raw_tag.starts_with("PNG:Gamma") || f.raw_tag.starts_with("PNG:SRGBRendering") ||
+                    f.raw_tag.starts_with("PNG:WhitePoint");
     }
     QStringList parts;
     if (profile) parts << "o perfil de cor (ICC)";
