@@ -10,8 +10,17 @@
 
 namespace skarvelin {
 
+// PCRE2's objects, each freed by its owner.
+struct CodeFree {
+    void operator()(pcre2_code* c) const { pcre2_code_free(c); }
+};
+struct MatchDataFree {
+    void operator()(pcre2_match_data* d) const { pcre2_match_data_free(d); }
+};
+using MatchData = std::unique_ptr<pcre2_match_data, MatchDataFree>;
+
 struct Regex::Impl {
-    pcre2_code* code = nullptr;
+    std::unique_ptr<pcre2_code, CodeFree> code;
     uint32_t group_count = 0;
 };
 
@@ -79,38 +88,31 @@ Regex::Regex(std::string_view pattern, Options options) : impl_(std::make_unique
     std::string source = options.ascii_caseless ? ascii_caseless_pattern(pattern) : std::string(pattern);
     int error_code = 0;
     PCRE2_SIZE error_offset = 0;
-    impl_->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
-                                PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error_code,
-                                &error_offset, nullptr);
-    if (impl_->code == nullptr) {
+    impl_->code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
+                                    PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error_code, &error_offset,
+                                    nullptr));
+    if (!impl_->code) {
         PCRE2_UCHAR buffer[256];
         pcre2_get_error_message(error_code, buffer, sizeof buffer);
         throw std::logic_error("invalid pattern " + source + ": " + reinterpret_cast<char*>(buffer));
     }
-    pcre2_jit_compile(impl_->code, PCRE2_JIT_COMPLETE);
-    pcre2_pattern_info(impl_->code, PCRE2_INFO_CAPTURECOUNT, &impl_->group_count);
+    pcre2_jit_compile(impl_->code.get(), PCRE2_JIT_COMPLETE);
+    pcre2_pattern_info(impl_->code.get(), PCRE2_INFO_CAPTURECOUNT, &impl_->group_count);
 }
 
-Regex::~Regex() {
-    if (impl_ && impl_->code) pcre2_code_free(impl_->code);
-}
+Regex::~Regex() = default;
 
 std::optional<Regex::Match> Regex::find(std::string_view subject, std::size_t start) const {
-    pcre2_match_data* data = pcre2_match_data_create_from_pattern(impl_->code, nullptr);
+    MatchData data(pcre2_match_data_create_from_pattern(impl_->code.get(), nullptr));
+    if (!data) throw std::bad_alloc();
     // Compiled to match invalid UTF-8 too (its bad bytes match nothing), so
     // such a subject cannot hide a control character behind a match error.
-    int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start,
-                         0, data, nullptr);
-    if (rc == PCRE2_ERROR_NOMATCH) {
-        pcre2_match_data_free(data);
-        return std::nullopt;
-    }
-    if (rc < 0) {
-        pcre2_match_data_free(data);
-        // Any other failure (a resource limit) is no proof of "no match".
-        throw std::runtime_error("regular expression match failed (" + std::to_string(rc) + ")");
-    }
-    PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
+    int rc = pcre2_match(impl_->code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start,
+                         0, data.get(), nullptr);
+    if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
+    // Any other failure (a resource limit) is no proof of "no match".
+    if (rc < 0) throw std::runtime_error("regular expression match failed (" + std::to_string(rc) + ")");
+    PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data.get());
     Match m;
     m.begin = ov[0];
     m.end = ov[1];
@@ -121,7 +123,6 @@ std::optional<Regex::Match> Regex::find(std::string_view subject, std::size_t st
             m.groups.emplace_back(std::nullopt);
         }
     }
-    pcre2_match_data_free(data);
     return m;
 }
 

@@ -1,5 +1,7 @@
 #include "infra/crypto/crypto.hpp"
 
+#include "infra/platform/posix_handles.hpp"
+
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -53,23 +55,19 @@ std::string sha256_hex(std::string_view data) {
 }
 
 std::string sha256_file_hex(const std::filesystem::path& path, std::size_t chunk) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw std::filesystem::filesystem_error("sha256", path, std::error_code(errno, std::generic_category()));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) throw std::filesystem::filesystem_error("sha256", path, std::error_code(errno, std::generic_category()));
     Digest d(EVP_sha256());
     std::vector<char> buffer(chunk);
     while (true) {
-        ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            throw std::filesystem::filesystem_error("sha256", path, std::error_code(err, std::generic_category()));
+            throw std::filesystem::filesystem_error("sha256", path, std::error_code(errno, std::generic_category()));
         }
         if (n == 0) break;
         d.update(buffer.data(), static_cast<std::size_t>(n));
     }
-    ::close(fd);
     return d.finish();
 }
 

@@ -1,5 +1,7 @@
 #include "infra/exiftool/child_process.hpp"
 
+#include "infra/platform/posix_handles.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -112,24 +114,22 @@ std::string normalize_child_text(const std::string& bytes) {
 StartedChild start_child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env_overlay,
                          bool with_input) {
     Pipe in_pipe, out_pipe, err_pipe;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (with_input) posix_spawn_file_actions_adddup2(&actions, in_pipe.fd[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe.fd[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe.fd[1], 2);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
+    SpawnFileActions actions;
+    if (with_input) posix_spawn_file_actions_adddup2(actions.get(), in_pipe.fd[0], 0);
+    posix_spawn_file_actions_adddup2(actions.get(), out_pipe.fd[1], 1);
+    posix_spawn_file_actions_adddup2(actions.get(), err_pipe.fd[1], 2);
+    SpawnAttributes attr;
     // The command line blocks SIGINT and SIGTERM to handle them on one thread;
     // the child gets an empty mask and default handlers back.
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
     for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGXFSZ, SIGUSR2}) sigaddset(&defaults, sig);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(attr.get(), &none);
+    posix_spawnattr_setsigdefault(attr.get(), &defaults);
     // Its own process group, so a time-out also ends anything it started.
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(attr.get(), POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(attr.get(), 0);
 
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -140,9 +140,7 @@ StartedChild start_child(const std::vector<std::string>& argv, const std::map<st
     envp.push_back(nullptr);
 
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    int rc = posix_spawnp(&pid, args[0], actions.get(), attr.get(), args.data(), envp.data());
     if (rc == ENOENT || rc == ENOTDIR) throw ChildNotFound(std::strerror(rc));
     if (rc != 0) throw std::system_error(rc, std::generic_category(), argv[0]);
     StartedChild child;

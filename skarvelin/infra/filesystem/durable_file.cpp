@@ -1,5 +1,7 @@
 #include "infra/filesystem/durable_file.hpp"
 
+#include "infra/platform/posix_handles.hpp"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -106,11 +108,10 @@ void sweep_stale_working_files(const fs::path& folder) {
 }
 
 void sync_path(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw fs_error("sync", path, errno);
-    int rc = ::fsync(fd);
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) throw fs_error("sync", path, errno);
+    int rc = ::fsync(fd.get());
     int err = errno;
-    ::close(fd);
     // Some file systems cannot flush a folder; that is no reason to fail.
     if (rc != 0 && err != EINVAL && err != EROFS) throw fs_error("sync", path, err);
 }
@@ -119,23 +120,23 @@ ReplacementFile::ReplacementFile(fs::path target) : target_(std::move(target)), 
     struct stat st {};
     mode_t mode = 0600;
     if (::stat(target_.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd_ < 0) throw fs_error("replace", path_, errno);
+    fd_ = UniqueFd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd_) throw fs_error("replace", path_, errno);
     track_working_file(path_);
     // The umask does not apply to fchmod: the copy keeps exactly the target's bits.
-    ::fchmod(fd_, mode | S_IWUSR);
+    ::fchmod(fd_.get(), mode | S_IWUSR);
 }
 
 ReplacementFile::~ReplacementFile() {
-    if (fd_ >= 0) ::close(fd_);
+    fd_.reset();
     if (!committed_) ::unlink(path_.c_str());
     untrack_working_file(path_);
 }
 
 void ReplacementFile::write(std::string_view bytes) {
-    if (fd_ < 0) throw fs_error("replace", path_, EBADF);
+    if (!fd_) throw fs_error("replace", path_, EBADF);
     while (!bytes.empty()) {
-        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw fs_error("replace", path_, n < 0 ? errno : ENOSPC);
         bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -143,11 +144,9 @@ void ReplacementFile::write(std::string_view bytes) {
 }
 
 void ReplacementFile::commit() {
-    if (fd_ < 0) throw fs_error("replace", path_, EBADF);
-    if (::fsync(fd_) != 0) throw fs_error("replace", path_, errno);
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw fs_error("replace", path_, errno);
+    if (!fd_) throw fs_error("replace", path_, EBADF);
+    if (::fsync(fd_.get()) != 0) throw fs_error("replace", path_, errno);
+    if (fd_.close() != 0) throw fs_error("replace", path_, errno);
     if (::rename(path_.c_str(), target_.c_str()) != 0) throw fs_error("replace", target_, errno);
     committed_ = true;
     fs::path folder = target_.parent_path();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "infra/platform/posix_handles.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -55,7 +57,7 @@ public:
 private:
     std::filesystem::path target_;
     std::filesystem::path path_;
-    int fd_ = -1;
+    UniqueFd fd_;
     bool committed_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "infra/filesystem/local_file_system.hpp"
 
+#include "infra/platform/posix_handles.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,30 +95,26 @@ struct LiveWorkspaces {
 constexpr int NEW_FILE_ONLY = O_EXCL | O_NOFOLLOW;
 
 void copy_bytes(const Path& source, const Path& destination, int extra_flags) {
-    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) throw fs_error("copy_content", source, errno);
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in) throw fs_error("copy_content", source, errno);
     struct stat st {};
-    ::fstat(in, &st);
-    int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | extra_flags, 0600);
-    if (out < 0) {
-        int err = errno;
-        ::close(in);
-        throw fs_error("copy_content", destination, err);
-    }
+    ::fstat(in.get(), &st);
+    UniqueFd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | extra_flags, 0600));
+    if (!out) throw fs_error("copy_content", destination, errno);
     // A file created here exclusively is ours to remove when the copy fails.
     auto fail = [&](const Path& where, int err) {
-        ::close(in), ::close(out);
+        out.reset();
         if (extra_flags & O_EXCL) ::unlink(destination.c_str());
         throw fs_error("copy_content", where, err);
     };
     char buffer[1 << 16];
     while (true) {
-        ssize_t n = ::read(in, buffer, sizeof buffer);
+        ssize_t n = ::read(in.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) fail(source, errno);
         if (n == 0) break;
         for (ssize_t off = 0; off < n;) {
-            ssize_t w = ::write(out, buffer + off, static_cast<std::size_t>(n - off));
+            ssize_t w = ::write(out.get(), buffer + off, static_cast<std::size_t>(n - off));
             if (w < 0 && errno == EINTR) continue;
             if (w < 0) fail(destination, errno);
             off += w;
@@ -124,9 +122,9 @@ void copy_bytes(const Path& source, const Path& destination, int extra_flags) {
     }
     // Published and staged copies must reach the disk before they are renamed
     // into place, or a crash could leave an empty file under the user's name.
-    if ((extra_flags & O_EXCL) && ::fsync(out) != 0) fail(destination, errno);
-    ::close(in);
-    if (::close(out) != 0) {
+    if ((extra_flags & O_EXCL) && ::fsync(out.get()) != 0) fail(destination, errno);
+    in.reset();
+    if (out.close() != 0) {
         int err = errno;
         if (extra_flags & O_EXCL) ::unlink(destination.c_str());
         throw fs_error("copy_content", destination, err);

@@ -16,6 +16,12 @@ struct ZipDiscard {
     void operator()(zip_t* z) const { zip_discard(z); }
 };
 using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
+// An open entry; closed on every path (the reader closes it itself to learn
+// whether its CRC held).
+struct ZipFileClose {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+using ZipFile = std::unique_ptr<zip_file_t, ZipFileClose>;
 
 [[noreturn]] void invalid(int code) {
     zip_error_t e;
@@ -136,7 +142,7 @@ Archive read_open(zip_t* z, const NameCheck& check_names, const Limits& limits) 
         if (total > limits.max_total_uncompressed) throw TooLarge(name);
         if (st.size > limits.ratio_floor && st.size / std::max<zip_uint64_t>(st.comp_size, 1) > limits.max_ratio)
             throw TooLarge(name);
-        zip_file_t* f = zip_fopen_index(z, index, 0);
+        ZipFile f(zip_fopen_index(z, index, 0));
         if (!f) {
             int code = zip_error_code_zip(zip_get_error(z));
             if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_COMPNOTSUPP || code == ZIP_ER_ENCRNOTSUPP)
@@ -148,16 +154,12 @@ Archive read_open(zip_t* z, const NameCheck& check_names, const Limits& limits) 
         bytes.resize(static_cast<std::size_t>(st.size) + 1);
         zip_int64_t got = 0;
         while (static_cast<zip_uint64_t>(got) < st.size + 1) {
-            zip_int64_t n = zip_fread(f, bytes.data() + got, st.size + 1 - static_cast<zip_uint64_t>(got));
-            if (n < 0) {
-                std::string message = zip_file_strerror(f);
-                zip_fclose(f);
-                throw InvalidArchive(message);
-            }
+            zip_int64_t n = zip_fread(f.get(), bytes.data() + got, st.size + 1 - static_cast<zip_uint64_t>(got));
+            if (n < 0) throw InvalidArchive(zip_file_strerror(f.get()));
             if (n == 0) break;
             got += n;
         }
-        int close_rc = zip_fclose(f);
+        int close_rc = zip_fclose(f.release());
         if (static_cast<zip_uint64_t>(got) != st.size || close_rc != 0)
             throw InvalidArchive("tamanho ou CRC inconsistente: " + name);
         bytes.resize(static_cast<std::size_t>(got));

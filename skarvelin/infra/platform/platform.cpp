@@ -1,5 +1,7 @@
 #include "infra/platform/platform.hpp"
 
+#include "infra/platform/posix_handles.hpp"
+
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
@@ -94,12 +96,10 @@ void start_detached(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    SpawnAttributes attr;
+    posix_spawnattr_setflags(attr.get(), POSIX_SPAWN_SETSID);
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ);
-    posix_spawnattr_destroy(&attr);
+    int rc = posix_spawnp(&pid, args[0], nullptr, attr.get(), args.data(), environ);
     if (rc != 0) throw std::system_error(rc, std::generic_category(), argv[0]);
     // Reap it in the background so it never lingers as a zombie.
     std::thread([pid] {
