@@ -102,11 +102,6 @@ std::vector<Sample> samples() {
     };
 }
 
-std::string tag(const RawTags& tags, const std::string& key) {
-    for (const auto& [k, v] : tags)
-        if (k == key) return std::holds_alternative<std::string>(v.v) ? std::get<std::string>(v.v) : "<value>";
-    return "<absent>";
-}
 
 TEST_F(Flows, CleanEveryFormatIntoAVerifiedCopy) {
     for (const auto& sample : samples()) {
@@ -139,8 +134,8 @@ TEST_F(Flows, CleanEveryFormatIntoAVerifiedCopy) {
         EXPECT_EQ(fs::last_write_time(original), mtime);
         if (std::string(sample.name) == "foto.jpg") {
             RawTags tags = exiftool.read(copy);
-            EXPECT_EQ(tag(tags, "ICC_Profile:ProfileDescription"), "Perfil Teste");
-            EXPECT_EQ(tag(tags, "IFD0:Orientation"), "Rotate 90 CW");
+            EXPECT_EQ(testing::tag_text(tags, "ICC_Profile:ProfileDescription"), "Perfil Teste");
+            EXPECT_EQ(testing::tag_text(tags, "IFD0:Orientation"), "Rotate 90 CW");
             EXPECT_EQ(testing::jpeg_pixels(testing::read_file(copy)),
                       testing::jpeg_pixels(testing::read_file(original)));
         }
@@ -208,25 +203,25 @@ TEST_F(Flows, EditRoundTrips) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Alterações aplicadas em doc_clean.pdf: author, title, producer\n");
     RawTags tags = exiftool.read(work / "doc_clean.pdf");
-    EXPECT_EQ(tag(tags, "PDF:Author"), "Ωmega 東京");
-    EXPECT_EQ(tag(tags, "PDF:Title"), "Novo título");
-    EXPECT_EQ(tag(tags, "PDF:Producer"), "<absent>");
+    EXPECT_EQ(testing::tag_text(tags, "PDF:Author"), "Ωmega 東京");
+    EXPECT_EQ(testing::tag_text(tags, "PDF:Title"), "Novo título");
+    EXPECT_EQ(testing::tag_text(tags, "PDF:Producer"), "<absent>");
 
     fs::path docx = work / "carta.docx";
     samples()[3].make(docx);
     r = run({"edit", docx.string(), "--set", "company=Nova S.A.", "--set", "manager=Duda", "-o", (work / "e.docx").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     tags = exiftool.read(work / "e.docx");
-    EXPECT_EQ(tag(tags, "XML:Company"), "Nova S.A.");
-    EXPECT_EQ(tag(tags, "XML:Manager"), "Duda");
+    EXPECT_EQ(testing::tag_text(tags, "XML:Company"), "Nova S.A.");
+    EXPECT_EQ(testing::tag_text(tags, "XML:Manager"), "Duda");
 
     fs::path jpg = work / "foto.jpg";
     samples()[0].make(jpg);
     r = run({"edit", jpg.string(), "--set", "copyright=Foto de teste"});
     ASSERT_EQ(r.status, 0) << r.err;
     tags = exiftool.read(work / "foto_clean.jpg");
-    EXPECT_EQ(tag(tags, "IFD0:Copyright"), "Foto de teste");
-    EXPECT_EQ(tag(tags, "XMP-dc:Rights"), "Foto de teste");
+    EXPECT_EQ(testing::tag_text(tags, "IFD0:Copyright"), "Foto de teste");
+    EXPECT_EQ(testing::tag_text(tags, "XMP-dc:Rights"), "Foto de teste");
     expect_nothing_left_behind();
 }
 
@@ -415,7 +410,7 @@ TEST_F(Flows, PdfKeywordsAreWrittenAndRemovedWithTheirXmpSubject) {
         auto r = run(args);
         ASSERT_EQ(r.status, 0) << r.err;
         RawTags tags = exiftool.read(out);
-        EXPECT_EQ(tag(tags, "XMP-dc:Subject") == "<value>" ? "<list>" : tag(tags, "XMP-dc:Subject"), c.subject);
+        EXPECT_EQ(testing::tag_text(tags, "XMP-dc:Subject") == "<value>" ? "<list>" : testing::tag_text(tags, "XMP-dc:Subject"), c.subject);
         EXPECT_EQ(testing::read_file(out).find("velho"), std::string::npos);
     }
     expect_nothing_left_behind();
