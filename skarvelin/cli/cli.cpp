@@ -112,11 +112,13 @@ void run_batch(const Services& services, const CommandLine& line, std::ostream& 
         out << render_batch_txt(result) << "\n";
 }
 
+using Handler = void (*)(const Services&, const CommandLine&, std::ostream&);
+constexpr std::pair<std::string_view, Handler> HANDLERS[] = {
+    {"analyze", run_analyze}, {"clean", run_clean}, {"edit", run_edit}, {"batch", run_batch}};
+
 void run_command(const Services& services, const CommandLine& line, std::ostream& out) {
-    if (line.cmd == "analyze") return run_analyze(services, line, out);
-    if (line.cmd == "clean") return run_clean(services, line, out);
-    if (line.cmd == "edit") return run_edit(services, line, out);
-    if (line.cmd == "batch") return run_batch(services, line, out);
+    for (const auto& [name, handler] : HANDLERS)
+        if (name == line.cmd) return handler(services, line, out);
     throw std::logic_error("unknown command " + line.cmd);
 }
 

@@ -12,7 +12,9 @@ constexpr const char* PROG = "skarvelin";
 constexpr const char* DESCRIPTION = "Inspeção e limpeza local de metadados.";
 constexpr const char* HELP_HELP = "mostra esta mensagem de ajuda e sai";
 
-enum class Dest { Json, Output, Out, Report, Set, Remove };
+// Where an option goes: Help and Version end the parse; Json is a flag; the
+// others take a value.
+enum class Dest { Help, Version, Json, Output, Out, Report, Set, Remove };
 
 // One option of a subcommand: its flags, where its value goes, the name shown
 // for the value (empty for a flag) and its help text.
@@ -123,7 +125,7 @@ ParseOutcome parse_command(const Command& cmd, const std::vector<std::string>& a
     CommandLine line;
     line.cmd = cmd.name;
     std::vector<Option> options = cmd.options;
-    options.insert(options.begin(), Option{{"-h", "--help"}, Dest::Json, "", HELP_HELP});
+    options.insert(options.begin(), Option{{"-h", "--help"}, Dest::Help, "", HELP_HELP});
     const Option* help_option = &options.front();
     std::vector<std::string> unknown;
     bool only_positionals = false;
@@ -173,7 +175,7 @@ ParseOutcome parse_command(const Command& cmd, const std::vector<std::string>& a
         }
         if (!option->takes_value()) {
             if (inline_value) return usage_error(cmd.name, "argumento " + option->flags.back() + ": não aceita valor");
-            line.json = true;
+            if (option->dest == Dest::Json) line.json = true;
             continue;
         }
         std::string value;
@@ -192,6 +194,8 @@ ParseOutcome parse_command(const Command& cmd, const std::vector<std::string>& a
             case Dest::Report: line.report = value; break;
             case Dest::Set: line.set.push_back(value); break;
             case Dest::Remove: line.remove.push_back(value); break;
+            case Dest::Help:
+            case Dest::Version:
             case Dest::Json: break;
         }
     }
@@ -244,8 +248,8 @@ std::string help_text(const std::string& level) {
 }
 
 ParseOutcome parse(const std::vector<std::string>& args) {
-    static const std::vector<Option> top = {{{"-h", "--help"}, Dest::Json, "", HELP_HELP},
-                                            {{"--version"}, Dest::Json, "", ""}};
+    static const std::vector<Option> top = {{{"-h", "--help"}, Dest::Help, "", HELP_HELP},
+                                            {{"--version"}, Dest::Version, "", ""}};
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "-h" || (arg.size() > 2 && arg.rfind("--", 0) == 0)) {
@@ -255,7 +259,7 @@ ParseOutcome parse(const std::vector<std::string>& args) {
                 return usage_error("", "argumentos não reconhecidos: " + arg);
             }
             const Option* o = std::get<const Option*>(match);
-            if (o == &top[0]) return ParserExit{0, help_text(""), ""};
+            if (o->dest == Dest::Help) return ParserExit{0, help_text(""), ""};
             return ParserExit{0, std::string(PROG) + " " + VERSION + "\n", ""};
         }
         if (arg.size() > 1 && arg[0] == '-') return usage_error("", "argumentos não reconhecidos: " + arg);
