@@ -84,9 +84,8 @@ void run_edit(const Services& services, const CommandLine& line, std::ostream& o
     std::optional<Path> output;
     if (line.output) output = Path(*line.output);
     EditResult result = services.editor->apply(*line.file, requests, output);
-    std::string keys;
-    for (const auto& key : result.applied) keys += (keys.empty() ? "" : ", ") + key;
-    out << "Alterações aplicadas em " << shown_name(result.output) << ": " << text::visible(keys) << "\n";
+    out << "Alterações aplicadas em " << shown_name(result.output) << ": " << text::visible(text::join(result.applied))
+        << "\n";
 }
 
 void run_batch(const Services& services, const CommandLine& line, std::ostream& out) {

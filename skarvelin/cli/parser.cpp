@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "container/version.hpp"
+#include "core/text.hpp"
 
 namespace skarvelin::cli {
 
@@ -68,9 +69,9 @@ const Command* find_command(const std::string& name) {
 }
 
 std::string choices() {
-    std::string out;
-    for (const auto& c : commands()) out += (out.empty() ? "" : ",") + c.name;
-    return "{" + out + "}";
+    std::vector<std::string> names;
+    for (const auto& c : commands()) names.push_back(c.name);
+    return "{" + text::join(names, ",") + "}";
 }
 
 std::string option_synopsis(const Option& o) {
@@ -116,9 +117,7 @@ std::variant<const Option*, std::string> match_long(const std::vector<Option>& o
             }
     if (hits.size() == 1) return hits.front();
     if (hits.empty()) return std::string();
-    std::string list;
-    for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
-    return "opção ambígua: " + name + " pode corresponder a " + list;
+    return "opção ambígua: " + name + " pode corresponder a " + text::join(names);
 }
 
 ParseOutcome parse_command(const Command& cmd, const std::vector<std::string>& args) {
@@ -184,9 +183,7 @@ ParseOutcome parse_command(const Command& cmd, const std::vector<std::string>& a
         } else if (i + 1 < args.size() && !(args[i + 1].size() > 1 && args[i + 1][0] == '-')) {
             value = args[++i];
         } else {
-            std::string flags;
-            for (const auto& f : option->flags) flags += (flags.empty() ? "" : "/") + f;
-            return usage_error(cmd.name, "argumento " + flags + ": esperava um valor");
+            return usage_error(cmd.name, "argumento " + text::join(option->flags, "/") + ": esperava um valor");
         }
         switch (option->dest) {
             case Dest::Output: line.output = value; break;
@@ -202,9 +199,7 @@ ParseOutcome parse_command(const Command& cmd, const std::vector<std::string>& a
     if (!cmd.positional.empty() && !positional)
         return usage_error(cmd.name, "os seguintes argumentos são obrigatórios: " + cmd.positional);
     if (!unknown.empty()) {
-        std::string list;
-        for (const auto& u : unknown) list += (list.empty() ? "" : " ") + u;
-        return usage_error("", "argumentos não reconhecidos: " + list);
+        return usage_error("", "argumentos não reconhecidos: " + text::join(unknown, " "));
     }
     if (cmd.positional == "file") line.file = positional;
     if (cmd.positional == "folder") line.folder = positional;

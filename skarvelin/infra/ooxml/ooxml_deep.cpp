@@ -6,6 +6,7 @@
 
 #include "core/errors.hpp"
 #include "core/regex.hpp"
+#include "core/text.hpp"
 #include "infra/images/picture_metadata.hpp"
 #include "infra/ooxml/ooxml_adapter.hpp"
 #include "infra/xml/xml_patch.hpp"
@@ -272,9 +273,7 @@ std::string resolve_target(const std::string& rels_part, const std::string& targ
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
-    std::string out;
-    for (const auto& p : parts) out += (out.empty() ? "" : "/") + p;
-    return out;
+    return text::join(parts, "/");
 }
 
 void drop_part(zip::Archive& package, const std::string& part) {
