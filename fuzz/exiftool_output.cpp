@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         result.file.path = "/tmp/arquivo";
         result.file.format = format;
         result.fields = classify(tags, format);
-        std::string report = render_analysis_txt(result);
+        std::string report = render_analysis_txt(result, [] { return std::string("2026-01-01 00:00:00"); });
         // Nothing from the file may drive the terminal.
         for (unsigned char c : report)
             if ((c < 0x20 && c != '\n') || c == 0x7f) __builtin_trap();

@@ -10,7 +10,8 @@
 #include "container/services.hpp"
 #include "core/errors.hpp"
 #include "core/reports.hpp"
-#include "core/same_file.hpp"
+#include "infra/filesystem/same_file.hpp"
+#include "infra/platform/platform.hpp"
 #include "core/text.hpp"
 #include "infra/platform/interrupts.hpp"
 #include "infra/logging/logger.hpp"
@@ -24,7 +25,7 @@ void run_analyze(const Services& services, const CommandLine& line, std::ostream
     if (line.json)
         out << analysis_json(result);
     else
-        out << render_analysis_txt(result) << "\n";
+        out << render_analysis_txt(result, local_now) << "\n";
 }
 
 constexpr const char* REPORT_OVER_FILE =
@@ -64,7 +65,7 @@ void run_clean(const Services& services, const CommandLine& line, std::ostream& 
     out << result.removed.size() << " campos removidos (" << result.removed_identifying_count()
         << " potencialmente identificáveis). Verificação pós-limpeza: " << value(result.status) << ".\n";
     out.flush();
-    if (line.report) write_report(*line.report, render_sanitization_txt(result));
+    if (line.report) write_report(*line.report, render_sanitization_txt(result, local_now));
 }
 
 std::vector<EditRequest> edit_requests(const CommandLine& line) {
@@ -106,9 +107,9 @@ void run_batch(const Services& services, const CommandLine& line, std::ostream& 
     };
     BatchResult result = services.runner->run(scan, progress, nullptr, output_dir);
     if (line.report)
-        write_report(*line.report, render_batch_txt(result));
+        write_report(*line.report, render_batch_txt(result, local_now));
     else
-        out << render_batch_txt(result) << "\n";
+        out << render_batch_txt(result, local_now) << "\n";
 }
 
 using Handler = void (*)(const Services&, const CommandLine&, std::ostream&);

@@ -108,9 +108,9 @@ AnalysisResult Analyzer::analyze(const Path& path) const {
     result.file.path = resolved;
     result.file.format = format;
     // The file may vanish while it is being read (a folder changing under a batch).
-    std::error_code ec;
-    result.file.size = std::filesystem::file_size(resolved, ec);
-    if (ec) throw FileAccessError("Arquivo não encontrado: " + resolved.filename().string());
+    auto size = fs_.file_size(resolved);
+    if (!size) throw FileAccessError("Arquivo não encontrado: " + resolved.filename().string());
+    result.file.size = *size;
     for (const auto& [tag, value] : raw) {
         if (tag == "File:MIMEType") {
             result.file.mime = display(value);

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <thread>
-#include <filesystem>
 #include <set>
 
 #include "core/errors.hpp"
@@ -13,8 +12,6 @@
 #include "core/text.hpp"
 
 namespace skarvelin {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -40,43 +37,35 @@ bool inside(const Path& path, const Path& root) {
 
 // A link is followed only while its target stays inside the scanned tree:
 // otherwise a file from elsewhere would be copied into the output folder.
-bool points_outside(const Path& path, const Path& root) {
-    std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(path, ec))) return false;
-    Path target = fs::canonical(path, ec);
-    return ec || !inside(target, root);
+bool points_outside(const FolderEntry& entry, const Path& root) {
+    return entry.is_link && (!entry.link_target || !inside(*entry.link_target, root));
 }
 
-void visit(const Path& folder, const Path& root, bool recursive, std::vector<BatchItem>& items) {
-    std::vector<std::string> folders, files;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) {
+void visit(const FileSystemPort& fs, const Path& folder, const Path& root, bool recursive,
+           std::vector<BatchItem>& items) {
+    std::vector<FolderEntry> entries;
+    try {
+        entries = fs.list_folder(folder);
+    } catch (const std::filesystem::filesystem_error&) {
         if (folder == root)
             throw FileAccessError("Pasta sem permissão de leitura: " + folder.filename().string(),
-                                  std::make_exception_ptr(fs::filesystem_error("scan", folder, ec)));
+                                  std::current_exception());
         // Listed, so the user learns that part of the tree was not processed.
         items.push_back(ignored(folder, "Pasta sem permissão de leitura"));
         return;
     }
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        std::string name = it->path().filename().string();
-        std::error_code type_ec;
-        if (it->is_directory(type_ec) && !it->is_symlink(type_ec)) {
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    std::vector<std::string> folders;
+    for (const auto& entry : entries) {
+        const std::string& name = entry.name;
+        if (entry.is_folder) {
             if (name.rfind('.', 0) != 0 && !is_output_folder(name)) folders.push_back(name);
-        } else {
-            files.push_back(name);
+            continue;
         }
-    }
-    std::sort(folders.begin(), folders.end());
-    std::sort(files.begin(), files.end());
-    for (const auto& name : files) {
         if (name.rfind('.', 0) == 0 || SKIPPED_NAMES.count(text::to_lower(name))) continue;
         Path path = folder / name;
-        std::error_code type_ec;
-        if (!fs::is_regular_file(path, type_ec)) continue;
-        if (points_outside(path, root)) {
+        if (!entry.is_file) continue;
+        if (points_outside(entry, root)) {
             items.push_back(ignored(path, "Link para fora da pasta analisada"));
             continue;
         }
@@ -91,31 +80,17 @@ void visit(const Path& folder, const Path& root, bool recursive, std::vector<Bat
             items.push_back({path, format, BatchItemStatus::PENDING, std::nullopt, "", ""});
     }
     if (recursive)
-        for (const auto& name : folders) visit(folder / name, root, recursive, items);
+        for (const auto& name : folders) visit(fs, folder / name, root, recursive, items);
 }
-
-Path free_name(const Path& folder, const std::string& name) {
-    Path candidate = folder / name;
-    std::error_code ec;
-    if (!fs::exists(candidate, ec)) return candidate;
-    auto [stem, ext] = split_name(name);
-    for (unsigned long n = 2;; ++n) {
-        candidate = folder / (stem + " (" + std::to_string(n) + ")" + ext);
-        if (!fs::exists(candidate, ec)) return candidate;
-    }
-}
-
 
 }  // namespace
 
 BatchScan BatchScanner::scan(const Path& root, bool recursive) const {
-    std::error_code ec;
-    Path resolved = fs::weakly_canonical(fs::absolute(root), ec);
-    if (ec) resolved = fs::absolute(root).lexically_normal();
-    if (!fs::is_directory(resolved, ec)) throw NotAFolderError(resolved.string());
+    Path resolved = fs_.resolve(root);
+    if (!fs_.is_folder(resolved)) throw NotAFolderError(resolved.string());
     BatchScan scan;
     scan.root = resolved;
-    visit(resolved, resolved, recursive, scan.items);
+    visit(fs_, resolved, resolved, recursive, scan.items);
     return scan;
 }
 
@@ -137,8 +112,8 @@ void BatchRunner::process(BatchItem& item, const Path& root, const Path& output_
     Path relative = item.path.lexically_relative(root);
     Path target_folder = output_dir / relative.parent_path();
     std::lock_guard lock(publish_mutex_);
-    fs::create_directories(target_folder);
-    Path destination = free_name(target_folder, item.path.filename().string());
+    fs_.create_folders(target_folder);
+    Path destination = fs_.free_name(target_folder, item.path.filename().string());
     SanitizationResult saved = pending.save(destination);
     item.output = saved.output;
     item.status = BatchItemStatus::CLEANED;
@@ -195,11 +170,9 @@ struct RunState {
     int office_in_flight = 0;
 };
 
-std::uint64_t office_size(const BatchItem& item) {
+std::uint64_t office_size(const FileSystemPort& fs, const BatchItem& item) {
     if (!item.format || !is_ooxml(*item.format)) return 0;
-    std::error_code ec;
-    auto size = fs::file_size(item.path, ec);
-    return ec ? 0 : size;
+    return fs.file_size(item.path).value_or(0);
 }
 
 }  // namespace
@@ -216,7 +189,7 @@ BatchResult BatchRunner::run(const BatchScan& scan, const ProgressCallback& prog
     if (total == 0) return result;
 
     if (output_dir) {
-        fs::create_directories(*output_dir);
+        fs_.create_folders(*output_dir);
         result.output_dir = *output_dir;
     } else {
         result.output_dir = fs_.unique_dir(scan.root, OUTPUT_DIR_NAME);
@@ -242,7 +215,7 @@ BatchResult BatchRunner::run(const BatchScan& scan, const ProgressCallback& prog
                 std::unique_lock lock(state.mutex);
                 if (state.stop || state.next >= supported.size()) return;
                 index = state.next;
-                bytes = office_size(*supported[index]);
+                bytes = office_size(fs_, *supported[index]);
                 // Office documents share a memory budget; one alone always fits.
                 state.changed.wait(lock, [&] {
                     return state.stop || state.office_in_flight == 0 ||

@@ -7,7 +7,6 @@
 #include "core/naming.hpp"
 #include "core/regex.hpp"
 #include "core/registry.hpp"
-#include "core/same_file.hpp"
 #include "core/text.hpp"
 
 namespace skarvelin {
@@ -103,7 +102,7 @@ EditResult Editor::apply(const Path& path, const std::vector<EditRequest>& reque
     for (const auto& r : requests) validate(format, r);
     const Path source = before.file.path;
     const Path destination = output ? *output : fs_.clean_output_path(source);
-    if (is_same_file(destination, source))
+    if (fs_.same_file(destination, source))
         throw SanitizeFailedError("O destino não pode ser o próprio arquivo original.");
     check_output_name(destination.filename().string());
     try {

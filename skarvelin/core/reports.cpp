@@ -1,7 +1,6 @@
 #include "core/reports.hpp"
 
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 #include "core/display.hpp"
@@ -69,15 +68,6 @@ std::string join(const Lines& lines) {
 }
 
 }  // namespace
-
-std::string local_now() {
-    std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
-    return buf;
-}
 
 std::string size_text(std::uint64_t bytes) {
     static const char* units[] = {"B", "KB", "MB", "GB"};

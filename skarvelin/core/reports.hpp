@@ -6,13 +6,12 @@
 
 #include "core/models.hpp"
 
-// Plain-text reports in Brazilian Portuguese. Rendering is pure apart from the
-// clock, which callers may replace.
+// Plain-text reports in Brazilian Portuguese. Rendering is pure: the date
+// comes from the clock the caller passes (local_now from the platform layer).
 namespace skarvelin {
 
+// Gives the date and time of a report as "%Y-%m-%d %H:%M:%S".
 using ReportClock = std::function<std::string()>;
-// The local date and time as "%Y-%m-%d %H:%M:%S".
-std::string local_now();
 
 inline constexpr const char* FOOTER =
     "Processado 100% localmente pelo Skarvelin. Seus arquivos não saem deste dispositivo.";
@@ -20,8 +19,8 @@ inline constexpr const char* FOOTER =
 std::string size_text(std::uint64_t bytes);
 std::string_view status_label(BatchItemStatus status);
 
-std::string render_analysis_txt(const AnalysisResult& result, const ReportClock& now = local_now);
-std::string render_sanitization_txt(const SanitizationResult& result, const ReportClock& now = local_now);
-std::string render_batch_txt(const BatchResult& result, const ReportClock& now = local_now);
+std::string render_analysis_txt(const AnalysisResult& result, const ReportClock& now);
+std::string render_sanitization_txt(const SanitizationResult& result, const ReportClock& now);
+std::string render_batch_txt(const BatchResult& result, const ReportClock& now);
 
 }  // namespace skarvelin

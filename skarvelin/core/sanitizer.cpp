@@ -6,7 +6,6 @@
 #include "core/naming.hpp"
 #include "core/text.hpp"
 #include "core/registry.hpp"
-#include "core/same_file.hpp"
 #include "core/verifier.hpp"
 
 namespace skarvelin {
@@ -51,7 +50,7 @@ void PendingSanitization::discard() {
 
 SanitizationResult PendingSanitization::save(const Path& destination) {
     if (done_) throw SanitizeFailedError("Esta limpeza já foi concluída ou descartada.");
-    if (is_same_file(destination, result_.original))
+    if (fs_->same_file(destination, result_.original))
         throw SanitizeFailedError("O destino não pode ser o próprio arquivo original.");
     check_output_name(destination.filename().string());
     struct DiscardOnExit {
@@ -62,8 +61,7 @@ SanitizationResult PendingSanitization::save(const Path& destination) {
     std::string expected = fs_->sha256(result_.output);
     Path published = fs_->publish(result_.output, destination, expected);
     if (fs_->sha256(published) != expected) {
-        std::error_code ec;
-        std::filesystem::remove(published, ec);
+        fs_->remove_file(published);
         throw VerificationFailedError("O arquivo gravado difere da cópia verificada.");
     }
     SanitizationResult saved = result_;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/models.hpp"
 #include "core/ports/staged.hpp"
@@ -9,7 +12,17 @@
 
 namespace skarvelin {
 
-// The core's file-system operations. The real implementation is LocalFileSystem.
+// One entry of a folder, as a scan sees it.
+struct FolderEntry {
+    std::string name;
+    bool is_folder = false;  // a folder itself, not a link to one
+    bool is_file = false;    // a regular file, links followed
+    bool is_link = false;
+    std::optional<Path> link_target;  // where a link leads, resolved; absent when it leads nowhere
+};
+
+// The core's file-system operations: the core reaches the disk only through
+// them. The real implementation is LocalFileSystem.
 class FileSystemPort {
 public:
     virtual ~FileSystemPort() = default;
@@ -36,6 +49,25 @@ public:
     virtual Path unique_dir(const Path& parent, const std::string& name) const = 0;
     // 64 lower-case hexadecimal digits.
     virtual std::string sha256(const Path& path) const = 0;
+
+    // The entries of a folder, in no particular order. Throws
+    // std::filesystem::filesystem_error when the folder cannot be read.
+    virtual std::vector<FolderEntry> list_folder(const Path& folder) const = 0;
+    // Absolute, with links resolved as far as the path exists.
+    virtual Path resolve(const Path& path) const = 0;
+    virtual bool is_folder(const Path& path) const = 0;
+    // Creates the folder and its parents; an existing folder is fine.
+    // Throws std::filesystem::filesystem_error.
+    virtual void create_folders(const Path& folder) const = 0;
+    // folder/name when nothing has that name, else "{stem} (2){ext}", " (3)"…
+    virtual Path free_name(const Path& folder, const std::string& name) const = 0;
+    // The size of a file, absent when it cannot be read (it vanished).
+    virtual std::optional<std::uint64_t> file_size(const Path& path) const = 0;
+    // True when both name one file: the same resolved path, or the same
+    // device and inode (hard links, bind mounts, case-insensitive names).
+    virtual bool same_file(const Path& a, const Path& b) const = 0;
+    // Removes a file; best effort, never fails.
+    virtual void remove_file(const Path& path) const = 0;
 };
 
 }  // namespace skarvelin

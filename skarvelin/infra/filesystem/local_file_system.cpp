@@ -1,5 +1,6 @@
 #include "infra/filesystem/local_file_system.hpp"
 
+#include "infra/filesystem/same_file.hpp"
 #include "infra/platform/posix_handles.hpp"
 
 #include <fcntl.h>
@@ -284,14 +285,7 @@ std::string LocalFileSystem::clean_name(const Path& source, const std::string& s
 }
 
 Path LocalFileSystem::clean_output_path(const Path& source, const std::string& suffix) const {
-    Path folder = source.parent_path();
-    Path candidate = folder / clean_name(source, suffix);
-    if (!exists_following_links(candidate)) return candidate;
-    auto [stem, ext] = split_name(source.filename().string());
-    for (unsigned long n = 2;; ++n) {
-        candidate = folder / (stem + suffix + " (" + std::to_string(n) + ")" + ext);
-        if (!exists_following_links(candidate)) return candidate;
-    }
+    return free_name(source.parent_path(), clean_name(source, suffix));
 }
 
 std::unique_ptr<Staged> LocalFileSystem::stage(const Path& source, const Path& destination) const {
@@ -356,5 +350,66 @@ Path LocalFileSystem::unique_dir(const Path& parent, const std::string& name) co
 }
 
 std::string LocalFileSystem::sha256(const Path& path) const { return crypto::sha256_file_hex(path); }
+
+std::vector<FolderEntry> LocalFileSystem::list_folder(const Path& folder) const {
+    std::vector<FolderEntry> entries;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) throw fs::filesystem_error("scan", folder, ec);
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        FolderEntry entry;
+        entry.name = it->path().filename().string();
+        std::error_code type_ec;
+        entry.is_link = it->is_symlink(type_ec);
+        entry.is_folder = it->is_directory(type_ec) && !entry.is_link;
+        entry.is_file = fs::is_regular_file(it->path(), type_ec);
+        if (entry.is_link) {
+            std::error_code link_ec;
+            Path target = fs::canonical(it->path(), link_ec);
+            if (!link_ec) entry.link_target = target;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+Path LocalFileSystem::resolve(const Path& path) const {
+    std::error_code ec;
+    Path resolved = fs::weakly_canonical(fs::absolute(path), ec);
+    return ec ? fs::absolute(path).lexically_normal() : resolved;
+}
+
+bool LocalFileSystem::is_folder(const Path& path) const {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+void LocalFileSystem::create_folders(const Path& folder) const { fs::create_directories(folder); }
+
+// The one free-name rule: " (n)" before the extension.
+Path LocalFileSystem::free_name(const Path& folder, const std::string& name) const {
+    Path candidate = folder / name;
+    if (!exists_following_links(candidate)) return candidate;
+    auto [stem, ext] = split_name(name);
+    for (unsigned long n = 2;; ++n) {
+        candidate = folder / (stem + " (" + std::to_string(n) + ")" + ext);
+        if (!exists_following_links(candidate)) return candidate;
+    }
+}
+
+std::optional<std::uint64_t> LocalFileSystem::file_size(const Path& path) const {
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    if (ec) return std::nullopt;
+    return size;
+}
+
+bool LocalFileSystem::same_file(const Path& a, const Path& b) const { return is_same_file(a, b); }
+
+void LocalFileSystem::remove_file(const Path& path) const {
+    std::error_code ec;
+    fs::remove(path, ec);
+}
 
 }  // namespace skarvelin

@@ -62,6 +62,14 @@ public:
                  const std::string& expected_sha256 = "") const override;
     Path unique_dir(const Path& parent, const std::string& name) const override;
     std::string sha256(const Path& path) const override;
+    std::vector<FolderEntry> list_folder(const Path& folder) const override;
+    Path resolve(const Path& path) const override;
+    bool is_folder(const Path& path) const override;
+    void create_folders(const Path& folder) const override;
+    Path free_name(const Path& folder, const std::string& name) const override;
+    std::optional<std::uint64_t> file_size(const Path& path) const override;
+    bool same_file(const Path& a, const Path& b) const override;
+    void remove_file(const Path& path) const override;
 };
 
 // Copies bytes and permission bits (owner-write added), nothing else.

@@ -1,5 +1,7 @@
 #include "infra/platform/platform.hpp"
 
+#include <ctime>
+
 #include "infra/platform/posix_handles.hpp"
 
 #include <pwd.h>
@@ -110,5 +112,14 @@ void start_detached(const std::vector<std::string>& argv) {
 
 void reveal(const fs::path& path) { start_detached(reveal_command(current_platform(), path)); }
 void open_file(const fs::path& path) { start_detached(open_command(current_platform(), path)); }
+
+std::string local_now() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
+    return buf;
+}
 
 }  // namespace skarvelin

@@ -37,4 +37,7 @@ void start_detached(const std::vector<std::string>& argv);
 void reveal(const std::filesystem::path& path);
 void open_file(const std::filesystem::path& path);
 
+// The local date and time as "%Y-%m-%d %H:%M:%S", the clock of reports.
+std::string local_now();
+
 }  // namespace skarvelin

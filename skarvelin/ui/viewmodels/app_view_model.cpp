@@ -456,11 +456,11 @@ void AppViewModel::exportReport() {
     std::string stem;
     Path folder;  // the dialog opens beside the user's file
     if (result_) {
-        text = render_sanitization_txt(*result_);
+        text = render_sanitization_txt(*result_, local_now);
         stem = split_name(result_->output.filename().string()).first;
         folder = result_->original.parent_path();
     } else if (analysis_) {
-        text = render_analysis_txt(*analysis_);
+        text = render_analysis_txt(*analysis_, local_now);
         stem = split_name(analysis_->file.name()).first;
         folder = analysis_->file.path.parent_path();
     } else {
@@ -643,7 +643,7 @@ void AppViewModel::exportBatchReport() {
     const Path& root = batch_result_->root;
     auto chosen = dialogs_->save_file("Exportar relatório do lote",
                                       from_path(root / ("relatorio_lote_" + root.filename().string() + ".txt")));
-    if (chosen) write_report(*chosen, render_batch_txt(*batch_result_));
+    if (chosen) write_report(*chosen, render_batch_txt(*batch_result_, local_now));
 }
 
 void AppViewModel::revealBatchFolder() {

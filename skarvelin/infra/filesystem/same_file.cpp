@@ -1,4 +1,4 @@
-#include "core/same_file.hpp"
+#include "infra/filesystem/same_file.hpp"
 
 #include <filesystem>
 #include <system_error>
