@@ -77,17 +77,14 @@ TagWrites Editor::image_tags(const std::vector<EditRequest>& requests) {
 }
 
 void Editor::write(const Path& copy, Format format, const std::vector<EditRequest>& requests) const {
-    switch (format) {
-        case Format::PDF:
+    switch (format_row(format).writer) {
+        case Writer::Pdf:
             pdf_.write_info(copy, key_values(requests));
             return;
-        case Format::DOCX:
-        case Format::XLSX:
-        case Format::PPTX:
+        case Writer::Ooxml:
             ooxml_.write(copy, key_values(requests));
             return;
-        case Format::JPEG:
-        case Format::PNG:
+        case Writer::Image:
             image_writer_.write_tags(copy, image_tags(requests));
             return;
     }

@@ -1,46 +1,13 @@
 #include "core/models.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "core/text.hpp"
 
 namespace skarvelin {
 
 namespace {
-
-// Format table: member, string value, label, OOXML, image.
-struct FormatRow {
-    Format format;
-    std::string_view value;
-    std::string_view label;
-    bool ooxml;
-    bool image;
-};
-constexpr FormatRow FORMAT_ROWS[] = {
-    {Format::PDF, "pdf", "PDF", false, false},    {Format::DOCX, "docx", "DOCX", true, false},
-    {Format::XLSX, "xlsx", "XLSX", true, false},  {Format::PPTX, "pptx", "PPTX", true, false},
-    {Format::JPEG, "jpeg", "JPEG", false, true},  {Format::PNG, "png", "PNG", false, true},
-};
-
-const FormatRow& row(Format f) { return FORMAT_ROWS[static_cast<int>(f)]; }
-
-// Templates, macro-enabled documents and shows are their base format: the
-// same package, cleaned the same way, keeping their own extension.
-constexpr std::pair<std::string_view, Format> EXTENSION_MAP[] = {
-    {"pdf", Format::PDF},   {"docx", Format::DOCX}, {"docm", Format::DOCX}, {"dotx", Format::DOCX},
-    {"dotm", Format::DOCX}, {"xlsx", Format::XLSX}, {"xlsm", Format::XLSX}, {"xltx", Format::XLSX},
-    {"xltm", Format::XLSX}, {"pptx", Format::PPTX}, {"pptm", Format::PPTX}, {"ppsx", Format::PPTX},
-    {"ppsm", Format::PPTX}, {"potx", Format::PPTX}, {"potm", Format::PPTX}, {"jpg", Format::JPEG},
-    {"jpeg", Format::JPEG}, {"png", Format::PNG},
-};
-
-constexpr std::pair<std::string_view, Format> FILETYPE_MAP[] = {
-    {"PDF", Format::PDF},   {"DOCX", Format::DOCX}, {"DOCM", Format::DOCX}, {"DOTX", Format::DOCX},
-    {"DOTM", Format::DOCX}, {"XLSX", Format::XLSX}, {"XLSM", Format::XLSX}, {"XLTX", Format::XLSX},
-    {"XLTM", Format::XLSX}, {"PPTX", Format::PPTX}, {"PPTM", Format::PPTX}, {"PPSX", Format::PPTX},
-    {"PPSM", Format::PPTX}, {"POTX", Format::PPTX}, {"POTM", Format::PPTX}, {"JPEG", Format::JPEG},
-    {"PNG", Format::PNG},
-};
 
 constexpr std::string_view CATEGORY_VALUES[] = {"identifying", "location", "dates", "descriptive",
                                                 "technical"};
@@ -59,16 +26,39 @@ constexpr std::string_view BATCH_VALUES[] = {"pending",   "processing", "cleaned
 
 }  // namespace
 
-std::string_view value(Format f) { return row(f).value; }
+// Templates, macro-enabled documents and shows are their base format: the
+// same package, cleaned the same way, keeping their own extension.
+const std::vector<FormatRow>& FORMAT_ROWS() {
+    static const std::vector<FormatRow> rows = {
+        {Format::PDF, "pdf", "PDF", "application/pdf", Writer::Pdf, {"pdf"}, {"PDF"}},
+        {Format::DOCX, "docx", "DOCX", "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+         Writer::Ooxml, {"docx", "docm", "dotx", "dotm"}, {"DOCX", "DOCM", "DOTX", "DOTM"}},
+        {Format::XLSX, "xlsx", "XLSX", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+         Writer::Ooxml, {"xlsx", "xlsm", "xltx", "xltm"}, {"XLSX", "XLSM", "XLTX", "XLTM"}},
+        {Format::PPTX, "pptx", "PPTX", "application/vnd.openxmlformats-officedocument.presentationml.presentation",
+         Writer::Ooxml, {"pptx", "pptm", "ppsx", "ppsm", "potx", "potm"}, {"PPTX", "PPTM", "PPSX", "PPSM", "POTX", "POTM"}},
+        {Format::JPEG, "jpeg", "JPEG", "image/jpeg", Writer::Image, {"jpg", "jpeg"}, {"JPEG"}},
+        {Format::PNG, "png", "PNG", "image/png", Writer::Image, {"png"}, {"PNG"}},
+    };
+    return rows;
+}
+
+const FormatRow& format_row(Format f) {
+    for (const auto& row : FORMAT_ROWS())
+        if (row.format == f) return row;
+    throw std::logic_error("format without a row");
+}
+
+std::string_view value(Format f) { return format_row(f).value; }
 std::string_view value(Category c) { return CATEGORY_VALUES[static_cast<int>(c)]; }
 std::string_view value(Sensitivity s) { return SENSITIVITY_VALUES[static_cast<int>(s)]; }
 std::string_view value(Severity s) { return SEVERITY_VALUES[static_cast<int>(s)]; }
 std::string_view value(SanitizeStatus s) { return SANITIZE_VALUES[static_cast<int>(s)]; }
 std::string_view value(BatchItemStatus s) { return BATCH_VALUES[static_cast<int>(s)]; }
 
-std::string_view label(Format f) { return row(f).label; }
-bool is_ooxml(Format f) { return row(f).ooxml; }
-bool is_image(Format f) { return row(f).image; }
+std::string_view label(Format f) { return format_row(f).label; }
+bool is_ooxml(Format f) { return format_row(f).writer == Writer::Ooxml; }
+bool is_image(Format f) { return format_row(f).writer == Writer::Image; }
 
 RawTags text_tags(const std::vector<std::pair<std::string, std::vector<std::string>>>& found) {
     RawTags tags;
@@ -84,16 +74,18 @@ std::optional<Format> format_from_extension(std::string_view ext) {
     std::string lowered = text::to_lower(ext);
     std::string_view rest = lowered;
     while (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
-    for (const auto& [key, format] : EXTENSION_MAP)
-        if (key == rest) return format;
+    for (const auto& row : FORMAT_ROWS())
+        for (auto extension : row.extensions)
+            if (extension == rest) return row.format;
     return std::nullopt;
 }
 
 std::optional<Format> format_from_exiftool_filetype(const std::optional<std::string>& filetype) {
     if (!filetype || filetype->empty()) return std::nullopt;
     std::string upper = text::to_upper(*filetype);
-    for (const auto& [key, format] : FILETYPE_MAP)
-        if (key == upper) return format;
+    for (const auto& row : FORMAT_ROWS())
+        for (auto type : row.exiftool_types)
+            if (type == upper) return row.format;
     return std::nullopt;
 }
 

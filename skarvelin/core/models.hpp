@@ -41,6 +41,24 @@ std::string_view value(Severity s);
 std::string_view value(SanitizeStatus s);
 std::string_view value(BatchItemStatus s);
 
+// Which port changes a format's copies: the image writer (ExifTool), the
+// Office adapter or the PDF rewriter. Cleaning and editing dispatch on it.
+enum class Writer { Image, Ooxml, Pdf };
+
+// One row per format: adding a format is a row here, its policies in the
+// registry and, for a new kind of file, a writer.
+struct FormatRow {
+    Format format;
+    std::string_view value;                         // as written to JSON and progress lines
+    std::string_view label;                         // as shown
+    std::string_view mime;
+    Writer writer;
+    std::vector<std::string_view> extensions;       // lower case, without the dot
+    std::vector<std::string_view> exiftool_types;   // ExifTool's FileType values
+};
+const std::vector<FormatRow>& FORMAT_ROWS();
+const FormatRow& format_row(Format f);
+
 std::string_view label(Format f);
 bool is_ooxml(Format f);
 bool is_image(Format f);

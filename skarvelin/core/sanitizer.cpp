@@ -70,17 +70,14 @@ SanitizationResult PendingSanitization::save(const Path& destination) {
 }
 
 void Sanitizer::strip(const Path& copy, Format format) const {
-    switch (format) {
-        case Format::PDF:
+    switch (format_row(format).writer) {
+        case Writer::Pdf:
             pdf_.strip_all(copy);
             return;
-        case Format::DOCX:
-        case Format::XLSX:
-        case Format::PPTX:
+        case Writer::Ooxml:
             ooxml_.sanitize(copy, registry::removable_keys(format));
             return;
-        case Format::JPEG:
-        case Format::PNG:
+        case Writer::Image:
             image_writer_.strip_all(copy, true, true);
             return;
     }
@@ -98,7 +95,7 @@ PendingSanitization Sanitizer::sanitize_to_temp(const Path& path, const std::opt
         strip(temp, format);
         AnalysisResult after = analyzer_.analyze(temp);
         LeakSearch search;
-        if (format == Format::PDF)
+        if (format_row(format).writer == Writer::Pdf)
             search = [&](const std::vector<std::string>& needles) { return pdf_.find_texts(temp, needles); };
         Verification v = verify(before, after, search, registry::removable_keys(format));
         // Names fields, never values: this text reaches the log.

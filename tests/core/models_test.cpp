@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace skarvelin {
 namespace {
 
@@ -41,6 +43,25 @@ MetadataField field(std::string key, Category c, Sensitivity s = Sensitivity::CO
     f.category = c;
     f.sensitivity = s;
     return f;
+}
+
+TEST(Format, EveryFormatIsOneRow) {
+    std::set<Format> seen;
+    std::set<std::string_view> extensions, types;
+    for (const auto& row : FORMAT_ROWS()) {
+        SCOPED_TRACE(std::string(row.value));
+        EXPECT_TRUE(seen.insert(row.format).second);
+        EXPECT_EQ(&format_row(row.format), &row);
+        EXPECT_FALSE(row.mime.empty());
+        ASSERT_FALSE(row.extensions.empty());
+        ASSERT_FALSE(row.exiftool_types.empty());
+        // An extension or a file type names one format only.
+        for (auto e : row.extensions) EXPECT_TRUE(extensions.insert(e).second) << e;
+        for (auto t : row.exiftool_types) EXPECT_TRUE(types.insert(t).second) << t;
+        EXPECT_EQ(format_from_extension(row.extensions.front()), row.format);
+        EXPECT_EQ(format_from_exiftool_filetype(std::string(row.exiftool_types.front())), row.format);
+    }
+    EXPECT_EQ(seen.size(), ALL_FORMATS.size());
 }
 
 TEST(AnalysisResult, EmptyAnalysisCountsZerosAndNeedsNoCleaning) {

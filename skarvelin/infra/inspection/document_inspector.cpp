@@ -6,15 +6,12 @@
 namespace skarvelin {
 
 RawTags DocumentInspector::inspect(const Path& path, Format format) const {
-    switch (format) {
-        case Format::DOCX:
-        case Format::XLSX:
-        case Format::PPTX:
+    switch (format_row(format).writer) {
+        case Writer::Ooxml:
             return ooxml_.inspect(path);
-        case Format::PDF:
+        case Writer::Pdf:
             return pdf_.inspect(path);
-        case Format::JPEG:
-        case Format::PNG:
+        case Writer::Image:
             break;
     }
     return {};

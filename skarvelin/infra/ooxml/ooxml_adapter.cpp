@@ -161,8 +161,9 @@ constexpr int MAX_NESTING = 3;
 // everything any of them can lose.
 std::set<std::string> nested_keys(const std::set<std::string>& remove_keys) {
     std::set<std::string> keys = remove_keys;
-    for (Format f : {Format::DOCX, Format::XLSX, Format::PPTX})
-        for (const auto& key : registry::removable_keys(f)) keys.insert(key);
+    for (const auto& row : FORMAT_ROWS())
+        if (row.writer == Writer::Ooxml)
+            for (const auto& key : registry::removable_keys(row.format)) keys.insert(key);
     return keys;
 }
 

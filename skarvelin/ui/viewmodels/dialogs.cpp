@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 
+#include "core/models.hpp"
+
 namespace skarvelin::ui {
 
 namespace {
@@ -20,10 +22,11 @@ QString clean_file_filter(const QString& extension) {
 }
 
 std::optional<QString> NativeDialogs::open_file(const QString& title) {
-    return answer(QFileDialog::getOpenFileName(
-        nullptr, title, QString(),
-        QStringLiteral("Documentos e imagens (*.pdf *.docx *.docm *.dotx *.dotm *.xlsx *.xlsm *.xltx *.xltm *.pptx "
-                       "*.pptm *.ppsx *.ppsm *.potx *.potm *.jpg *.jpeg *.png)")));
+    QStringList patterns;
+    for (const auto& row : FORMAT_ROWS())
+        for (auto extension : row.extensions) patterns << "*." + QString::fromLatin1(extension.data(), extension.size());
+    return answer(QFileDialog::getOpenFileName(nullptr, title, QString(),
+                                               "Documentos e imagens (" + patterns.join(' ') + ")"));
 }
 
 std::optional<QString> NativeDialogs::open_folder(const QString& title) {
