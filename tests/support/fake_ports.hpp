@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <fstream>
 #include <map>
 #include <set>
@@ -10,7 +12,10 @@
 #include <vector>
 
 #include "core/ports/file_system_port.hpp"
+#include "core/ports/image_writer.hpp"
 #include "core/ports/metadata_reader.hpp"
+#include "core/ports/ooxml_port.hpp"
+#include "core/ports/pdf_rewriter_port.hpp"
 
 namespace skarvelin::testing {
 
@@ -19,11 +24,16 @@ class FakeReader : public MetadataReader {
 public:
     std::optional<std::string> type;
     RawTags tags;
+    // Answers for a path, before `tags` (a cleaned copy reads differently).
+    std::map<Path, RawTags> by_path;
     mutable std::vector<std::string> calls;
+    mutable std::vector<Path> read_paths;
 
-    RawTags read(const Path&) const override {
+    RawTags read(const Path& path) const override {
         calls.push_back("read");
-        return tags;
+        read_paths.push_back(path);
+        auto it = by_path.find(path);
+        return it != by_path.end() ? it->second : tags;
     }
     std::optional<std::string> file_type(const Path&) const override {
         calls.push_back("file_type");
@@ -31,8 +41,46 @@ public:
     }
 };
 
-// A file system that accepts every path as given; only the size is real, so
-// it keeps one small file of its own for analyses.
+// A workspace that is only a name; its removal is counted.
+class FakeWorkspace : public Workspace {
+public:
+    FakeWorkspace(Path dir, std::shared_ptr<int> cleanups) : dir_(std::move(dir)), cleanups_(std::move(cleanups)) {}
+    const Path& dir() const override { return dir_; }
+    void cleanup() override { ++*cleanups_; }
+
+private:
+    Path dir_;
+    std::shared_ptr<int> cleanups_;
+};
+
+// A staged copy that records whether it was committed or discarded.
+class FakeStaged : public Staged {
+public:
+    FakeStaged(Path path, Path destination, std::vector<std::string>& log)
+        : path_(std::move(path)), destination_(std::move(destination)), log_(log) {}
+    ~FakeStaged() override {
+        if (!done_) log_.push_back("discard " + path_.string());
+    }
+    const Path& path() const override { return path_; }
+    Path commit() override {
+        done_ = true;
+        log_.push_back("commit " + destination_.string());
+        return destination_;
+    }
+    void discard() override {
+        done_ = true;
+        log_.push_back("discard " + path_.string());
+    }
+
+private:
+    Path path_, destination_;
+    std::vector<std::string>& log_;
+    bool done_ = false;
+};
+
+// A file system that accepts every path as given and records what it is
+// asked to do; sizes are real, so it keeps one small file of its own for
+// analyses (or answers from `sizes`).
 class FakeFileSystem : public FileSystemPort {
 public:
     FakeFileSystem() {
@@ -49,10 +97,22 @@ public:
     std::string clean_name(const Path& source, const std::string& suffix) const override {
         return source.stem().string() + suffix + source.extension().string();
     }
-    std::unique_ptr<Staged> stage(const Path&, const Path&) const override { return nullptr; }
-    void copy_content(const Path&, const Path&) const override {}
-    std::unique_ptr<Workspace> workspace() const override { return nullptr; }
-    Path publish(const Path&, const Path& destination, const std::string& = "") const override { return destination; }
+    std::unique_ptr<Staged> stage(const Path&, const Path& destination) const override {
+        log.push_back("stage " + destination.string());
+        return std::make_unique<FakeStaged>(destination.parent_path() / (".staged-" + destination.filename().string()),
+                                            destination, log);
+    }
+    void copy_content(const Path& source, const Path& destination) const override {
+        log.push_back("copy " + source.string() + " -> " + destination.string());
+    }
+    std::unique_ptr<Workspace> workspace() const override {
+        log.push_back("workspace");
+        return std::make_unique<FakeWorkspace>("/espaco", workspace_cleanups);
+    }
+    Path publish(const Path& temp, const Path& destination, const std::string& = "") const override {
+        log.push_back("publish " + temp.string() + " -> " + destination.string());
+        return destination;
+    }
     Path unique_dir(const Path& parent, const std::string& name) const override { return parent / name; }
     std::string sha256(const Path&) const override { return std::string(64, '0'); }
 
@@ -62,7 +122,11 @@ public:
     std::set<Path> unreadable;
     // Names taken, for free names; folders created and files removed, in order.
     std::set<Path> taken;
+    std::map<Path, std::uint64_t> sizes;
     mutable std::vector<Path> created, removed;
+    // Stage, copy, workspace, publish and commit requests, in order.
+    mutable std::vector<std::string> log;
+    std::shared_ptr<int> workspace_cleanups = std::make_shared<int>(0);
 
     std::vector<FolderEntry> list_folder(const Path& folder) const override {
         auto it = folders.find(folder);
@@ -81,6 +145,7 @@ public:
     }
     // Real sizes: analyses of the fake's own file report it.
     std::optional<std::uint64_t> file_size(const Path& path) const override {
+        if (auto it = sizes.find(path); it != sizes.end()) return it->second;
         std::error_code ec;
         auto size = std::filesystem::file_size(path, ec);
         if (ec) return std::nullopt;
@@ -91,6 +156,62 @@ public:
 
 private:
     Path file_;
+};
+
+// The writers: each records its calls as "operation path", and fails with
+// `failure` when one is set.
+struct WriterLog {
+    mutable std::vector<std::string> calls;
+    std::function<void()> failure;
+    void record(const std::string& call) const {
+        calls.push_back(call);
+        if (failure) failure();
+    }
+};
+
+class FakeImageWriter : public ImageWriter, public WriterLog {
+public:
+    mutable TagWrites written;
+    void strip_all(const Path& path, bool keep_icc, bool keep_orientation) const override {
+        record("strip_all " + path.string() + (keep_icc ? " icc" : "") + (keep_orientation ? " orientation" : ""));
+    }
+    void write_tags(const Path& path, const TagWrites& tags) const override {
+        written = tags;
+        record("write_tags " + path.string());
+    }
+};
+
+class FakeOoxml : public OoxmlPort, public WriterLog {
+public:
+    mutable std::set<std::string> removed_keys;
+    mutable KeyValues written;
+    void sanitize(const Path& path, const std::set<std::string>& remove_keys) const override {
+        removed_keys = remove_keys;
+        record("sanitize " + path.string());
+    }
+    void write(const Path& path, const KeyValues& values) const override {
+        written = values;
+        record("write " + path.string());
+    }
+    RawTags inspect(const Path&) const override { return {}; }
+};
+
+class FakePdf : public PdfRewriterPort, public WriterLog {
+public:
+    std::vector<std::string> still_found;  // what find_texts answers
+    mutable std::vector<std::string> searched;
+    mutable KeyValues written;
+    void strip_all(const Path& path) const override { record("strip_all " + path.string()); }
+    void write_info(const Path& path, const KeyValues& values) const override {
+        written = values;
+        record("write_info " + path.string());
+    }
+    RawTags inspect(const Path&) const override { return {}; }
+    std::vector<std::string> find_texts(const Path& path, const std::vector<std::string>& needles) const override {
+        searched = needles;
+        calls.push_back("find_texts " + path.string());
+        return still_found;
+    }
 };
 
 }  // namespace skarvelin::testing
