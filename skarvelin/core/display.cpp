@@ -119,9 +119,7 @@ std::string display(const RawValue& value) {
 }
 
 std::string humanize_tag(std::string_view raw_tag) {
-    auto colon = raw_tag.find(':');
-    std::string_view name =
-        (colon == std::string_view::npos || colon + 1 == raw_tag.size()) ? raw_tag : raw_tag.substr(colon + 1);
+    const std::string name = bare(raw_tag);
     std::string out;
     for (std::size_t i = 0; i < name.size(); ++i) {
         if (i > 0 && is_ascii_upper(name[i]) && is_ascii_lower_or_digit(name[i - 1])) out += ' ';

@@ -56,6 +56,12 @@ std::string_view value(Severity s) { return SEVERITY_VALUES[static_cast<int>(s)]
 std::string_view value(SanitizeStatus s) { return SANITIZE_VALUES[static_cast<int>(s)]; }
 std::string_view value(BatchItemStatus s) { return BATCH_VALUES[static_cast<int>(s)]; }
 
+std::string bare(std::string_view raw_tag) {
+    auto colon = raw_tag.find(':');
+    if (colon == std::string_view::npos || colon + 1 == raw_tag.size()) return std::string(raw_tag);
+    return std::string(raw_tag.substr(colon + 1));
+}
+
 std::string_view label(Format f) { return format_row(f).label; }
 bool is_ooxml(Format f) { return format_row(f).writer == Writer::Ooxml; }
 bool is_image(Format f) { return format_row(f).writer == Writer::Image; }

@@ -59,6 +59,10 @@ struct FormatRow {
 const std::vector<FormatRow>& FORMAT_ROWS();
 const FormatRow& format_row(Format f);
 
+// A raw tag without its group ("IFD0:Artist" gives "Artist"); a tag without
+// a group, or with nothing after it, as it is.
+std::string bare(std::string_view raw_tag);
+
 std::string_view label(Format f);
 bool is_ooxml(Format f);
 bool is_image(Format f);

@@ -1,5 +1,7 @@
 #include "core/value_risk.hpp"
 
+#include "core/models.hpp"
+
 #include <array>
 #include <memory>
 #include <set>
@@ -73,12 +75,6 @@ std::string_view risk_label(std::string_view kind) {
 }
 
 std::string ValueRisk::label() const { return std::string(risk_label(kind)); }
-
-std::string bare(std::string_view raw_tag) {
-    auto colon = raw_tag.find(':');
-    if (colon == std::string_view::npos || colon + 1 == raw_tag.size()) return std::string(raw_tag);
-    return std::string(raw_tag.substr(colon + 1));
-}
 
 bool is_path_tag(std::string_view raw_tag) { return path_tag_names().count(bare(raw_tag)) > 0; }
 

@@ -19,6 +19,5 @@ inline constexpr const char* CRITICAL_DESCRIPTION =
 std::string_view risk_label(std::string_view kind);
 std::optional<ValueRisk> analyze_value(std::string_view raw_tag, std::string_view value);
 bool is_path_tag(std::string_view raw_tag);
-std::string bare(std::string_view raw_tag);
 
 }  // namespace skarvelin

@@ -1,3 +1,4 @@
+#include "core/models.hpp"
 #include "core/value_risk.hpp"
 
 #include <gtest/gtest.h>

@@ -310,10 +310,7 @@ void AppViewModel::pickFile() {
 void AppViewModel::log_findings(const AnalysisResult& analysis) {
     for (const auto& f : analysis.critical_fields()) {
         std::string kind = f.risk_kind.empty() ? "path" : f.risk_kind;
-        auto colon = f.raw_tag.find(':');
-        std::string tag = (colon == std::string::npos || colon + 1 == f.raw_tag.size()) ? f.raw_tag
-                                                                                         : f.raw_tag.substr(colon + 1);
-        log_.info("sensitive_finding_detected type=" + kind + " severity=critical tag=" + tag);
+        log_.info("sensitive_finding_detected type=" + kind + " severity=critical tag=" + bare(f.raw_tag));
     }
 }
 
