@@ -313,7 +313,7 @@ TEST_F(Ooxml, ScreeningReadsOnlyTheDirectoryOfAnArchive) {
         {"dois.docx", zip::build({{"a", "x"}, {"b", "y"}}), false},
         {"quatro.docx", zip::build({{"a", "x"}, {"b", "y"}, {"c", "z"}, {"d", "w"}}), true},
         {"grande.docx", zip::build({{"a", std::string(101, 'x')}}), true},
-        {"falso.docx", std::string("PK\x03\x04 isto não é um ZIP", 28), false},
+        {"falso.docx", std::string("PK\x03\x04", 4) + " isto não é um ZIP", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
