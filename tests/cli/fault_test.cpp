@@ -134,7 +134,8 @@ TEST_F(Faults, ADestinationThatCannotTakeTheCopy) {
     // Read-only for the user running the program.
     fs::path locked = dir / "somente-leitura";
     fs::create_directories(locked);
-    fs::permissions(locked, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
     auto r = testing::run_program_unprivileged({"clean", input.string(), "-o", (locked / "foto.jpg").string()}, env);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_TRUE(fs::is_empty(locked));
