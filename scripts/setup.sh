@@ -8,7 +8,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 packages=(
   build-essential cmake ninja-build pkg-config
   libpcre2-dev nlohmann-json3-dev libssl-dev zlib1g-dev libzip-dev
-  libexpat1-dev libqpdf-dev qpdf
+  libexpat1-dev libqpdf-dev qpdf libicu-dev
   libimage-exiftool-perl libarchive-zip-perl
   libgtest-dev libgmock-dev libjpeg-dev
   qt6-base-dev qt6-declarative-dev qt6-svg-dev libgl-dev
@@ -19,6 +19,7 @@ packages=(
   unzip zip
   desktop-file-utils appstream lintian librsvg2-bin dpkg-dev man-db zsh
   clang libclang-rt-14-dev time
+  g++-mingw-w64-x86-64
 )
 
 missing=()

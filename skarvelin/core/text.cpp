@@ -1,10 +1,9 @@
 #include "core/text.hpp"
 
+#include <unicode/uchar.h>
+
 #include <charconv>
-#include <clocale>
 #include <cstdio>
-#include <cwctype>
-#include <locale.h>
 
 namespace skarvelin::text {
 
@@ -50,14 +49,6 @@ char32_t next(std::string_view s, std::size_t& i) {
     }
     i += len;
     return cp;
-}
-
-locale_t utf8_locale() {
-    static locale_t loc = [] {
-        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-        return l;
-    }();
-    return loc;
 }
 
 }  // namespace
@@ -132,13 +123,14 @@ bool is_blank(std::string_view s) { return trim(s).empty(); }
 
 std::string to_upper(std::string_view s) {
     std::u32string u = to_u32(s);
-    for (auto& c : u) c = static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), utf8_locale()));
+    // ICU's simple case mapping: the same in every locale and on every system.
+    for (auto& c : u) c = static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
     return to_utf8(u);
 }
 
 std::string to_lower(std::string_view s) {
     std::u32string u = to_u32(s);
-    for (auto& c : u) c = static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), utf8_locale()));
+    for (auto& c : u) c = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
     return to_utf8(u);
 }
 

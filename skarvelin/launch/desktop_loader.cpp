@@ -1,10 +1,9 @@
 #include "launch/desktop_loader.hpp"
 
-#include <dlfcn.h>
-
 #include <iostream>
 
 #include "infra/platform/app_paths.hpp"
+#include "infra/platform/os.hpp"
 #include "ui/desktop_entry.hpp"
 
 namespace skarvelin {
@@ -17,17 +16,14 @@ int load_and_run_desktop(const std::vector<std::string>& args) {
     std::string why;
     const auto& dir = app_paths().executable_dir;
     for (const auto& candidate : desktop_module_candidates(dir ? *dir : std::filesystem::current_path())) {
-        void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
-            if (why.empty()) why = dlerror();
+        std::string failure;
+        void* function = os::module_function(candidate, "skarvelin_run_desktop", failure);
+        if (!function) {
+            if (why.empty()) why = failure;
             continue;
         }
         using Entry = int (*)(int, const char* const*);
-        auto entry = reinterpret_cast<Entry>(dlsym(module, "skarvelin_run_desktop"));
-        if (!entry) {
-            why = dlerror();
-            continue;
-        }
+        auto entry = reinterpret_cast<Entry>(function);
         std::vector<const char*> argv;
         for (const auto& a : args) argv.push_back(a.c_str());
         // The module stays loaded until the program ends: Qt does not unload.

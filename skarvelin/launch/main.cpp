@@ -1,5 +1,3 @@
-#include <fcntl.h>
-
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -9,10 +7,11 @@
 #include "cli/cli.hpp"
 #include "launch/launcher.hpp"
 #include "launch/desktop_loader.hpp"
+#include "infra/platform/os.hpp"
 
 namespace {
 
-bool stream_present(int fd) { return fcntl(fd, F_GETFD) != -1; }
+bool stream_present(int fd) { return skarvelin::os::standard_stream_open(fd); }
 
 }  // namespace
 

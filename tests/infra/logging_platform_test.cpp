@@ -9,6 +9,7 @@
 #include "infra/crypto/crypto.hpp"
 #include "infra/logging/logger.hpp"
 #include "infra/platform/app_paths.hpp"
+#include "infra/platform/os.hpp"
 #include "infra/platform/platform.hpp"
 #include "support/fixtures.hpp"
 
@@ -51,10 +52,10 @@ TEST(Platform, RevealAndOpenCommands) {
 TEST(Platform, StartDetachedWithoutAShell) {
     TempDir dir;
     fs::path marker = dir / "feito; echo injetado";
-    start_detached({"touch", marker.string()});
+    os::start_detached({"touch", marker.string()});
     for (int i = 0; i < 200 && !fs::exists(marker); ++i) ::usleep(10000);
     EXPECT_TRUE(fs::exists(marker));
-    EXPECT_THROW(start_detached({"/nao/existe/programa"}), std::system_error);
+    EXPECT_THROW(os::start_detached({"/nao/existe/programa"}), std::system_error);
 }
 
 TEST(AppPaths, SourceCheckoutAndPackage) {

@@ -1,16 +1,13 @@
 #include "infra/crypto/crypto.hpp"
 
-#include "infra/platform/posix_handles.hpp"
-
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
+
+#include "infra/platform/os.hpp"
 
 namespace skarvelin::crypto {
 
@@ -55,19 +52,13 @@ std::string sha256_hex(std::string_view data) {
 }
 
 std::string sha256_file_hex(const std::filesystem::path& path, std::size_t chunk) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) throw std::filesystem::filesystem_error("sha256", path, std::error_code(errno, std::generic_category()));
+    std::error_code ec;
+    os::File file = os::open_for_reading(path, ec);
+    if (ec) throw std::filesystem::filesystem_error("sha256", path, ec);
     Digest d(EVP_sha256());
     std::vector<char> buffer(chunk);
-    while (true) {
-        ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw std::filesystem::filesystem_error("sha256", path, std::error_code(errno, std::generic_category()));
-        }
-        if (n == 0) break;
-        d.update(buffer.data(), static_cast<std::size_t>(n));
-    }
+    while (std::size_t n = file.read(buffer.data(), buffer.size(), ec)) d.update(buffer.data(), n);
+    if (ec) throw std::filesystem::filesystem_error("sha256", path, ec);
     return d.finish();
 }
 

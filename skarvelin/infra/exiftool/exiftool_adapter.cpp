@@ -1,7 +1,5 @@
 #include "infra/exiftool/exiftool_adapter.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include "infra/exiftool/exiftool_session.hpp"
 #include "infra/filesystem/durable_file.hpp"
 #include "infra/images/png_chunks.hpp"
+#include "infra/platform/os.hpp"
 
 namespace skarvelin {
 
@@ -251,7 +250,7 @@ void ExifToolAdapter::check_path(const Path& path) const {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
         throw FileAccessError("Arquivo não encontrado ou não é um arquivo regular: " + name_of(path));
-    if (access(path.c_str(), R_OK) != 0) throw FileAccessError("Sem permissão de leitura: " + name_of(path));
+    if (!os::can_access(path, os::Access::Read)) throw FileAccessError("Sem permissão de leitura: " + name_of(path));
 }
 
 RawTags ExifToolAdapter::read(const Path& path) const {
@@ -292,7 +291,7 @@ std::optional<std::string> ExifToolAdapter::file_type(const Path& path) const {
 
 void ExifToolAdapter::write(std::vector<std::string> arguments, const Path& path) const {
     check_path(path);
-    if (access(path.c_str(), W_OK) != 0) throw FileAccessError("Sem permissão de escrita: " + name_of(path));
+    if (!os::can_access(path, os::Access::Write)) throw FileAccessError("Sem permissão de escrita: " + name_of(path));
     arguments.push_back("-overwrite_original");
     ChildResult r = run(arguments, path);
     auto confirmed = [](const ChildResult& result) {

@@ -38,15 +38,13 @@ public:
     // per operation).
     ChildResult execute(const std::vector<std::string>& arguments, double timeout_seconds,
                         std::size_t max_output = MAX_CHILD_OUTPUT);
-    bool alive() const { return pid_ > 0; }
+    bool alive() const { return child_ != nullptr; }
 
 private:
     void end();
 
-    int pid_ = -1;
-    int in_ = -1, out_ = -1, err_ = -1;
+    std::unique_ptr<os::Child> child_;
     unsigned long counter_ = 0;
-    std::unique_ptr<RunningGroup> group_;
 };
 
 // Idle sessions of one ExifTool, handed to one operation at a time; sessions

@@ -1,13 +1,5 @@
 #include "infra/filesystem/durable_file.hpp"
 
-#include "infra/platform/posix_handles.hpp"
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -26,8 +18,8 @@ constexpr std::size_t NAME_MAX_BYTES = 255;
 // their temporary name (ExifTool: "_exiftool_tmp").
 constexpr std::size_t ROOM_FOR_WRITERS = 16;
 
-fs::filesystem_error fs_error(const char* what, const fs::path& p, int err) {
-    return fs::filesystem_error(what, p, std::error_code(err, std::generic_category()));
+fs::filesystem_error fs_error(const char* what, const fs::path& p, std::error_code ec) {
+    return fs::filesystem_error(what, p, ec);
 }
 
 // The first bytes of a UTF-8 name that fit, never cutting a character.
@@ -68,30 +60,30 @@ void remove_tracked_working_files() {
     auto& t = TrackedFiles::get();
     std::lock_guard lock(t.mutex);
     t.closed = true;
-    for (const auto& p : t.paths) ::unlink(p.c_str());
+    for (const auto& p : t.paths) {
+        std::error_code ec;
+        fs::remove(p, ec);
+    }
     t.paths.clear();
 }
 
 fs::path hidden_working_path(const fs::path& destination) {
-    std::string suffix = ".skarvelin-" + std::to_string(::getpid()) + "-" + crypto::random_hex(4) + ".tmp";
+    std::string suffix = ".skarvelin-" + std::to_string(os::process_id()) + "-" + crypto::random_hex(4) + ".tmp";
     std::string name =
         fit_name(destination.filename().string(), NAME_MAX_BYTES - ROOM_FOR_WRITERS - 1 - suffix.size());
     return destination.parent_path() / ("." + name + suffix);
 }
 
-std::optional<pid_t> working_name_owner(const std::string& file_name) {
+std::optional<int> working_name_owner(const std::string& file_name) {
     static const Regex hidden_re(R"(\.skarvelin-(\d{1,9})-[0-9a-f]{8}\.tmp\z)");
     static const Regex workspace_re(R"(\Askarvelin-(\d{1,9})-[A-Za-z0-9]{6}\z)");
     auto m = hidden_re.find(file_name);
     if (!m || file_name.front() != '.') m = workspace_re.find(file_name);
     if (!m || !m->groups[0]) return std::nullopt;
-    return static_cast<pid_t>(std::stol(*m->groups[0]));
+    return static_cast<int>(std::stol(*m->groups[0]));
 }
 
-bool owner_is_gone(pid_t pid) {
-    if (pid <= 0) return false;
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
-}
+bool owner_is_gone(int pid) { return os::process_gone(pid); }
 
 void sweep_stale_working_files(const fs::path& folder) {
     std::error_code ec;
@@ -108,46 +100,45 @@ void sweep_stale_working_files(const fs::path& folder) {
 }
 
 void sync_path(const fs::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) throw fs_error("sync", path, errno);
-    int rc = ::fsync(fd.get());
-    int err = errno;
-    // Some file systems cannot flush a folder; that is no reason to fail.
-    if (rc != 0 && err != EINVAL && err != EROFS) throw fs_error("sync", path, err);
+    std::error_code ec;
+    os::sync_path(path, ec);
+    if (ec) throw fs_error("sync", path, ec);
 }
 
 ReplacementFile::ReplacementFile(fs::path target) : target_(std::move(target)), path_(hidden_working_path(target_)) {
-    struct stat st {};
-    mode_t mode = 0600;
-    if (::stat(target_.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    fd_ = UniqueFd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd_) throw fs_error("replace", path_, errno);
+    os::FileMode target_mode = os::file_mode(target_);
+    unsigned mode = target_mode.exists ? target_mode.mode : 0600;
+    std::error_code ec;
+    file_ = os::open_for_writing(path_, os::Creation::NewOnly, ec);
+    if (ec) throw fs_error("replace", path_, ec);
     track_working_file(path_);
-    // The umask does not apply to fchmod: the copy keeps exactly the target's bits.
-    ::fchmod(fd_.get(), mode | S_IWUSR);
+    // Set on the open file, where the process's mask does not apply: the copy
+    // keeps exactly the target's bits.
+    file_.set_mode(mode | 0200, ec);
 }
 
 ReplacementFile::~ReplacementFile() {
-    fd_.reset();
-    if (!committed_) ::unlink(path_.c_str());
+    file_ = os::File();
+    std::error_code ec;
+    if (!committed_) fs::remove(path_, ec);
     untrack_working_file(path_);
 }
 
 void ReplacementFile::write(std::string_view bytes) {
-    if (!fd_) throw fs_error("replace", path_, EBADF);
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw fs_error("replace", path_, n < 0 ? errno : ENOSPC);
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (!file_) throw fs_error("replace", path_, std::make_error_code(std::errc::bad_file_descriptor));
+    std::error_code ec;
+    file_.write_all(bytes, ec);
+    if (ec) throw fs_error("replace", path_, ec);
 }
 
 void ReplacementFile::commit() {
-    if (!fd_) throw fs_error("replace", path_, EBADF);
-    if (::fsync(fd_.get()) != 0) throw fs_error("replace", path_, errno);
-    if (fd_.close() != 0) throw fs_error("replace", path_, errno);
-    if (::rename(path_.c_str(), target_.c_str()) != 0) throw fs_error("replace", target_, errno);
+    if (!file_) throw fs_error("replace", path_, std::make_error_code(std::errc::bad_file_descriptor));
+    std::error_code ec;
+    file_.sync(ec);
+    if (!ec) file_.close(ec);
+    if (ec) throw fs_error("replace", path_, ec);
+    os::rename_over(path_, target_, ec);
+    if (ec) throw fs_error("replace", target_, ec);
     committed_ = true;
     fs::path folder = target_.parent_path();
     sync_path(folder.empty() ? fs::path(".") : folder);

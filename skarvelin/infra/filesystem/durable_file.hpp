@@ -1,12 +1,11 @@
 #pragma once
 
-#include "infra/platform/posix_handles.hpp"
-
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
+
+#include "infra/platform/os.hpp"
 
 namespace skarvelin {
 
@@ -18,10 +17,10 @@ namespace skarvelin {
 std::filesystem::path hidden_working_path(const std::filesystem::path& destination);
 
 // The owner recorded in a hidden working file or workspace name, if any.
-std::optional<pid_t> working_name_owner(const std::string& file_name);
+std::optional<int> working_name_owner(const std::string& file_name);
 
 // True when no process with this id exists any more.
-bool owner_is_gone(pid_t pid);
+bool owner_is_gone(int pid);
 
 // Removes hidden working files of dead owners from a folder (best effort).
 void sweep_stale_working_files(const std::filesystem::path& folder);
@@ -32,7 +31,7 @@ void track_working_file(const std::filesystem::path& path);
 void untrack_working_file(const std::filesystem::path& path);
 void remove_tracked_working_files();
 
-// Flushes a file's or folder's data to the disk (fsync); throws
+// Flushes a file's or folder's data to the disk; throws
 // std::filesystem::filesystem_error.
 void sync_path(const std::filesystem::path& path);
 
@@ -57,7 +56,7 @@ public:
 private:
     std::filesystem::path target_;
     std::filesystem::path path_;
-    UniqueFd fd_;
+    os::File file_;
     bool committed_ = false;
 };
 

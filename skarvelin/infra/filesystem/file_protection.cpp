@@ -1,9 +1,7 @@
 #include "infra/filesystem/file_protection.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "core/errors.hpp"
+#include "infra/platform/os.hpp"
 
 namespace skarvelin {
 
@@ -23,25 +21,13 @@ bool is_locked(Platform platform, const FileStatusBits& s) {
 }
 
 bool is_locked(const fs::path& path) {
-    struct stat st {};
-    FileStatusBits bits;
-    if (::stat(path.c_str(), &st) == 0) {
-        bits.exists = true;
-        bits.mode = st.st_mode & 07777;
-#if defined(__APPLE__)
-        bits.bsd_flags = st.st_flags;
-#endif
-    }
-    return is_locked(current_platform(), bits);
+    os::FileMode mode = os::file_mode(path);
+    return is_locked(current_platform(), {mode.exists, mode.mode, mode.flags});
 }
 
 void unlock(const fs::path& path) {
-#if defined(__APPLE__)
-    if (::chflags(path.c_str(), 0) != 0) return;
-#endif
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return;
-    ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
+    os::FileMode mode = os::file_mode(path);
+    if (mode.exists) os::set_mode(path, mode.mode | 0200, true);
 }
 
 std::exception_ptr write_error(const fs::path& destination, const std::error_code& error, std::exception_ptr cause) {
@@ -68,7 +54,7 @@ void remove_recursive(const fs::path& folder) {
     if (ec || !fs::exists(st)) return;
     if (fs::is_directory(st)) {
         // A folder without read or execute permission cannot be listed.
-        if (::access(folder.c_str(), R_OK | X_OK) != 0) unlock(folder), ::chmod(folder.c_str(), 0700);
+        if (!os::can_access(folder, os::Access::List)) os::set_mode(folder, 0700, true);
         std::vector<fs::path> children;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
             children.push_back(it->path());

@@ -1,13 +1,7 @@
 #include "infra/filesystem/local_file_system.hpp"
 
 #include "infra/filesystem/same_file.hpp"
-#include "infra/platform/posix_handles.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -19,6 +13,7 @@
 #include "infra/crypto/crypto.hpp"
 #include "infra/filesystem/durable_file.hpp"
 #include "infra/filesystem/file_protection.hpp"
+#include "infra/platform/os.hpp"
 
 namespace skarvelin {
 
@@ -32,8 +27,8 @@ std::string last_component(const Path& p) {
     return name.string();
 }
 
-fs::filesystem_error fs_error(const char* what, const Path& p, int err) {
-    return fs::filesystem_error(what, p, std::error_code(err, std::generic_category()));
+fs::filesystem_error fs_error(const char* what, const Path& p, std::error_code ec) {
+    return fs::filesystem_error(what, p, ec);
 }
 
 bool exists_following_links(const Path& p) {
@@ -45,7 +40,7 @@ void check_folder_writable(const Path& destination) {
     Path folder = destination.parent_path();
     if (folder.empty()) folder = ".";
     std::error_code ec;
-    if (!fs::is_directory(folder, ec) || ::access(folder.c_str(), W_OK) != 0)
+    if (!fs::is_directory(folder, ec) || !os::can_access(folder, os::Access::Write))
         throw FileAccessError("Sem permissão de escrita na pasta: " + last_component(folder));
 }
 
@@ -91,53 +86,51 @@ struct LiveWorkspaces {
     }
 };
 
-// Hidden working files are new names in folders the user may share: create
-// them exclusively and never through a link someone placed there.
-constexpr int NEW_FILE_ONLY = O_EXCL | O_NOFOLLOW;
-
-void copy_bytes(const Path& source, const Path& destination, int extra_flags) {
-    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in) throw fs_error("copy_content", source, errno);
-    struct stat st {};
-    ::fstat(in.get(), &st);
-    UniqueFd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | extra_flags, 0600));
-    if (!out) throw fs_error("copy_content", destination, errno);
-    // A file created here exclusively is ours to remove when the copy fails.
-    auto fail = [&](const Path& where, int err) {
-        out.reset();
-        if (extra_flags & O_EXCL) ::unlink(destination.c_str());
-        throw fs_error("copy_content", where, err);
+// Hidden working files are new names in folders the user may share: they
+// are created exclusively and never through a link someone placed there
+// (os::Creation::NewOnly), flushed before they are renamed into place, and
+// removed by us when the copy fails.
+void copy_bytes(const Path& source, const Path& destination, os::Creation creation) {
+    const bool ours = creation == os::Creation::NewOnly;
+    std::error_code ec;
+    os::File in = os::open_for_reading(source, ec);
+    if (ec) throw fs_error("copy_content", source, ec);
+    unsigned source_mode = os::file_mode(source).mode;
+    os::File out = os::open_for_writing(destination, creation, ec);
+    if (ec) throw fs_error("copy_content", destination, ec);
+    auto fail = [&](const Path& where, std::error_code error) {
+        out = os::File();
+        std::error_code rm_ec;
+        if (ours) fs::remove(destination, rm_ec);
+        throw fs_error("copy_content", where, error);
     };
-    char buffer[1 << 16];
+    std::string buffer(1 << 16, '\0');
     while (true) {
-        ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fail(source, errno);
+        std::size_t n = in.read(buffer.data(), buffer.size(), ec);
+        if (ec) fail(source, ec);
         if (n == 0) break;
-        for (ssize_t off = 0; off < n;) {
-            ssize_t w = ::write(out.get(), buffer + off, static_cast<std::size_t>(n - off));
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) fail(destination, errno);
-            off += w;
-        }
+        out.write_all(std::string_view(buffer.data(), n), ec);
+        if (ec) fail(destination, ec);
     }
     // Published and staged copies must reach the disk before they are renamed
     // into place, or a crash could leave an empty file under the user's name.
-    if ((extra_flags & O_EXCL) && ::fsync(out.get()) != 0) fail(destination, errno);
-    in.reset();
-    if (out.close() != 0) {
-        int err = errno;
-        if (extra_flags & O_EXCL) ::unlink(destination.c_str());
-        throw fs_error("copy_content", destination, err);
+    if (ours) {
+        out.sync(ec);
+        if (ec) fail(destination, ec);
     }
+    in = os::File();
+    out.close(ec);
+    if (ec) fail(destination, ec);
     // Permission bits follow the source, always writable by the owner; a
     // failure here is harmless.
-    ::chmod(destination.c_str(), (st.st_mode & 07777) | S_IWUSR);
+    os::set_mode(destination, source_mode | 0200);
 }
 
 }  // namespace
 
-void copy_content(const Path& source, const Path& destination) { copy_bytes(source, destination, 0); }
+void copy_content(const Path& source, const Path& destination) {
+    copy_bytes(source, destination, os::Creation::Truncate);
+}
 
 bool is_clean_name(const Path& path, const std::string& suffix) {
     static const Regex clean_re(R"(^.+(_clean)(?: \(\d+\))?$)");
@@ -157,8 +150,7 @@ void remove_live_workspaces() {
 
 void sweep_stale_workspaces() {
     std::error_code ec;
-    Path temp = fs::temp_directory_path(ec);
-    if (ec) return;
+    Path temp = os::temp_folder();
     for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (name.rfind("skarvelin-", 0) != 0) continue;
@@ -174,15 +166,16 @@ void sweep_stale_workspaces() {
 TempWorkspace::TempWorkspace() {
     // The owner's process id in the name lets a later run remove what a killed
     // run left behind (sweep_stale_workspaces).
-    std::string pattern = (fs::temp_directory_path() / ("skarvelin-" + std::to_string(::getpid()) + "-XXXXXX")).string();
+    std::string prefix = "skarvelin-" + std::to_string(os::process_id()) + "-";
     // Created and registered under the lock, so an interrupt that removes the
     // live workspaces on another thread never misses one being made.
     LiveWorkspaces& all = LiveWorkspaces::get();
     std::lock_guard lock(all.mutex);
-    if (all.closed) throw fs_error("workspace", pattern, ECANCELED);
-    // mkdtemp creates the folder with mode 0700.
-    if (::mkdtemp(pattern.data()) == nullptr) throw fs_error("workspace", pattern, errno);
-    dir_ = pattern;
+    if (all.closed)
+        throw fs_error("workspace", os::temp_folder() / prefix, std::make_error_code(std::errc::operation_canceled));
+    std::error_code ec;
+    dir_ = os::make_private_temp_folder(prefix, ec);
+    if (ec) throw fs_error("workspace", dir_, ec);
     all.live.insert(this);
 }
 
@@ -206,7 +199,7 @@ StagedFile::StagedFile(Path source, Path destination)
     : source_(std::move(source)), destination_(std::move(destination)), path_(hidden_working_path(destination_)) {
     try {
         track_working_file(path_);
-        copy_bytes(source_, path_, NEW_FILE_ONLY);
+        copy_bytes(source_, path_, os::Creation::NewOnly);
     } catch (const fs::filesystem_error& e) {
         untrack_working_file(path_);
         done_ = true;  // nothing of ours is left to discard
@@ -239,11 +232,12 @@ Path StagedFile::commit() {
         discard();
         std::rethrow_exception(write_error(destination_, e.code(), cause));
     }
-    if (::rename(path_.c_str(), destination_.c_str()) != 0) {
-        int err = errno;
-        auto cause = std::make_exception_ptr(fs_error("rename", destination_, err));
+    std::error_code ec;
+    os::rename_over(path_, destination_, ec);
+    if (ec) {
+        auto cause = std::make_exception_ptr(fs_error("rename", destination_, ec));
         discard();
-        std::rethrow_exception(write_error(destination_, std::error_code(err, std::generic_category()), cause));
+        std::rethrow_exception(write_error(destination_, ec, cause));
     }
     done_ = true;
     untrack_working_file(path_);
@@ -271,7 +265,7 @@ Path LocalFileSystem::validate_input(const Path& path) const {
     std::string name = last_component(resolved);
     std::error_code ec;
     if (!fs::is_regular_file(resolved, ec)) throw FileAccessError("Não é um arquivo regular: " + name);
-    if (::access(resolved.c_str(), R_OK) != 0) throw FileAccessError("Sem permissão de leitura: " + name);
+    if (!os::can_access(resolved, os::Access::Read)) throw FileAccessError("Sem permissão de leitura: " + name);
     auto size = fs::file_size(resolved, ec);
     if (ec) throw FileAccessError("Arquivo não encontrado: " + name);
     if (size == 0) throw FileAccessError("Arquivo vazio: " + name);
@@ -310,19 +304,19 @@ Path LocalFileSystem::publish(const Path& temp_file, const Path& destination, co
         const Path& p;
         ~Untrack() { untrack_working_file(p); }
     } untrack{hidden};
-    auto fail = [&](int err, bool remove_hidden) {
+    auto fail = [&](std::error_code err, bool remove_hidden) {
         auto cause = std::make_exception_ptr(fs_error("publish", destination, err));
         if (remove_hidden) {
             unlock(hidden);
             std::error_code ec;
             fs::remove(hidden, ec);
         }
-        std::rethrow_exception(write_error(destination, std::error_code(err, std::generic_category()), cause));
+        std::rethrow_exception(write_error(destination, err, cause));
     };
     try {
-        copy_bytes(temp_file, hidden, NEW_FILE_ONLY);  // removes its own file on failure
+        copy_bytes(temp_file, hidden, os::Creation::NewOnly);  // removes its own file on failure
     } catch (const fs::filesystem_error& e) {
-        fail(e.code().value(), false);
+        fail(e.code(), false);
     }
     // Compared before the rename, so a copy that changed on the way never
     // replaces a file that was already there.
@@ -331,7 +325,9 @@ Path LocalFileSystem::publish(const Path& temp_file, const Path& destination, co
         fs::remove(hidden, ec);
         throw VerificationFailedError("O arquivo gravado difere da cópia verificada.");
     }
-    if (::rename(hidden.c_str(), destination.c_str()) != 0) fail(errno, true);
+    std::error_code ec;
+    os::rename_over(hidden, destination, ec);
+    if (ec) fail(ec, true);
     sync_folder_of(destination);
     return destination;
 }
@@ -341,9 +337,10 @@ Path LocalFileSystem::unique_dir(const Path& parent, const std::string& name) co
     for (unsigned long n = 2;; ++n) {
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(candidate, ec))) {
-            // mkdir fails with EEXIST when the name appeared meanwhile.
-            if (::mkdir(candidate.c_str(), 0777) == 0) return candidate;
-            throw fs_error("unique_dir", candidate, errno);
+            // Fails when the name appeared meanwhile.
+            os::make_folder(candidate, ec);
+            if (!ec) return candidate;
+            throw fs_error("unique_dir", candidate, ec);
         }
         candidate = parent / (name + "_" + std::to_string(n));
     }

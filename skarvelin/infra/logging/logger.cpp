@@ -9,6 +9,7 @@
 #include "core/naming.hpp"
 #include "core/text.hpp"
 #include "infra/crypto/crypto.hpp"
+#include "infra/platform/os.hpp"
 #include "infra/platform/platform.hpp"
 
 namespace skarvelin {
@@ -23,8 +24,7 @@ std::string now_stamp() {
     auto now = std::chrono::system_clock::now();
     std::time_t t = std::chrono::system_clock::to_time_t(now);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local{};
-    localtime_r(&t, &local);
+    std::tm local = os::local_time(t);
     char buf[64];
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
     char out[80];

@@ -4,6 +4,8 @@
 #include <string>
 #include <system_error>
 
+#include "infra/platform/os.hpp"
+
 namespace skarvelin {
 
 namespace fs = std::filesystem;
@@ -44,10 +46,8 @@ AppPaths resolve_app_paths(const std::optional<fs::path>& executable_dir, const 
 
 const AppPaths& app_paths() {
     static const AppPaths paths = [] {
-        std::error_code ec;
-        fs::path exe = fs::canonical("/proc/self/exe", ec);
         std::optional<fs::path> dir;
-        if (!ec) dir = exe.parent_path();
+        if (auto exe = os::executable_path()) dir = exe->parent_path();
         return resolve_app_paths(dir, dir ? source_root_of_build(*dir) : std::nullopt);
     }();
     return paths;

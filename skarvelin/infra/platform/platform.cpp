@@ -2,20 +2,7 @@
 
 #include <ctime>
 
-#include "infra/platform/posix_handles.hpp"
-
-#include <pwd.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <system_error>
-#include <thread>
-
-extern char** environ;
+#include "infra/platform/os.hpp"
 
 namespace skarvelin {
 
@@ -32,18 +19,10 @@ Platform current_platform() {
 }
 
 EnvLookup process_env() {
-    return [](const std::string& name) -> std::optional<std::string> {
-        const char* v = std::getenv(name.c_str());
-        if (!v) return std::nullopt;
-        return std::string(v);
-    };
+    return [](const std::string& name) { return os::environment(name); };
 }
 
-fs::path home_dir() {
-    if (const char* h = std::getenv("HOME"); h && *h) return h;
-    if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return fs::current_path();
-}
+fs::path home_dir() { return os::home_folder(); }
 
 fs::path app_data_dir(Platform platform, const fs::path& home, const EnvLookup& env) {
     switch (platform) {
@@ -93,30 +72,12 @@ std::vector<std::string> open_command(Platform platform, const fs::path& path) {
     }
 }
 
-void start_detached(const std::vector<std::string>& argv) {
-    if (argv.empty()) return;
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    SpawnAttributes attr;
-    posix_spawnattr_setflags(attr.get(), POSIX_SPAWN_SETSID);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, args[0], nullptr, attr.get(), args.data(), environ);
-    if (rc != 0) throw std::system_error(rc, std::generic_category(), argv[0]);
-    // Reap it in the background so it never lingers as a zombie.
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
-}
-
-void reveal(const fs::path& path) { start_detached(reveal_command(current_platform(), path)); }
-void open_file(const fs::path& path) { start_detached(open_command(current_platform(), path)); }
+void reveal(const fs::path& path) { os::start_detached(reveal_command(current_platform(), path)); }
+void open_file(const fs::path& path) { os::start_detached(open_command(current_platform(), path)); }
 
 std::string local_now() {
     std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
+    std::tm local = os::local_time(t);
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
     return buf;

@@ -30,10 +30,6 @@ std::filesystem::path home_dir();
 std::vector<std::string> reveal_command(Platform platform, const std::filesystem::path& path);
 std::vector<std::string> open_command(Platform platform, const std::filesystem::path& path);
 
-// Starts the command detached, without a shell and without waiting.
-// Throws std::system_error when it cannot be started.
-void start_detached(const std::vector<std::string>& argv);
-
 void reveal(const std::filesystem::path& path);
 void open_file(const std::filesystem::path& path);
 
