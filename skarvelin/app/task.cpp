@@ -63,4 +63,13 @@ std::shared_ptr<Task> Runner::submit(std::shared_ptr<Task> task) {
     return task;
 }
 
+std::shared_ptr<Task> Runner::prepare(Task::Function function, QObject* context, TaskHandlers handlers) const {
+    auto task = std::make_shared<Task>(std::move(function));
+    auto type = connection_type();
+    if (handlers.progress) QObject::connect(task->signals(), &TaskSignals::progress, context, handlers.progress, type);
+    QObject::connect(task->signals(), &TaskSignals::finished, context, std::move(handlers.done), type);
+    QObject::connect(task->signals(), &TaskSignals::failed, context, std::move(handlers.failed), type);
+    return task;
+}
+
 }  // namespace skarvelin::app

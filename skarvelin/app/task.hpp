@@ -45,6 +45,14 @@ private:
     std::atomic<bool> cancelled_{false};
 };
 
+// What a started task reports back, on the interface thread. `done` and
+// `failed` end it; `progress` may be left empty.
+struct TaskHandlers {
+    std::function<void(const QVariant& result)> done;
+    std::function<void(const QString& user_message, const QString& technical)> failed;
+    std::function<void(const QVariant& report)> progress;
+};
+
 // Starts tasks on a thread pool (results arrive queued on the interface
 // thread) or, without a pool, runs them inline inside submit().
 class Runner : public QObject {
@@ -55,6 +63,9 @@ public:
     bool is_async() const { return pool_ != nullptr; }
     Qt::ConnectionType connection_type() const { return pool_ ? Qt::QueuedConnection : Qt::DirectConnection; }
     std::shared_ptr<Task> submit(std::shared_ptr<Task> task);
+    // A new task with the handlers wired to it, delivered on `context`'s
+    // thread while `context` lives; submit() starts it.
+    std::shared_ptr<Task> prepare(Task::Function function, QObject* context, TaskHandlers handlers) const;
     int active_count() const { return static_cast<int>(active_.size()); }
     bool is_active(const Task* task) const;
 

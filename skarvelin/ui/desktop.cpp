@@ -18,6 +18,7 @@
 
 #include <iostream>
 
+#include "app/qt_text.hpp"
 #include "container/services.hpp"
 #include "container/version.hpp"
 #include "core/errors.hpp"
@@ -30,7 +31,7 @@ namespace skarvelin::ui {
 namespace {
 
 QString resource_dir(const char* relative) {
-    return QDir(QString::fromStdString(app_paths().resource_root.string())).filePath(relative);
+    return QDir(app::from_path(app_paths().resource_root)).filePath(relative);
 }
 
 // Shows the engine's hidden windows again when the application is activated.

@@ -47,6 +47,23 @@ public:
 
 QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
+// Records what the desktop asks of the system; `broken` makes reveal and open
+// fail as they do where the system has no program for them.
+class RecordingSystem : public SystemActions {
+public:
+    QStringList calls;
+    bool broken = false;
+    void reveal(const fs::path& path) override { record("reveal " + q(path)); }
+    void open(const fs::path& path) override { record("open " + q(path)); }
+    void copy_text(const QString& text) override { calls << "copy " + text; }
+
+private:
+    void record(const QString& call) {
+        calls << call;
+        if (broken) throw std::runtime_error("no opener");
+    }
+};
+
 class Flow : public ::testing::Test {
 protected:
     TempDir dir;
@@ -289,6 +306,39 @@ TEST_F(Flow, WithoutAnOpenerTheUserIsTold) {
     setenv("PATH", path.c_str(), 1);
     EXPECT_TRUE(vm.errorText().startsWith("Este sistema não tem um programa para mostrar arquivos e pastas.")) <<
         vm.errorText().toStdString();
+}
+
+TEST_F(Flow, RevealOpenAndCopyGoThroughTheSystemPort) {
+    auto* answers = new ScriptedDialogs;
+    auto* system = new RecordingSystem;
+    AppViewModel own{*services, nullptr, std::unique_ptr<Dialogs>(answers), nullptr, &settings,
+                     std::unique_ptr<SystemActions>(system)};
+    QSignalSpy notices{&own, &AppViewModel::toast};
+    own.analyzePath(q(pdf("contrato.pdf")));
+    own.clean();
+    own.revealOutput();  // nothing to show before the copy is saved
+    own.openOutput();
+    EXPECT_TRUE(system->calls.isEmpty());
+    answers->answers.push_back(q(dir / "salvo.pdf"));
+    own.saveClean();
+    own.revealOutput();
+    own.openOutput();
+    own.copyToClipboard("texto copiado");
+    own.copyToClipboard("");  // nothing to copy
+    EXPECT_EQ(system->calls, QStringList({"reveal " + q(dir / "salvo.pdf"), "open " + q(dir / "salvo.pdf"),
+                                          "copy texto copiado"}));
+    EXPECT_EQ(notices.last().at(0).toString(), "Copiado.");
+
+    fs::path root = dir / "lote";
+    fs::create_directories(root);
+    testing::write_file(root / "a.pdf", testing::simple_pdf("/Author (Ana)"));
+    own.scanFolder(q(root));
+    own.startBatch();
+    system->broken = true;
+    own.revealBatchFolder();
+    EXPECT_EQ(system->calls.last(), "open " + q(root / OUTPUT_DIR_NAME));
+    EXPECT_EQ(own.errorText(), "Este sistema não tem um programa para mostrar arquivos e pastas. Abra manualmente: " +
+                                   q(root / OUTPUT_DIR_NAME));
 }
 
 TEST_F(Flow, StartBatchWithoutAScanDoesNothing) {

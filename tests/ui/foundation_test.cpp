@@ -13,6 +13,7 @@
 #include <QQmlComponent>
 #include <QColor>
 
+#include "app/qt_text.hpp"
 #include "app/task.hpp"
 #include "core/analyzer.hpp"
 #include "core/errors.hpp"
@@ -224,6 +225,20 @@ TEST(FmtSize, DecimalComma) {
     } cases[] = {{0, "0 B"}, {1023, "1023 B"}, {1024, "1,0 KB"}, {1536, "1,5 KB"}, {1048575, "1024,0 KB"},
                  {1048576, "1,0 MB"}, {5ULL << 40, "5120,0 GB"}};
     for (const auto& c : cases) EXPECT_EQ(fmt_size(c.bytes).toStdString(), c.text);
+}
+
+TEST(Helpers, PathsCrossToQtInTheSystemsOwnForm) {
+    for (const char* name : {"/tmp/relatório ação.pdf", "/tmp/日本語/文書.docx", "/tmp/emoji 😀.png"}) {
+        SCOPED_TRACE(name);
+        QString shown = app::from_path(name);
+        EXPECT_EQ(shown, QString::fromUtf8(name));
+        EXPECT_EQ(app::to_path(shown), std::filesystem::path(name));
+    }
+    // A Latin-1 name is a valid name here: it is shown, not refused.
+    QString latin1;
+    EXPECT_NO_THROW(latin1 = app::from_path("/tmp/caf\xe9.pdf"));
+    EXPECT_TRUE(latin1.startsWith("/tmp/caf")) << latin1.toStdString();
+    EXPECT_TRUE(latin1.endsWith(".pdf")) << latin1.toStdString();
 }
 
 TEST(Helpers, SupportedExtensionsAndDestinations) {

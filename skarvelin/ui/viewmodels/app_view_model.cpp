@@ -1,15 +1,14 @@
 #include "ui/viewmodels/app_view_model.hpp"
 
-#include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QStyleHints>
 #include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
+#include "app/qt_text.hpp"
 #include "container/version.hpp"
 #include "core/errors.hpp"
 #include "core/text.hpp"
@@ -24,13 +23,14 @@ namespace skarvelin::ui {
 
 namespace fs = std::filesystem;
 
+using app::from_path;
+using app::q;
+using app::to_path;
+
 namespace {
 
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-Path to_path(const QString& s) { return Path(s.toStdString()); }
-QString from_path(const Path& p) { return q(p.string()); }
-
-const QStringList THEME_MODES = {"system", "light", "dark"};
+// Nothing happened on screen: the user is told so, and where the file is.
+const QString NO_OPENER = "Este sistema não tem um programa para mostrar arquivos e pastas. Abra manualmente: ";
 
 std::string first_line(const QString& text) { return text.section('\n', 0, 0).toStdString(); }
 
@@ -44,22 +44,6 @@ QString extension_of(const QString& name) {
 }
 
 }  // namespace
-
-QString counted(int n, const char* singular, const char* plural) {
-    return QString::number(n) + " " + QString::fromUtf8(n == 1 ? singular : plural);
-}
-
-QString fmt_size(std::uint64_t bytes) {
-    if (bytes < 1024) return QString::number(bytes) + " B";
-    static const char* units[] = {"KB", "MB", "GB"};
-    double value = static_cast<double>(bytes) / 1024;
-    int unit = 0;
-    while (value >= 1024 && unit < 2) {
-        value /= 1024;
-        ++unit;
-    }
-    return QString::fromStdString(text::fixed(value, 1)).replace('.', ',') + " " + units[unit];
-}
 
 bool is_supported_extension(const QString& name) {
     QString ext = extension_of(name);
@@ -76,38 +60,25 @@ QString normalize_destination(const QString& chosen, const Path& source) {
     return chosen + source_ext;
 }
 
-bool system_prefers_dark() {
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app) return true;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    return app->styleHints()->colorScheme() != Qt::ColorScheme::Light;
-#else
-    // Qt before 6.5 cannot be asked: treated as dark.
-    return true;
-#endif
-}
-
 AppViewModel::AppViewModel(const Services& services, QThreadPool* pool, std::unique_ptr<Dialogs> dialogs,
-                           QObject* parent, QSettings* settings)
+                           QObject* parent, QSettings* settings, std::unique_ptr<SystemActions> system)
     : QObject(parent),
       services_(services),
       runner_(pool),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<NativeDialogs>()),
+      system_(system ? std::move(system) : std::make_unique<NativeSystemActions>()),
       log_(get_logger()),
       settings_(settings) {
     if (!settings_) {
         owned_settings_ = std::make_unique<QSettings>(QStringLiteral("Skarvelin"), QStringLiteral("Skarvelin"));
         settings_ = owned_settings_.get();
     }
-    theme_mode_ = settings_->value("ui/theme", "system").toString();
-    if (!THEME_MODES.contains(theme_mode_)) theme_mode_ = "system";
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        connect(app->styleHints(), &QStyleHints::colorSchemeChanged, this, &AppViewModel::themeChanged);
-#endif
     metadata_ = new MetadataListModel(this);
     diff_ = new DiffListModel(this);
-    batch_items_ = new BatchListModel(this);
+    theme_ = new Theme(*settings_, this);
+    connect(theme_, &Theme::changed, this, &AppViewModel::themeChanged);
+    batch_ = new BatchFlow(services_, *this, log_, this);
+    connect(batch_, &BatchFlow::changed, this, &AppViewModel::batchChanged);
 }
 
 AppViewModel::~AppViewModel() { discard_pending(); }
@@ -139,47 +110,28 @@ void AppViewModel::discard_pending() {
     pending_.reset();
 }
 
-void AppViewModel::run(Task::Function function, Completion on_done, const QString& busy_text,
-                       std::function<void()> on_failed) {
-    set_busy(true, busy_text);
-    auto task = std::make_shared<Task>(std::move(function));
-    connect(
-        task->signals(), &app::TaskSignals::finished, this,
-        [this, on_done](const QVariant& value) {
-            set_busy(false);
-            on_done(value);
-        },
-        runner_.connection_type());
-    connect(
-        task->signals(), &app::TaskSignals::failed, this,
-        [this, busy_text, on_failed](const QString& user, const QString& technical) {
-            set_busy(false);
-            std::string line = technical.isEmpty() ? user.toStdString() : first_line(technical);
-            log_.warning(busy_text.toStdString() + ": " + line);
-            set_error(user);
-            if (on_failed) on_failed();  // may say more precisely what failed
-        },
-        runner_.connection_type());
+void AppViewModel::run(Job job) {
+    bool shows_busy = !job.busy_text.isEmpty();
+    if (shows_busy) set_busy(true, job.busy_text);
+    QString log_label = job.log_label.isEmpty() ? job.busy_text : job.log_label;
+    app::TaskHandlers handlers;
+    handlers.progress = std::move(job.progress);
+    handlers.done = [this, shows_busy, done = std::move(job.done)](const QVariant& value) {
+        if (shows_busy) set_busy(false);
+        done(value);
+    };
+    handlers.failed = [this, shows_busy, log_label, failed = std::move(job.failed)](const QString& user,
+                                                                                     const QString& technical) {
+        if (shows_busy) set_busy(false);
+        std::string line = technical.isEmpty() ? user.toStdString() : first_line(technical);
+        log_.warning(log_label.toStdString() + ": " + line);
+        set_error(user);
+        if (failed) failed();  // may say more precisely what failed
+    };
+    auto task = runner_.prepare(std::move(job.work), this, std::move(handlers));
+    if (job.starting) job.starting(task);
     runner_.submit(task);
 }
-
-// --- theme -------------------------------------------------------------------
-
-bool AppViewModel::isDark() const {
-    if (theme_mode_ == "dark") return true;
-    if (theme_mode_ == "light") return false;
-    return system_prefers_dark();
-}
-
-void AppViewModel::setThemeMode(const QString& mode) {
-    if (!THEME_MODES.contains(mode) || mode == theme_mode_) return;
-    theme_mode_ = mode;
-    settings_->setValue("ui/theme", mode);
-    settings_->sync();
-    Q_EMIT themeChanged();
-}
-
-void AppViewModel::toggleTheme() { setThemeMode(isDark() ? "light" : "dark"); }
 
 void AppViewModel::dismissError() { set_error({}); }
 
@@ -259,7 +211,7 @@ QString AppViewModel::remainingSummary() const {
     return labels.join(", ");
 }
 
-QString AppViewModel::outputName() const { return result_ ? q(result_->output.filename().string()) : QString(); }
+QString AppViewModel::outputName() const { return result_ ? from_path(result_->output.filename()) : QString(); }
 QString AppViewModel::outputPath() const { return result_ && !pending_ ? from_path(result_->output) : QString(); }
 int AppViewModel::beforeTotal() const { return result_ ? static_cast<int>(result_->before.fields.size()) : 0; }
 int AppViewModel::beforeIdentifying() const {
@@ -314,17 +266,9 @@ void AppViewModel::log_findings(const AnalysisResult& analysis) {
     }
 }
 
-namespace {
-
-constexpr const char* BATCH_RUNNING =
-    "Uma limpeza em lote está em andamento. Acompanhe-a em \"Limpeza em lote…\" e aguarde o fim ou cancele-a "
-    "antes de abrir outro arquivo ou pasta.";
-
-}  // namespace
-
 void AppViewModel::analyzePath(const QString& path) {
     // A batch in progress stays the one shown and reachable; nothing mixes into it.
-    if (batch_task_) {
+    if (batch_->running()) {
         set_error(BATCH_RUNNING);
         return;
     }
@@ -334,15 +278,17 @@ void AppViewModel::analyzePath(const QString& path) {
     log_.info("analyze " + redact(to_path(path)));
     const Analyzer& analyzer = *services_.analyzer;
     Path target = to_path(path);
-    run([&analyzer, target](Task&) { return QVariant::fromValue(analyzer.analyze(target)); },
-        [this](const QVariant& value) {
-            analysis_ = value.value<AnalysisResult>();
-            metadata_->set_result(analysis_);
-            log_findings(*analysis_);
-            Q_EMIT stateChanged();
-            set_page("analysis");
-        },
-        "Analisando arquivo…");
+    Job job;
+    job.work = [&analyzer, target](app::Task&) { return QVariant::fromValue(analyzer.analyze(target)); };
+    job.done = [this](const QVariant& value) {
+        analysis_ = value.value<AnalysisResult>();
+        metadata_->set_result(analysis_);
+        log_findings(*analysis_);
+        Q_EMIT stateChanged();
+        set_page("analysis");
+    };
+    job.busy_text = "Analisando arquivo…";
+    run(std::move(job));
 }
 
 void AppViewModel::clean() {
@@ -355,25 +301,26 @@ void AppViewModel::clean() {
     log_.info("clean " + redact(analysis_->file.path));
     const Sanitizer& sanitizer = *services_.sanitizer;
     AnalysisResult before = *analysis_;
-    run(
-        [&sanitizer, before](Task&) {
-            auto pending = std::make_shared<PendingSanitization>(sanitizer.sanitize_to_temp(before.file.path, before));
-            return QVariant::fromValue(pending);
-        },
-        [this](const QVariant& value) {
-            auto pending = value.value<std::shared_ptr<PendingSanitization>>();
-            // A copy of a file the user has since left behind is not kept.
-            if (!analysis_ || analysis_->file.path != pending->result().original || pending_) {
-                pending->discard();
-                return;
-            }
-            pending_ = std::move(pending);
-            result_ = pending_->result();
-            diff_->set_diff(result_->before, result_->after);
-            Q_EMIT stateChanged();
-            set_page("result");
-        },
-        "Removendo metadados e verificando…");
+    Job job;
+    job.work = [&sanitizer, before](app::Task&) {
+        auto pending = std::make_shared<PendingSanitization>(sanitizer.sanitize_to_temp(before.file.path, before));
+        return QVariant::fromValue(pending);
+    };
+    job.done = [this](const QVariant& value) {
+        auto pending = value.value<std::shared_ptr<PendingSanitization>>();
+        // A copy of a file the user has since left behind is not kept.
+        if (!analysis_ || analysis_->file.path != pending->result().original || pending_) {
+            pending->discard();
+            return;
+        }
+        pending_ = std::move(pending);
+        result_ = pending_->result();
+        diff_->set_diff(result_->before, result_->after);
+        Q_EMIT stateChanged();
+        set_page("result");
+    };
+    job.busy_text = "Removendo metadados e verificando…";
+    run(std::move(job));
 }
 
 void AppViewModel::saveClean() {
@@ -399,23 +346,24 @@ void AppViewModel::saveClean() {
     log_.info("save " + redact(destination));
     std::shared_ptr<PendingSanitization> pending = pending_;
     saving_copy_ = pending;
-    run(
-        [pending, destination](Task&) { return QVariant::fromValue(pending->save(destination)); },
-        [this, pending](const QVariant& value) {
-            saving_copy_.reset();
-            auto saved = value.value<SanitizationResult>();
-            // The state follows only while this copy is still the one shown.
-            if (pending_ == pending) {
-                pending_.reset();  // the save released the copy
-                result_ = saved;
-                Q_EMIT stateChanged();
-            }
-            Q_EMIT toast("Arquivo limpo salvo como " + q(saved.output.filename().string()) +
-                         ". O original não foi modificado.");
-        },
-        "Gravando arquivo limpo…",
-        // A failed save keeps the copy held; the core has already released it.
-        [this] { saving_copy_.reset(); });
+    Job job;
+    job.work = [pending, destination](app::Task&) { return QVariant::fromValue(pending->save(destination)); };
+    job.done = [this, pending](const QVariant& value) {
+        saving_copy_.reset();
+        auto saved = value.value<SanitizationResult>();
+        // The state follows only while this copy is still the one shown.
+        if (pending_ == pending) {
+            pending_.reset();  // the save released the copy
+            result_ = saved;
+            Q_EMIT stateChanged();
+        }
+        Q_EMIT toast("Arquivo limpo salvo como " + from_path(saved.output.filename()) +
+                     ". O original não foi modificado.");
+    };
+    job.busy_text = "Gravando arquivo limpo…";
+    // A failed save keeps the copy held; the core has already released it.
+    job.failed = [this] { saving_copy_.reset(); };
+    run(std::move(job));
 }
 
 void AppViewModel::discardClean() {
@@ -454,7 +402,7 @@ void AppViewModel::exportReport() {
     Path folder;  // the dialog opens beside the user's file
     if (result_) {
         text = render_sanitization_txt(*result_, local_now);
-        stem = split_name(result_->output.filename().string()).first;
+        stem = split_name(from_path(result_->output.filename()).toStdString()).first;
         folder = result_->original.parent_path();
     } else if (analysis_) {
         text = render_analysis_txt(*analysis_, local_now);
@@ -463,198 +411,41 @@ void AppViewModel::exportReport() {
     } else {
         return;
     }
-    auto chosen = dialogs_->save_file("Exportar relatório", from_path(folder / ("relatorio_" + stem + ".txt")));
+    QString suggested = QDir(from_path(folder)).filePath("relatorio_" + q(stem) + ".txt");
+    auto chosen = dialogs_->save_file("Exportar relatório", suggested);
     if (chosen) write_report(*chosen, text);
 }
 
-void AppViewModel::open_with_system(void (*action)(const Path&), const Path& path) {
+void AppViewModel::reveal(const Path& path) {
     try {
-        action(path);
+        system_->reveal(path);
     } catch (const std::exception&) {
-        // Nothing happened on screen: say so, and where the file is.
-        set_error("Este sistema não tem um programa para mostrar arquivos e pastas. Abra manualmente: " +
-                  from_path(path));
+        set_error(NO_OPENER + from_path(path));
+    }
+}
+
+void AppViewModel::open(const Path& path) {
+    try {
+        system_->open(path);
+    } catch (const std::exception&) {
+        set_error(NO_OPENER + from_path(path));
     }
 }
 
 void AppViewModel::revealOutput() {
     if (!result_ || pending_) return;
-    open_with_system(reveal, result_->output);
+    reveal(result_->output);
 }
 
 void AppViewModel::openOutput() {
     if (!result_ || pending_) return;
-    open_with_system(open_file, result_->output);
+    open(result_->output);
 }
 
 void AppViewModel::copyToClipboard(const QString& text) {
     if (text.isEmpty()) return;
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) app->clipboard()->setText(text);
+    system_->copy_text(text);
     Q_EMIT toast("Copiado.");
-}
-
-// --- batch flow ---------------------------------------------------------------
-
-QString AppViewModel::batchFolder() const { return scan_ ? from_path(scan_->root) : QString(); }
-QString AppViewModel::batchFolderName() const { return scan_ ? q(scan_->root.filename().string()) : QString(); }
-int AppViewModel::batchSupportedCount() const { return scan_ ? static_cast<int>(scan_->supported().size()) : 0; }
-int AppViewModel::batchIgnoredCount() const { return scan_ ? static_cast<int>(scan_->ignored().size()) : 0; }
-
-QString AppViewModel::batchFormatSummary() const {
-    if (!scan_) return {};
-    auto counts = scan_->counts_by_format();
-    std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    QStringList parts;
-    for (const auto& [format, n] : counts) parts << q(label(format)) + " " + QString::number(n);
-    return parts.join("   ");
-}
-
-QString AppViewModel::batchSummary() const {
-    if (!batch_result_) return {};
-    const BatchResult& r = *batch_result_;
-    QStringList parts;
-    parts << counted(static_cast<int>(r.items.size()), "analisado", "analisados");
-    parts << counted(r.count(BatchItemStatus::CLEANED), "sanitizado", "sanitizados");
-    parts << counted(r.count(BatchItemStatus::ALREADY_CLEAN), "já estava limpo", "já estavam limpos");
-    if (int n = r.count(BatchItemStatus::ATTENTION)) parts << counted(n, "exige atenção", "exigem atenção");
-    parts << QString("%1 com erro").arg(r.count(BatchItemStatus::FAILED));
-    if (int n = r.count(BatchItemStatus::IGNORED)) parts << counted(n, "não suportado", "não suportados");
-    if (r.cancelled)
-        parts << "cancelado (" + counted(r.count(BatchItemStatus::PENDING), "não processado", "não processados") + ")";
-    return parts.join(" · ");
-}
-
-QString AppViewModel::batchOutputDirName() const {
-    if (batch_result_ && batch_result_->output_dir) return q(batch_result_->output_dir->filename().string());
-    return QString::fromLatin1(OUTPUT_DIR_NAME);
-}
-
-void AppViewModel::pickFolder() {
-    // While a batch runs, "Limpeza em lote…" leads back to it.
-    if (batch_task_) {
-        set_page("batch");
-        return;
-    }
-    if (auto folder = dialogs_->open_folder("Selecionar pasta para limpeza em lote")) scanFolder(*folder);
-}
-
-void AppViewModel::scanFolder(const QString& folder) {
-    if (batch_task_) {
-        set_error(BATCH_RUNNING);
-        return;
-    }
-    set_error({});
-    batch_result_.reset();
-    progress_ = 0.0;
-    done_ = 0;
-    total_ = 0;
-    const BatchScanner& scanner = *services_.scanner;
-    Path root = to_path(folder);
-    // The previous scan goes first: a failed one must not leave it on the page.
-    scan_.reset();
-    batch_items_->set_items({}, root);
-    Q_EMIT batchChanged();
-    run([&scanner, root](Task&) { return QVariant::fromValue(scanner.scan(root)); },
-        [this](const QVariant& value) {
-            scan_ = value.value<BatchScan>();
-            total_ = static_cast<int>(scan_->supported().size());
-            batch_items_->set_items(scan_->items, scan_->root);
-            Q_EMIT batchChanged();
-            set_page("batch");
-        },
-        "Procurando arquivos compatíveis…",
-        [this, root] {
-            set_error("Não foi possível ler a pasta \"" + q(root.filename().string()) +
-                      "\": ela não existe mais, não é uma pasta ou não pode ser lida.");
-        });
-}
-
-void AppViewModel::on_batch_progress(const QVariant& value) {
-    ProgressReport report = value.value<ProgressReport>();
-    const BatchItem& item = report.item;
-    if (item.status == BatchItemStatus::FAILED)
-        log_.warning("batch item " + redact(item.path) + ": " + (item.detail.empty() ? item.error : item.detail));
-    current_row_ = batch_items_->update_item(item);
-    bool started = item.status == BatchItemStatus::PROCESSING;
-    if (!started && item.status != BatchItemStatus::PENDING) done_ = report.n;
-    if (report.total == 0)
-        progress_ = 1.0;
-    else
-        progress_ = static_cast<double>(started ? report.n - 1 : report.n) / report.total;
-    Q_EMIT batchChanged();
-}
-
-void AppViewModel::startBatch() {
-    if (!scan_ || batch_task_) return;
-    set_error({});
-    batch_result_.reset();
-    done_ = 0;
-    progress_ = 0.0;
-    const BatchRunner& runner = *services_.runner;
-    BatchScan scan = *scan_;
-    auto task = std::make_shared<Task>([&runner, scan](Task& self) {
-        auto progress = [&self](const BatchItem& item, int n, int total) {
-            self.report_progress(QVariant::fromValue(ProgressReport{item, n, total}));
-        };
-        return QVariant::fromValue(runner.run(scan, progress, [&self] { return self.should_cancel(); }));
-    });
-    auto type = runner_.connection_type();
-    connect(task->signals(), &app::TaskSignals::progress, this, &AppViewModel::on_batch_progress, type);
-    connect(
-        task->signals(), &app::TaskSignals::finished, this,
-        [this](const QVariant& value) {
-            batch_task_.reset();
-            cancelling_ = false;
-            batch_result_ = value.value<BatchResult>();
-            // A cancelled run's bar stays where the run stopped.
-            progress_ = batch_result_->cancelled && total_ > 0 ? static_cast<double>(done_) / total_ : 1.0;
-            batch_items_->set_items(batch_result_->items, batch_result_->root);
-            Q_EMIT batchChanged();
-        },
-        type);
-    connect(
-        task->signals(), &app::TaskSignals::failed, this,
-        [this](const QString& user, const QString& technical) {
-            batch_task_.reset();
-            cancelling_ = false;
-            log_.warning("batch: " + (technical.isEmpty() ? user.toStdString() : first_line(technical)));
-            set_error(user);
-            Q_EMIT batchChanged();
-        },
-        type);
-    batch_task_ = task;
-    Q_EMIT batchChanged();
-    runner_.submit(task);
-}
-
-void AppViewModel::cancelBatch() {
-    if (!batch_task_ || cancelling_) return;
-    batch_task_->cancel();
-    // The documents in flight still finish: the page says so meanwhile.
-    cancelling_ = true;
-    Q_EMIT batchChanged();
-}
-
-void AppViewModel::exportBatchReport() {
-    if (!batch_result_) return;
-    const Path& root = batch_result_->root;
-    auto chosen = dialogs_->save_file("Exportar relatório do lote",
-                                      from_path(root / ("relatorio_lote_" + root.filename().string() + ".txt")));
-    if (chosen) write_report(*chosen, render_batch_txt(*batch_result_, local_now));
-}
-
-void AppViewModel::revealBatchFolder() {
-    if (!batch_result_) return;
-    open_with_system(open_file, batch_result_->output_dir ? *batch_result_->output_dir : batch_result_->root);
-}
-
-void AppViewModel::resetBatch() {
-    if (batch_task_) return;
-    scan_.reset();
-    batch_result_.reset();
-    batch_items_->set_items({}, std::nullopt);
-    Q_EMIT batchChanged();
-    set_page("home");
 }
 
 }  // namespace skarvelin::ui

@@ -11,8 +11,13 @@
 
 #include "app/task.hpp"
 #include "container/services.hpp"
+#include "ui/viewmodels/batch_flow.hpp"
 #include "ui/viewmodels/dialogs.hpp"
+#include "ui/viewmodels/flow_host.hpp"
 #include "ui/viewmodels/list_models.hpp"
+#include "ui/viewmodels/system_actions.hpp"
+#include "ui/viewmodels/theme.hpp"
+#include "ui/viewmodels/wording.hpp"
 
 namespace skarvelin {
 class Logger;
@@ -20,29 +25,15 @@ class Logger;
 
 namespace skarvelin::ui {
 
-using app::Task;
-
-// A batch progress report: a copy of the item as it was, its position and the total.
-struct ProgressReport {
-    BatchItem item;
-    int n = 0;
-    int total = 0;
-};
-
-// "{n} B", or one decimal with a decimal comma in KB, MB or GB.
-QString fmt_size(std::uint64_t bytes);
-// "1 analisado", "2 analisados": a count with the word that agrees with it.
-QString counted(int n, const char* singular, const char* plural);
 // Whether the name's extension is one of the supported ones.
 bool is_supported_extension(const QString& name);
 // Appends the source's extension when the chosen path lacks it.
 QString normalize_destination(const QString& chosen, const Path& source);
-// Whether the platform reports anything but a light colour scheme.
-bool system_prefers_dark();
 
-// The one object the views talk to: navigation, the single-file flow, the
-// batch flow and the theme. Every use case runs as a background task.
-class AppViewModel : public QObject {
+// The one object the views talk to: navigation, the busy state, the error
+// line and the single-file flow, with the batch flow (BatchFlow) and the
+// theme (Theme) behind the same surface. Every use case runs as a background task.
+class AppViewModel : public QObject, private FlowHost {
     Q_OBJECT
     Q_PROPERTY(QString page READ page NOTIFY pageChanged)
     Q_PROPERTY(QObject* metadata READ metadata CONSTANT)
@@ -99,16 +90,17 @@ class AppViewModel : public QObject {
 
 public:
     AppViewModel(const Services& services, QThreadPool* pool = nullptr, std::unique_ptr<Dialogs> dialogs = nullptr,
-                 QObject* parent = nullptr, QSettings* settings = nullptr);
+                 QObject* parent = nullptr, QSettings* settings = nullptr,
+                 std::unique_ptr<SystemActions> system = nullptr);
     ~AppViewModel() override;
 
     QString page() const { return page_; }
     QObject* metadata() const { return metadata_; }
     QObject* diff() const { return diff_; }
-    QObject* batchItems() const { return batch_items_; }
+    QObject* batchItems() const { return batch_->items(); }
     MetadataListModel* metadata_model() const { return metadata_; }
     DiffListModel* diff_model() const { return diff_; }
-    BatchListModel* batch_model() const { return batch_items_; }
+    BatchListModel* batch_model() const { return batch_->items(); }
     bool busy() const { return busy_; }
     QString busyText() const { return busy_text_; }
     QString errorText() const { return error_text_; }
@@ -116,8 +108,8 @@ public:
     QString version() const;
     bool isWindows() const;
     QString revealLabel() const;
-    QString themeMode() const { return theme_mode_; }
-    bool isDark() const;
+    QString themeMode() const { return theme_->mode(); }
+    bool isDark() const { return theme_->is_dark(); }
     QString fileName() const;
     QString filePath() const;
     QString fileMeta() const;
@@ -143,27 +135,26 @@ public:
     int removedCount() const;
     int keptCount() const;
     QString keptSummary() const;
-    QString batchFolder() const;
-    QString batchFolderName() const;
-    int batchSupportedCount() const;
-    int batchIgnoredCount() const;
-    QString batchFormatSummary() const;
-    bool batchRunning() const { return batch_task_ != nullptr; }
-    bool batchCancelling() const { return cancelling_; }
-    // The row of the document last reported, for the list to follow.
-    int batchCurrentRow() const { return current_row_; }
-    bool batchFinished() const { return batch_result_.has_value(); }
-    double batchProgress() const { return progress_; }
-    int batchDone() const { return done_; }
-    int batchTotal() const { return total_; }
-    QString batchSummary() const;
-    QString batchOutputDirName() const;
+    QString batchFolder() const { return batch_->folder(); }
+    QString batchFolderName() const { return batch_->folder_name(); }
+    int batchSupportedCount() const { return batch_->supported_count(); }
+    int batchIgnoredCount() const { return batch_->ignored_count(); }
+    QString batchFormatSummary() const { return batch_->format_summary(); }
+    bool batchRunning() const { return batch_->running(); }
+    bool batchCancelling() const { return batch_->cancelling(); }
+    int batchCurrentRow() const { return batch_->current_row(); }
+    bool batchFinished() const { return batch_->finished(); }
+    double batchProgress() const { return batch_->progress(); }
+    int batchDone() const { return batch_->done(); }
+    int batchTotal() const { return batch_->total(); }
+    QString batchSummary() const { return batch_->summary(); }
+    QString batchOutputDirName() const { return batch_->output_dir_name(); }
 
     bool has_pending_copy() const { return pending_ != nullptr; }
 
 public Q_SLOTS:
-    void setThemeMode(const QString& mode);
-    void toggleTheme();
+    void setThemeMode(const QString& mode) { theme_->set_mode(mode); }
+    void toggleTheme() { theme_->toggle(); }
     void openUrls(const QVariantList& urls);
     void pickFile();
     void analyzePath(const QString& path);
@@ -178,13 +169,13 @@ public Q_SLOTS:
     void dismissError();
     void copyToClipboard(const QString& text);
     bool isSupportedExtension(const QString& name) const { return is_supported_extension(name); }
-    void pickFolder();
-    void scanFolder(const QString& folder);
-    void startBatch();
-    void cancelBatch();
-    void exportBatchReport();
-    void revealBatchFolder();
-    void resetBatch();
+    void pickFolder() { batch_->pick_folder(); }
+    void scanFolder(const QString& folder) { batch_->scan(folder); }
+    void startBatch() { batch_->start(); }
+    void cancelBatch() { batch_->cancel(); }
+    void exportBatchReport() { batch_->export_report(); }
+    void revealBatchFolder() { batch_->reveal_folder(); }
+    void resetBatch() { batch_->reset(); }
 
 Q_SIGNALS:
     void pageChanged();
@@ -195,44 +186,39 @@ Q_SIGNALS:
     void toast(const QString& text);
 
 private:
-    using Completion = std::function<void(const QVariant&)>;
-    void run(Task::Function function, Completion on_done, const QString& busy_text,
-             std::function<void()> on_failed = nullptr);
-    void set_page(const QString& page);
-    void set_error(const QString& text);
-    void open_with_system(void (*action)(const Path&), const Path& path);
+    // FlowHost
+    void run(Job job) override;
+    void set_error(const QString& text) override;
+    void set_page(const QString& page) override;
+    void notify(const QString& text) override { Q_EMIT toast(text); }
+    Dialogs& dialogs() override { return *dialogs_; }
+    void reveal(const Path& path) override;
+    void open(const Path& path) override;
+    void write_report(const QString& path, const std::string& text) override;
+
     void set_busy(bool busy, const QString& text = {});
     void discard_pending();
     void log_findings(const AnalysisResult& analysis);
-    void write_report(const QString& path, const std::string& text);
-    void on_batch_progress(const QVariant& report);
 
     const Services& services_;
     app::Runner runner_;
     std::unique_ptr<Dialogs> dialogs_;
+    std::unique_ptr<SystemActions> system_;
     Logger& log_;
     std::unique_ptr<QSettings> owned_settings_;
     QSettings* settings_;
-    QString theme_mode_;
     QString page_ = QStringLiteral("home");
     bool busy_ = false;
     QString busy_text_;
     QString error_text_;
-    bool cancelling_ = false;
-    int current_row_ = -1;
     std::optional<AnalysisResult> analysis_;
     std::optional<SanitizationResult> result_;
     std::shared_ptr<PendingSanitization> pending_;
     std::shared_ptr<PendingSanitization> saving_copy_;  // the copy whose save runs on a worker
-    std::optional<BatchScan> scan_;
-    std::optional<BatchResult> batch_result_;
-    std::shared_ptr<app::Task> batch_task_;
-    double progress_ = 0.0;
-    int done_ = 0;
-    int total_ = 0;
     MetadataListModel* metadata_;
     DiffListModel* diff_;
-    BatchListModel* batch_items_;
+    Theme* theme_;
+    BatchFlow* batch_;
 };
 
 
@@ -241,6 +227,3 @@ private:
 Q_DECLARE_METATYPE(skarvelin::AnalysisResult)
 Q_DECLARE_METATYPE(skarvelin::SanitizationResult)
 Q_DECLARE_METATYPE(std::shared_ptr<skarvelin::PendingSanitization>)
-Q_DECLARE_METATYPE(skarvelin::BatchScan)
-Q_DECLARE_METATYPE(skarvelin::BatchResult)
-Q_DECLARE_METATYPE(skarvelin::ui::ProgressReport)

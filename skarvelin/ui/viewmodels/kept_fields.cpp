@@ -3,11 +3,13 @@
 #include <set>
 #include <string_view>
 
+#include "app/qt_text.hpp"
+
 namespace skarvelin::ui {
 
-namespace {
+using app::q;
 
-QString q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+namespace {
 
 // "a", "a e b", "a, b e c"
 QString join_pt(const QStringList& parts) {

@@ -2,13 +2,15 @@
 
 #include <set>
 
+#include "app/qt_text.hpp"
 #include "core/display.hpp"
 
 namespace skarvelin::ui {
 
-namespace {
+using app::from_path;
+using app::q;
 
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+namespace {
 
 constexpr std::string_view GPS_KEY = "gps_position";
 
@@ -35,7 +37,7 @@ constexpr std::pair<BatchItemStatus, const char*> STATUS_LABELS[] = {
 
 // The item's path below the root, compared component by component as text.
 QString relative_path(const Path& path, const std::optional<Path>& root) {
-    QString name = q(path.filename().string());
+    QString name = from_path(path.filename());
     if (!root) return name;
     auto p = path.begin();
     for (auto r = root->begin(); r != root->end(); ++r, ++p) {
@@ -44,7 +46,7 @@ QString relative_path(const Path& path, const std::optional<Path>& root) {
     }
     Path rest;
     for (; p != path.end(); ++p) rest /= *p;
-    return rest.empty() ? name : q(rest.make_preferred().string());
+    return rest.empty() ? name : from_path(rest.make_preferred());
 }
 
 }  // namespace
@@ -153,7 +155,7 @@ QString BatchListModel::status_label(BatchItemStatus status) {
 }
 
 RoleModel::Row BatchListModel::build(const BatchItem& item) const {
-    return {q(item.path.filename().string()),
+    return {from_path(item.path.filename()),
             relative_path(item.path, root_),
             q(skarvelin::value(item.status)),
             status_label(item.status),

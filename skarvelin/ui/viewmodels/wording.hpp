@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace skarvelin::ui {
+
+// "{n} B", or one decimal with a decimal comma in KB, MB or GB.
+QString fmt_size(std::uint64_t bytes);
+// "1 analisado", "2 analisados": a count with the word that agrees with it.
+QString counted(int n, const char* singular, const char* plural);
+
+}  // namespace skarvelin::ui
