@@ -16,8 +16,6 @@ std::string dump(const ordered_json& j, int indent) {
 
 }  // namespace
 
-std::string json_string(std::string_view text) { return dump(ordered_json(std::string(text)), -1); }
-
 std::string analysis_json(const AnalysisResult& result) {
     ordered_json fields = ordered_json::array();
     for (const MetadataField& f : result.fields) {

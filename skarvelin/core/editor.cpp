@@ -39,8 +39,6 @@ bool shows(const std::string& key, const std::string& read_back, const std::stri
 
 }  // namespace
 
-bool Editor::can_edit(Format fmt, const std::string& key) { return registry::policy(key, fmt).editable; }
-bool Editor::can_remove(Format fmt, const std::string& key) { return registry::policy(key, fmt).removable; }
 
 void Editor::validate(Format fmt, const EditRequest& req) {
     FieldPolicy policy = registry::policy(req.key, fmt);

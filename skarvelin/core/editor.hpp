@@ -20,8 +20,6 @@ public:
            const PdfRewriterPort& pdf)
         : analyzer_(analyzer), fs_(fs), image_writer_(image_writer), ooxml_(ooxml), pdf_(pdf) {}
 
-    static bool can_edit(Format fmt, const std::string& key);
-    static bool can_remove(Format fmt, const std::string& key);
     // Throws UnsupportedOperationError or InvalidValueError on the first problem.
     static void validate(Format fmt, const EditRequest& request);
     // The registry's exact tags of each request, "*:" entries left out.

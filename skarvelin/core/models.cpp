@@ -64,7 +64,6 @@ std::string bare(std::string_view raw_tag) {
 
 std::string_view label(Format f) { return format_row(f).label; }
 bool is_ooxml(Format f) { return format_row(f).writer == Writer::Ooxml; }
-bool is_image(Format f) { return format_row(f).writer == Writer::Image; }
 
 RawTags text_tags(const std::vector<std::pair<std::string, std::vector<std::string>>>& found) {
     RawTags tags;

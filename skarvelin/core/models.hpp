@@ -65,7 +65,6 @@ std::string bare(std::string_view raw_tag);
 
 std::string_view label(Format f);
 bool is_ooxml(Format f);
-bool is_image(Format f);
 std::optional<Format> format_from_extension(std::string_view ext);
 std::optional<Format> format_from_exiftool_filetype(const std::optional<std::string>& filetype);
 
@@ -171,7 +170,6 @@ struct SanitizationResult {
     std::string message;
 
     int removed_identifying_count() const;
-    bool verified_clean() const { return status == SanitizeStatus::CLEAN; }
 };
 
 struct EditRequest {

@@ -374,11 +374,4 @@ std::set<std::string> removable_keys(Format fmt) {
     return out;
 }
 
-std::set<std::string> editable_keys(Format fmt) {
-    std::set<std::string> out;
-    for (const auto& cap : REGISTRY())
-        if (cap.policy_for(fmt).editable) out.insert(cap.key);
-    return out;
-}
-
 }  // namespace skarvelin::registry

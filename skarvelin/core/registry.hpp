@@ -21,6 +21,5 @@ std::set<std::string> removable_keys(Format fmt);
 // Capabilities that are shown (and keep a result partial) but never removed,
 // as removing them would change the document's content.
 const std::set<std::string, std::less<>>& SHOWN_ONLY_KEYS();
-std::set<std::string> editable_keys(Format fmt);
 
 }  // namespace skarvelin::registry

@@ -134,13 +134,6 @@ std::string to_lower(std::string_view s) {
     return to_utf8(u);
 }
 
-std::string ascii_upper(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 std::string ascii_lower(std::string_view s) {
     std::string out(s);
     for (auto& c : out)

@@ -25,7 +25,6 @@ bool is_blank(std::string_view utf8);
 
 std::string to_upper(std::string_view utf8);
 std::string to_lower(std::string_view utf8);
-std::string ascii_upper(std::string_view text);
 std::string ascii_lower(std::string_view text);
 
 bool ends_with(std::string_view text, std::string_view suffix);

@@ -142,8 +142,15 @@ TEST(Launcher, FilesOpenTheDesktopOnThem) {
 }
 
 TEST(Json, StringEscaping) {
-    EXPECT_EQ(json_string("ação \"x\" \\ \b\f\n\r\t \x01 \x1f"),
-              "\"ação \\\"x\\\" \\\\ \\b\\f\\n\\r\\t \\u0001 \\u001f\"");
+    AnalysisResult result;
+    MetadataField field;
+    field.key = "title";
+    field.display_value = "ação \"x\" \\ \b\f\n\r\t \x01 \x1f";
+    result.fields = {field};
+    EXPECT_NE(analysis_json(result).find(
+                  "\"value\": \"ação \\\"x\\\" \\\\ \\b\\f\\n\\r\\t \\u0001 \\u001f\","),
+              std::string::npos)
+        << analysis_json(result);
 }
 
 TEST(Json, AnalysisLayout) {

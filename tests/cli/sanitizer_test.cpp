@@ -8,6 +8,7 @@
 
 #include "container/services.hpp"
 #include "core/editor.hpp"
+#include "core/registry.hpp"
 #include "core/errors.hpp"
 #include "support/documents.hpp"
 #include "support/failure.hpp"
@@ -141,9 +142,9 @@ TEST(EditorRules, ValidationTable) {
         }
         EXPECT_EQ(got, c.error);
     }
-    EXPECT_TRUE(Editor::can_edit(Format::PNG, "copyright"));
-    EXPECT_FALSE(Editor::can_edit(Format::PNG, "author"));
-    EXPECT_TRUE(Editor::can_remove(Format::PNG, "author"));
+    EXPECT_TRUE(registry::policy("copyright", Format::PNG).editable);
+    EXPECT_FALSE(registry::policy("author", Format::PNG).editable);
+    EXPECT_TRUE(registry::policy("author", Format::PNG).removable);
 }
 
 TEST(EditorRules, ImageTagsSkipBareEntriesAndKeepFirstPositions) {

@@ -30,7 +30,7 @@ TEST(Format, FromExifToolFileTypeUpperCasesTheInput) {
 TEST(Format, KindsAndLabels) {
     EXPECT_TRUE(is_ooxml(Format::PPTX));
     EXPECT_FALSE(is_ooxml(Format::PDF));
-    EXPECT_TRUE(is_image(Format::PNG));
+    EXPECT_EQ(format_row(Format::PNG).writer, Writer::Image);
     EXPECT_EQ(label(Format::JPEG), "JPEG");
     EXPECT_EQ(value(Format::JPEG), "jpeg");
     EXPECT_EQ(value(BatchItemStatus::ALREADY_CLEAN), "already_clean");
@@ -103,7 +103,6 @@ TEST(SanitizationResult, RemovedIdentifyingCountsPrivacyRelevantKeysOfTheBeforeA
     s.removed = {"author", "title", "ghost"};
     s.status = SanitizeStatus::CLEAN;
     EXPECT_EQ(s.removed_identifying_count(), 1);
-    EXPECT_TRUE(s.verified_clean());
 }
 
 TEST(EditRequest, AnEmptyValueIsNotARemoval) {

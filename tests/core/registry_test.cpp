@@ -9,6 +9,14 @@ namespace {
 
 using registry::REGISTRY;
 
+// The keys the editor may set for a format.
+std::set<std::string> editable_keys(Format fmt) {
+    std::set<std::string> out;
+    for (const auto& cap : REGISTRY())
+        if (registry::policy(cap.key, fmt).editable) out.insert(cap.key);
+    return out;
+}
+
 TEST(Registry, TableFiguresAndInvariants) {
     ASSERT_EQ(REGISTRY().size(), 66u);
     std::set<std::string> keys, tags;
@@ -68,7 +76,7 @@ TEST(Registry, DerivedKeySetsPerFormat) {
     Set pdf_expected = pdf_removable;
     pdf_expected.insert(picture_keys.begin(), picture_keys.end());
     EXPECT_EQ(registry::removable_keys(Format::PDF), pdf_expected);
-    EXPECT_EQ(registry::editable_keys(Format::PDF),
+    EXPECT_EQ(editable_keys(Format::PDF),
               (Set{"author", "creator_tool", "producer", "title", "subject", "keywords"}));
     const std::map<Format, Set> only_in = {
         {Format::DOCX, {"revision_author", "mail_merge_source", "document_variable"}},
@@ -80,11 +88,11 @@ TEST(Registry, DerivedKeySetsPerFormat) {
         expected.insert(only_in.at(f).begin(), only_in.at(f).end());
         expected.insert(picture_keys.begin(), picture_keys.end());
         EXPECT_EQ(registry::removable_keys(f), expected);
-        EXPECT_EQ(registry::editable_keys(f), ooxml_editable);
+        EXPECT_EQ(editable_keys(f), ooxml_editable);
     }
     for (Format f : {Format::JPEG, Format::PNG}) {
         EXPECT_EQ(registry::removable_keys(f), image_removable);
-        EXPECT_EQ(registry::editable_keys(f), Set{"copyright"});
+        EXPECT_EQ(editable_keys(f), Set{"copyright"});
     }
 }
 

@@ -189,7 +189,7 @@ TEST_P(RealExifTool, FileTypeOfOtherKinds) {
     for (const char* kind : {"docx", "xlsx", "pptx"}) {
         fs::path doc = dir / (std::string("doc.") + kind);
         testing::write_file(doc, testing::make_office(kind, testing::core_xml("<dc:creator>Ana</dc:creator>"), ""));
-        EXPECT_EQ(exiftool.file_type(doc), text::ascii_upper(kind));
+        EXPECT_EQ(exiftool.file_type(doc), text::to_upper(kind));
     }
 }
 

@@ -83,7 +83,7 @@ TEST_F(Ooxml, SanitizeRemovesEveryPropertyCustomPartAndThumbnail) {
         RawTags after = exiftool.read(p);
         for (const auto& tag : PROPERTY_TAGS) EXPECT_FALSE(has(after, tag)) << tag;
         EXPECT_TRUE(has(after, "XMP-dc:Language"));
-        EXPECT_EQ(exiftool.file_type(p), text::ascii_upper(kind));
+        EXPECT_EQ(exiftool.file_type(p), text::to_upper(kind));
         ChildResult check = run_child({"unzip", "-tq", p.string()}, {}, 60);
         EXPECT_EQ(check.status, 0) << check.out;
 

@@ -45,12 +45,6 @@ std::string sha1_hex(std::string_view data) {
     return d.finish();
 }
 
-std::string sha256_hex(std::string_view data) {
-    Digest d(EVP_sha256());
-    d.update(data.data(), data.size());
-    return d.finish();
-}
-
 std::string sha256_file_hex(const std::filesystem::path& path, std::size_t chunk) {
     std::error_code ec;
     os::File file = os::open_for_reading(path, ec);

@@ -10,7 +10,6 @@
 namespace skarvelin::crypto {
 
 std::string sha1_hex(std::string_view data);
-std::string sha256_hex(std::string_view data);
 // Reads the file in pieces of `chunk` bytes. Throws std::filesystem::filesystem_error.
 std::string sha256_file_hex(const std::filesystem::path& path, std::size_t chunk = 1048576);
 // Cryptographically secure random bytes.

@@ -132,13 +132,6 @@ void copy_content(const Path& source, const Path& destination) {
     copy_bytes(source, destination, os::Creation::Truncate);
 }
 
-bool is_clean_name(const Path& path, const std::string& suffix) {
-    static const Regex clean_re(R"(^.+(_clean)(?: \(\d+\))?$)");
-    auto [stem, ext] = split_name(path.filename().string());
-    auto m = clean_re.find(stem);
-    return m && m->groups[0] && *m->groups[0] == suffix;
-}
-
 void remove_live_workspaces() {
     // Holding the lock keeps a workspace being destroyed on another thread
     // alive until its cleanup here is done.

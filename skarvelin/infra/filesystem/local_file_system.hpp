@@ -84,6 +84,5 @@ void sweep_stale_workspaces();
 void remove_live_workspaces();
 
 // True when the stem is a "_clean" name for `suffix`.
-bool is_clean_name(const Path& path, const std::string& suffix = "_clean");
 
 }  // namespace skarvelin
