@@ -68,15 +68,12 @@ ChildResult ExifToolSession::execute(const std::vector<std::string>& arguments, 
             end();
             throw ChildTimedOut("time limit of " + std::to_string(timeout_seconds) + " s passed");
         }
+        bool closed = false;
         for (auto& chunk : child_->read(std::min(left, std::chrono::milliseconds(1000)))) {
             int i = chunk.stream == os::Stream::Out ? 0 : 1;
             if (chunk.bytes.empty()) {
-                // What it printed on the way out says why (a missing module);
-                // the error stream may still hold it when the output closed first.
-                drain_errors(*child_, streams[1], max_output);
-                std::string said = normalize_child_text(streams[1]);
-                end();
-                throw SessionDied(said);
+                closed = true;
+                continue;
             }
             if (done[i]) continue;
             streams[i] += chunk.bytes;
@@ -85,6 +82,14 @@ ChildResult ExifToolSession::execute(const std::vector<std::string>& arguments, 
                 throw ChildOutputTooLarge("output over " + std::to_string(max_output) + " bytes");
             }
             done[i] = take_until(streams[i], marker, results[i]);
+        }
+        if (closed && (!done[0] || !done[1])) {
+            // What it printed on the way out says why (a missing module); the
+            // error stream may still hold it when the output closed first.
+            drain_errors(*child_, streams[1], max_output);
+            std::string said = normalize_child_text(streams[1]);
+            end();
+            throw SessionDied(said);
         }
     }
     ChildResult result;
