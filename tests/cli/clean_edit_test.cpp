@@ -410,7 +410,7 @@ TEST_F(Flows, PdfKeywordsAreWrittenAndRemovedWithTheirXmpSubject) {
         auto r = run(args);
         ASSERT_EQ(r.status, 0) << r.err;
         RawTags tags = exiftool.read(out);
-        EXPECT_EQ(testing::tag_text(tags, "XMP-dc:Subject") == "<value>" ? "<list>" : testing::tag_text(tags, "XMP-dc:Subject"), c.subject);
+        EXPECT_EQ(testing::tag_text(tags, "XMP-dc:Subject"), c.subject);
         EXPECT_EQ(testing::read_file(out).find("velho"), std::string::npos);
     }
     expect_nothing_left_behind();

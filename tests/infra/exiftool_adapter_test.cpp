@@ -20,20 +20,6 @@ namespace {
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-const RawValue* find(const RawTags& tags, const std::string& key) {
-    for (const auto& [k, v] : tags)
-        if (k == key) return &v;
-    return nullptr;
-}
-
-std::string text_of(const RawTags& tags, const std::string& key) {
-    const RawValue* v = find(tags, key);
-    if (!v) return "<absent>";
-    if (auto* s = std::get_if<std::string>(&v->v)) return *s;
-    if (auto* i = std::get_if<std::int64_t>(&v->v)) return std::to_string(*i);
-    return "<other>";
-}
-
 // The real ExifTool through both modes of the adapter.
 class RealExifTool : public ::testing::TestWithParam<ExifToolMode> {
 protected:
@@ -56,15 +42,15 @@ TEST_P(RealExifTool, WrittenTagsReadBackAsGroupTagKeys) {
                               {"GPS:GPSLatitudeRef", "S"}});
     RawTags tags = exiftool.read(jpg);
     EXPECT_EQ(tags.front().first, "SourceFile");
-    EXPECT_EQ(text_of(tags, "IFD0:Artist"), "Ana Souza");
-    EXPECT_EQ(text_of(tags, "IFD0:Copyright"), "Foto de teste");
-    EXPECT_EQ(text_of(tags, "XMP-dc:Rights"), "Direitos\tcom tab");
-    EXPECT_NE(find(tags, "GPS:GPSLatitude"), nullptr);
-    EXPECT_EQ(text_of(tags, "File:MIMEType"), "image/jpeg");
+    EXPECT_EQ(testing::tag_text(tags, "IFD0:Artist"), "Ana Souza");
+    EXPECT_EQ(testing::tag_text(tags, "IFD0:Copyright"), "Foto de teste");
+    EXPECT_EQ(testing::tag_text(tags, "XMP-dc:Rights"), "Direitos\tcom tab");
+    EXPECT_NE(testing::find_tag(tags, "GPS:GPSLatitude"), nullptr);
+    EXPECT_EQ(testing::tag_text(tags, "File:MIMEType"), "image/jpeg");
     EXPECT_EQ(exiftool.file_type(jpg), "JPEG");
 
     exiftool.write_tags(jpg, {{"IFD0:Artist", std::nullopt}});
-    EXPECT_EQ(find(exiftool.read(jpg), "IFD0:Artist"), nullptr);
+    EXPECT_EQ(testing::find_tag(exiftool.read(jpg), "IFD0:Artist"), nullptr);
 }
 
 TEST_P(RealExifTool, StripAllKeepsColourProfileAndOrientation) {
@@ -75,26 +61,26 @@ TEST_P(RealExifTool, StripAllKeepsColourProfileAndOrientation) {
                               {"GPS:GPSLatitude", "22.9"},
                               {"XMP-dc:Creator", "Ana"}});
     RawTags before = exiftool.read(jpg);
-    ASSERT_EQ(text_of(before, "ICC_Profile:ProfileDescription"), "Perfil Teste");
-    ASSERT_EQ(text_of(before, "IFD0:Orientation"), "Rotate 90 CW");
+    ASSERT_EQ(testing::tag_text(before, "ICC_Profile:ProfileDescription"), "Perfil Teste");
+    ASSERT_EQ(testing::tag_text(before, "IFD0:Orientation"), "Rotate 90 CW");
 
     exiftool.strip_all(jpg);
     RawTags after = exiftool.read(jpg);
-    EXPECT_EQ(find(after, "IFD0:Artist"), nullptr);
-    EXPECT_EQ(find(after, "GPS:GPSLatitude"), nullptr);
-    EXPECT_EQ(find(after, "XMP-dc:Creator"), nullptr);
-    EXPECT_EQ(text_of(after, "ICC_Profile:ProfileDescription"), "Perfil Teste");
-    EXPECT_EQ(text_of(after, "IFD0:Orientation"), "Rotate 90 CW");
+    EXPECT_EQ(testing::find_tag(after, "IFD0:Artist"), nullptr);
+    EXPECT_EQ(testing::find_tag(after, "GPS:GPSLatitude"), nullptr);
+    EXPECT_EQ(testing::find_tag(after, "XMP-dc:Creator"), nullptr);
+    EXPECT_EQ(testing::tag_text(after, "ICC_Profile:ProfileDescription"), "Perfil Teste");
+    EXPECT_EQ(testing::tag_text(after, "IFD0:Orientation"), "Rotate 90 CW");
 }
 
 TEST_P(RealExifTool, StripAllOfAPngRemovesTextChunks) {
     fs::path png = dir / "img.png";
     testing::write_file(png, testing::tiny_png(4, 4, {{"Author", "Ana"}, {"Comment", "nota"}}));
-    EXPECT_EQ(text_of(exiftool.read(png), "PNG:Author"), "Ana");
+    EXPECT_EQ(testing::tag_text(exiftool.read(png), "PNG:Author"), "Ana");
     exiftool.strip_all(png);
     RawTags after = exiftool.read(png);
-    EXPECT_EQ(find(after, "PNG:Author"), nullptr);
-    EXPECT_EQ(find(after, "PNG:Comment"), nullptr);
+    EXPECT_EQ(testing::find_tag(after, "PNG:Author"), nullptr);
+    EXPECT_EQ(testing::find_tag(after, "PNG:Comment"), nullptr);
     EXPECT_EQ(exiftool.file_type(png), "PNG");
 }
 
@@ -165,7 +151,7 @@ TEST_P(RealExifTool, FileNameStartingWithDashIsAFileName) {
     fs::path jpg = dir / "-ver.jpg";
     testing::write_file(jpg, testing::tiny_jpeg());
     exiftool.write_tags(jpg, {{"IFD0:Artist", "Ana"}});
-    EXPECT_EQ(text_of(exiftool.read(jpg), "IFD0:Artist"), "Ana");
+    EXPECT_EQ(testing::tag_text(exiftool.read(jpg), "IFD0:Artist"), "Ana");
 }
 
 TEST_P(RealExifTool, DamagedFileIsProtectedOrCorrupt) {

@@ -43,12 +43,6 @@ const std::vector<std::string> PROPERTY_TAGS = {
     "XML:Category",      "XML:ContentStatus", "XML:Template",    "XML:TotalEditTime",  "XML:Application",
     "XML:Manager",       "XML:Company",       "XML:HyperlinkBase", "XML:Cliente",      "File:PreviewImage"};
 
-bool has(const RawTags& tags, const std::string& key) {
-    for (const auto& [k, v] : tags)
-        if (k == key) return true;
-    return false;
-}
-
 class Ooxml : public ::testing::Test {
 protected:
     TempDir dir;
@@ -76,13 +70,13 @@ TEST_F(Ooxml, SanitizeRemovesEveryPropertyCustomPartAndThumbnail) {
         zip::Archive before = zip::read(p);
         RawTags tags_before = exiftool.read(p);
         for (const char* tag : {"XMP-dc:Creator", "XML:Company", "XML:Cliente", "File:PreviewImage"})
-            ASSERT_TRUE(has(tags_before, tag)) << tag;
+            ASSERT_TRUE(testing::find_tag(tags_before, tag)) << tag;
 
         adapter.sanitize(p, keys);
 
         RawTags after = exiftool.read(p);
-        for (const auto& tag : PROPERTY_TAGS) EXPECT_FALSE(has(after, tag)) << tag;
-        EXPECT_TRUE(has(after, "XMP-dc:Language"));
+        for (const auto& tag : PROPERTY_TAGS) EXPECT_FALSE(testing::find_tag(after, tag)) << tag;
+        EXPECT_TRUE(testing::find_tag(after, "XMP-dc:Language"));
         EXPECT_EQ(exiftool.file_type(p), text::to_upper(kind));
         ChildResult check = run_child({"unzip", "-tq", p.string()}, {}, 60);
         EXPECT_EQ(check.status, 0) << check.out;
@@ -285,9 +279,9 @@ TEST_F(Ooxml, PartsInTheirDeclaredEncodingAreRead) {
 TEST_F(Ooxml, CommentsOfTheExtendedPropertiesAreRemoved) {
     fs::path p = package("docx", testing::core_xml(""), testing::app_xml("<Comments>Revisar com Ana</Comments>"));
     ExifToolAdapter exiftool{testing::dev_exiftool()};
-    ASSERT_TRUE(has(exiftool.read(p), "XML:Comments"));
+    ASSERT_TRUE(testing::find_tag(exiftool.read(p), "XML:Comments"));
     adapter.sanitize(p, {"comment"});
-    EXPECT_FALSE(has(exiftool.read(p), "XML:Comments"));
+    EXPECT_FALSE(testing::find_tag(exiftool.read(p), "XML:Comments"));
 }
 
 TEST_F(Ooxml, RewritesKeepThePermissionBits) {

@@ -21,16 +21,6 @@ namespace {
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-std::string tag(const RawTags& tags, const std::string& key) {
-    for (const auto& [k, v] : tags)
-        if (k == key) {
-            if (auto* s = std::get_if<std::string>(&v.v)) return *s;
-            if (auto* l = std::get_if<RawList>(&v.v)) return l->size() == 1 ? std::get<std::string>((*l)[0].v) : "<list>";
-            return "<other>";
-        }
-    return "<absent>";
-}
-
 class PdfRewriting : public ::testing::Test {
 protected:
     TempDir dir;
@@ -60,9 +50,9 @@ TEST_F(PdfRewriting, StripRemovesInfoAndXmpFromTheBytes) {
     EXPECT_EQ(bytes.find("Ana Souza"), std::string::npos);
     EXPECT_EQ(bytes.find("Gerador"), std::string::npos);
     RawTags tags = exiftool.read(p);
-    EXPECT_EQ(tag(tags, "PDF:Author"), "<absent>");
-    EXPECT_EQ(tag(tags, "XMP-dc:Creator"), "<absent>");
-    EXPECT_EQ(tag(tags, "PDF:PageCount"), "<other>");  // still one page, a number
+    EXPECT_EQ(testing::tag_text(tags, "PDF:Author"), "<absent>");
+    EXPECT_EQ(testing::tag_text(tags, "XMP-dc:Creator"), "<absent>");
+    EXPECT_EQ(testing::tag_text(tags, "PDF:PageCount"), "1");  // still one page
     EXPECT_TRUE(rewriter.raw_contains(p, {"Ana Souza"}).empty());
     qpdf({"--check", p.string()});
 }
@@ -79,7 +69,7 @@ TEST_F(PdfRewriting, StripFoldsAnIncrementalUpdate) {
     update += "xref\n4 1\n" + std::string(entry) + "trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R /Prev " +
               std::to_string(previous_xref) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     testing::write_file(p, base + update);
-    ASSERT_EQ(tag(exiftool.read(p), "PDF:Author"), "Autor Novo");
+    ASSERT_EQ(testing::tag_text(exiftool.read(p), "PDF:Author"), "Autor Novo");
     rewriter.strip_all(p);
     std::string bytes = testing::read_file(p);
     for (const std::string value : {"Autor Antigo", "Autor Novo"}) {
@@ -153,20 +143,20 @@ TEST_F(PdfRewriting, WriteInfoKeepsInfoAndXmpInStep) {
     fs::path p = pdf_with_author();
     rewriter.write_info(p, {{"author", "Ωmega 東京"}, {"title", "Relatório"}, {"keywords", "a; b"}, {"producer", std::nullopt}});
     RawTags tags = exiftool.read(p);
-    EXPECT_EQ(tag(tags, "PDF:Author"), "Ωmega 東京");
-    EXPECT_EQ(tag(tags, "XMP-dc:Creator"), "Ωmega 東京");
-    EXPECT_EQ(tag(tags, "PDF:Title"), "Relatório");
-    EXPECT_EQ(tag(tags, "XMP-dc:Title"), "Relatório");
-    EXPECT_EQ(tag(tags, "XMP-pdf:Keywords"), "a; b");
-    EXPECT_EQ(tag(tags, "PDF:Producer"), "<absent>");
-    EXPECT_EQ(tag(tags, "XMP-pdf:Producer"), "<absent>");
+    EXPECT_EQ(testing::tag_text(tags, "PDF:Author"), "Ωmega 東京");
+    EXPECT_EQ(testing::tag_text(tags, "XMP-dc:Creator"), "Ωmega 東京");
+    EXPECT_EQ(testing::tag_text(tags, "PDF:Title"), "Relatório");
+    EXPECT_EQ(testing::tag_text(tags, "XMP-dc:Title"), "Relatório");
+    EXPECT_EQ(testing::tag_text(tags, "XMP-pdf:Keywords"), "a; b");
+    EXPECT_EQ(testing::tag_text(tags, "PDF:Producer"), "<absent>");
+    EXPECT_EQ(testing::tag_text(tags, "XMP-pdf:Producer"), "<absent>");
     EXPECT_EQ(testing::read_file(p).find("Ana Souza"), std::string::npos);
 
     rewriter.write_info(p, {{"author", std::nullopt}});
     tags = exiftool.read(p);
-    EXPECT_EQ(tag(tags, "PDF:Author"), "<absent>");
-    EXPECT_EQ(tag(tags, "XMP-dc:Creator"), "<absent>");
-    EXPECT_EQ(tag(tags, "XMP-dc:Title"), "Relatório");
+    EXPECT_EQ(testing::tag_text(tags, "PDF:Author"), "<absent>");
+    EXPECT_EQ(testing::tag_text(tags, "XMP-dc:Creator"), "<absent>");
+    EXPECT_EQ(testing::tag_text(tags, "XMP-dc:Title"), "Relatório");
 }
 
 TEST_F(PdfRewriting, WriteInfoCreatesThePacketWhenMissing) {
@@ -174,10 +164,10 @@ TEST_F(PdfRewriting, WriteInfoCreatesThePacketWhenMissing) {
     testing::write_file(p, testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}));
     rewriter.write_info(p, {{"subject", "Assunto"}, {"creator_tool", "Editor"}});
     RawTags tags = exiftool.read(p);
-    EXPECT_EQ(tag(tags, "PDF:Subject"), "Assunto");
-    EXPECT_EQ(tag(tags, "XMP-dc:Description"), "Assunto");
-    EXPECT_EQ(tag(tags, "XMP-xmp:CreatorTool"), "Editor");
-    EXPECT_EQ(tag(tags, "XMP-xmp:MetadataDate"), "<absent>");
+    EXPECT_EQ(testing::tag_text(tags, "PDF:Subject"), "Assunto");
+    EXPECT_EQ(testing::tag_text(tags, "XMP-dc:Description"), "Assunto");
+    EXPECT_EQ(testing::tag_text(tags, "XMP-xmp:CreatorTool"), "Editor");
+    EXPECT_EQ(testing::tag_text(tags, "XMP-xmp:MetadataDate"), "<absent>");
 }
 
 TEST_F(PdfRewriting, RewritingIsDeterministic) {

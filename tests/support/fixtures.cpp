@@ -345,10 +345,22 @@ std::string stand_in_exiftool(const std::string& body) {
            "operation();\n";
 }
 
-std::string tag_text(const RawTags& tags, const std::string& key) {
+const RawValue* find_tag(const RawTags& tags, const std::string& key) {
     for (const auto& [k, v] : tags)
-        if (k == key) return std::holds_alternative<std::string>(v.v) ? std::get<std::string>(v.v) : "<value>";
-    return "<absent>";
+        if (k == key) return &v;
+    return nullptr;
+}
+
+std::string tag_text(const RawTags& tags, const std::string& key) {
+    const RawValue* value = find_tag(tags, key);
+    if (!value) return "<absent>";
+    if (auto* list = std::get_if<RawList>(&value->v)) {
+        if (list->size() != 1) return "<list>";
+        value = &list->front();
+    }
+    if (auto* s = std::get_if<std::string>(&value->v)) return *s;
+    if (auto* i = std::get_if<std::int64_t>(&value->v)) return std::to_string(*i);
+    return "<other>";
 }
 
 ExifToolLocation dev_exiftool() { return locate(fs::path(SKARVELIN_DEV_ROOT)); }

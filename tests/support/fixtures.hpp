@@ -79,7 +79,11 @@ std::string app_xml(const std::string& inner);
 // The body can tell the modes apart by `$SESSION`.
 std::string stand_in_exiftool(const std::string& body);
 
-// The text of a raw tag, "<value>" for another kind of value, "<absent>".
+// A raw tag's value, null when the tag is absent.
+const RawValue* find_tag(const RawTags& tags, const std::string& key);
+// A raw tag's value as text: a string as itself, an integer in decimal, a
+// one-item list as its item; "<list>" for a longer list, "<other>" for another
+// kind of value and "<absent>" when the tag is missing.
 std::string tag_text(const RawTags& tags, const std::string& key);
 
 // The development copy of ExifTool that the set-up links.
