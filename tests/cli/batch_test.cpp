@@ -18,38 +18,6 @@ using testing::run_program;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-void identifying_jpeg(const fs::path& p) {
-    testing::write_file(p, testing::tiny_jpeg());
-    ChildResult r = testing::exiftool({"-IFD0:Artist=Ana", "-GPS:GPSLatitude=1.5", "-overwrite_original", "--", p.string()});
-    ASSERT_EQ(r.status, 0) << r.err;
-}
-
-// A folder tree with every kind of entry the scanner distinguishes.
-void build_tree(const fs::path& root) {
-    for (const char* folder : {"docs", "fotos", ".oculta", "Skarvelin_Clean", "Skarvelin_Clean_9", "vazia"})
-        fs::create_directories(root / folder);
-    identifying_jpeg(root / "a.jpg");
-    identifying_jpeg(root / ".escondida.jpg");
-    identifying_jpeg(root / ".oculta" / "x.jpg");
-    identifying_jpeg(root / "Skarvelin_Clean" / "antiga.jpg");
-    identifying_jpeg(root / "fotos" / "c.jpg");
-    testing::write_file(root / "Thumbs.db", "x");
-    testing::write_file(root / "DESKTOP.INI", "x");
-    testing::write_file(root / "b_clean.pdf", testing::simple_pdf("/Author (Ana)"));
-    // Readable metadata, but no document catalog: the rewrite cannot proceed.
-    testing::write_file(root / "corrompido.pdf", testing::make_pdf({"(sem catalogo)", "<< /Author (Ana Souza) >>"}, "/Info 2 0 R"));
-    testing::write_file(root / "falso.pdf", "apenas texto com nome de PDF\n");
-    testing::write_file(root / "notas.txt", "texto\n");
-    testing::write_file(root / "tecnica.png", testing::tiny_png());
-    testing::write_file(root / "docs" / "d.docx",
-                        testing::make_office("docx", testing::core_xml("<dc:creator>Ana</dc:creator>"),
-                                             testing::app_xml("<Company>ACME</Company>")));
-    testing::write_file(root / "docs" / "r.docx",
-                        testing::make_office("docx", testing::core_xml("<dc:rights>ACME</dc:rights>"), ""));
-    testing::write_file(root / "docs" / "_CLEAN.pdf", testing::simple_pdf("/Title (x)"));
-    fs::create_directory_symlink(root / "fotos", root / "atalho");
-}
-
 std::map<fs::path, std::string> digests(const fs::path& root) {
     std::map<fs::path, std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(root))
@@ -60,7 +28,7 @@ std::map<fs::path, std::string> digests(const fs::path& root) {
 TEST(BatchCommand, CleansATreeIntoANewOutputFolder) {
     TempDir dir;
     fs::path root = dir / "acervo";
-    build_tree(root);
+    testing::build_batch_tree(root);
     auto before = digests(root);
     auto r = run_program({"batch", root.string()}, {{"HOME", dir.path().string()}, {"TMPDIR", dir.path().string()}});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -137,7 +105,7 @@ TEST(BatchCommand, ReportNeverReplacesAFileOfTheTree) {
     TempDir dir;
     fs::path root = dir / "fotos";
     fs::create_directories(root / "sub");
-    identifying_jpeg(root / "a.jpg");
+    testing::identifying_jpeg(root / "a.jpg");
     testing::write_file(root / "sub" / "notas.txt", "minhas notas");
     auto before = digests(root);
     std::map<std::string, std::string> env = {{"HOME", dir.path().string()}, {"TMPDIR", dir.path().string()}};
@@ -158,9 +126,9 @@ TEST(BatchCommand, UnreadableFoldersAndLinksOutOfTheTreeAreReported) {
     TempDir dir;
     fs::path root = dir / "acervo";
     fs::create_directories(root / "trancada");
-    identifying_jpeg(root / "a.jpg");
-    identifying_jpeg(root / "trancada" / "b.jpg");
-    identifying_jpeg(dir / "de_fora.jpg");
+    testing::identifying_jpeg(root / "a.jpg");
+    testing::identifying_jpeg(root / "trancada" / "b.jpg");
+    testing::identifying_jpeg(dir / "de_fora.jpg");
     fs::create_symlink(dir / "de_fora.jpg", root / "atalho.jpg");
     fs::create_symlink(root / "a.jpg", root / "dentro.jpg");
     // Open to the unprivileged run, except the one folder.
@@ -185,7 +153,7 @@ TEST(BatchCommand, FileNamesCannotSteerTheTerminal) {
     TempDir dir;
     fs::path root = dir / "fotos";
     fs::create_directories(root);
-    identifying_jpeg(root / "a\x1b[2K\rb.jpg");
+    testing::identifying_jpeg(root / "a\x1b[2K\rb.jpg");
     auto r = run_program({"batch", root.string()}, {{"HOME", dir.path().string()}, {"TMPDIR", dir.path().string()}});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
@@ -197,7 +165,7 @@ TEST(BatchCommand, AnExifToolThatDiesMidBatchLeavesNothingBehind) {
     TempDir dir;
     fs::path root = dir / "fotos";
     fs::create_directories(root);
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) identifying_jpeg(root / name);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) testing::identifying_jpeg(root / name);
     fs::path starts = dir / "inicios";
     fs::path ops = dir / "operacoes";
     // Every fourth operation crashes the stand-in; the others answer like ExifTool.
@@ -233,131 +201,6 @@ TEST(BatchCommand, AnExifToolThatDiesMidBatchLeavesNothingBehind) {
     EXPECT_GE(sessions, 1);
 }
 
-TEST(BatchRunner, CancelledAtOnceKeepsEveryItemPending) {
-    TempDir dir;
-    identifying_jpeg(dir / "a.jpg");
-    auto services = build_default(testing::dev_exiftool());
-    BatchScan scan = services->scanner->scan(dir.path());
-    int calls = 0;
-    BatchResult r = services->runner->run(scan, [&](const BatchItem&, int, int) { ++calls; }, [] { return true; });
-    EXPECT_TRUE(r.cancelled);
-    EXPECT_EQ(calls, 0);
-    EXPECT_EQ(r.count(BatchItemStatus::PENDING), 1);
-    ASSERT_TRUE(r.output_dir);
-    EXPECT_TRUE(fs::is_directory(*r.output_dir));
-    EXPECT_EQ(scan.items[0].status, BatchItemStatus::PENDING);
-}
-
-TEST(BatchRunner, ProgressTwicePerItemAndFreeNamesInAGivenFolder) {
-    TempDir dir;
-    fs::path root = dir / "raiz";
-    fs::create_directories(root / "fotos");
-    identifying_jpeg(root / "fotos" / "a.jpg");
-    fs::path out = dir / "saida";
-    fs::create_directories(out / "fotos");
-    testing::write_file(out / "fotos" / "a.jpg", "ocupado");
-    auto services = build_default(testing::dev_exiftool());
-    BatchScan scan = services->scanner->scan(root);
-    std::vector<std::string> events;
-    BatchResult r = services->runner->run(
-        scan,
-        [&](const BatchItem& item, int n, int total) {
-            events.push_back(std::string(value(item.status)) + " " + std::to_string(n) + "/" + std::to_string(total));
-        },
-        nullptr, out);
-    EXPECT_EQ(events, (std::vector<std::string>{"processing 1/1", "cleaned 1/1"}));
-    ASSERT_EQ(r.items.size(), 1u);
-    EXPECT_EQ(r.items[0].output, out / "fotos" / "a (2).jpg");
-    EXPECT_EQ(testing::read_file(out / "fotos" / "a.jpg"), "ocupado");
-    EXPECT_EQ(r.output_dir, out);
-    EXPECT_FALSE(fs::exists(root / "Skarvelin_Clean"));
-}
-
-// Every progress report of a run, as "n/total name status".
-std::vector<std::string> run_events(const BatchRunner& runner, const BatchScan& scan, const fs::path& out,
-                                    const CancelQuery& cancel = nullptr) {
-    std::vector<std::string> events;
-    runner.run(
-        scan,
-        [&](const BatchItem& item, int n, int total) {
-            events.push_back(std::to_string(n) + "/" + std::to_string(total) + " " + item.path.filename().string() +
-                             " " + std::string(value(item.status)));
-        },
-        cancel, out);
-    return events;
-}
-
-TEST(BatchRunner, SeveralWorkersReportExactlyAsOneAfterAnother) {
-    TempDir dir;
-    fs::path root = dir / "acervo";
-    build_tree(root);
-    auto one = build_default(testing::dev_exiftool(), 1);
-    auto three = build_default(testing::dev_exiftool(), 3);
-    BatchScan scan = one->scanner->scan(root);
-    auto sequential = run_events(*one->runner, scan, dir / "um");
-    auto parallel = run_events(*three->runner, scan, dir / "tres");
-    EXPECT_EQ(parallel, sequential);
-    ASSERT_EQ(sequential.size(), 16u);
-    std::set<fs::path> produced[2];
-    for (int i = 0; i < 2; ++i)
-        for (const auto& e : fs::recursive_directory_iterator(dir / (i ? "tres" : "um")))
-            if (e.is_regular_file()) produced[i].insert(fs::relative(e.path(), dir / (i ? "tres" : "um")));
-    EXPECT_EQ(produced[0], produced[1]);
-    EXPECT_EQ(produced[0].size(), 4u);
-}
-
-TEST(BatchRunner, CancellingFinishesOnlyWhatIsInFlight) {
-    TempDir dir;
-    fs::path root = dir / "fotos";
-    fs::create_directories(root);
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"}) identifying_jpeg(root / name);
-    auto services = build_default(testing::dev_exiftool(), 2);
-    BatchScan scan = services->scanner->scan(root);
-    int finished = 0;
-    std::vector<std::string> events;
-    BatchResult r = services->runner->run(
-        scan,
-        [&](const BatchItem& item, int n, int) {
-            events.push_back(std::to_string(n) + " " + std::string(value(item.status)));
-            if (item.status != BatchItemStatus::PROCESSING) ++finished;
-        },
-        [&] { return finished >= 1; }, dir / "saida");
-    // What had started when the cancel came finishes; nothing starts after it.
-    // How many had started depends on the workers' pace, not on this test.
-    int done = r.count(BatchItemStatus::CLEANED);
-    EXPECT_GE(done, 1);
-    EXPECT_EQ(done + r.count(BatchItemStatus::PENDING), 6);
-    EXPECT_EQ(r.cancelled, done < 6);
-    for (int i = 0; i < done; ++i) {
-        EXPECT_EQ(r.items[static_cast<std::size_t>(i)].status, BatchItemStatus::CLEANED);
-        EXPECT_EQ(events[2 * i], std::to_string(i + 1) + " processing");
-        EXPECT_EQ(events[2 * i + 1], std::to_string(i + 1) + " cleaned");
-    }
-    EXPECT_EQ(events.size(), static_cast<std::size_t>(2 * done));
-}
-
-TEST(BatchScanner, ScanOrderAndIgnoredItems) {
-    TempDir dir;
-    fs::create_directories(dir / "b" / "sub");
-    fs::create_directories(dir / "a");
-    for (const char* f : {"a_clean.pdf", "b_clean (2).jpg", "notes.txt", "c.PDF", "z.jpeg", "b/sub/e.png", "a/d.docx"})
-        testing::write_file(dir / f, "x");
-    LocalFileSystem lfs;
-    BatchScanner scanner(lfs);
-    BatchScan scan = scanner.scan(dir.path());
-    std::vector<std::pair<std::string, std::string>> seen;
-    for (const auto& i : scan.items)
-        seen.emplace_back(fs::relative(i.path, dir.path()).string(), i.format ? std::string(value(*i.format)) : i.error);
-    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{{"a_clean.pdf", "Já é uma cópia limpa"},
-                                                                      {"b_clean (2).jpg", "Já é uma cópia limpa"},
-                                                                      {"c.PDF", "pdf"},
-                                                                      {"notes.txt", "Formato não suportado no momento"},
-                                                                      {"z.jpeg", "jpeg"},
-                                                                      {"a/d.docx", "docx"},
-                                                                      {"b/sub/e.png", "png"}}));
-    EXPECT_EQ(scanner.scan(dir.path(), false).items.size(), 5u);
-    EXPECT_THROW(scanner.scan(dir / "notes.txt"), NotAFolderError);
-}
 
 }  // namespace
 }  // namespace skarvelin

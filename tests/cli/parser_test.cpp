@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/json_output.hpp"
-#include "infra/filesystem/report_file.hpp"
-#include "launch/launcher.hpp"
 
 namespace skarvelin::cli {
 namespace {
@@ -99,92 +96,5 @@ TEST(Parser, UsageErrors) {
     EXPECT_EQ(parsed({"edit", "f", "--re", "x"}).remove, std::vector<std::string>{"x"});
 }
 
-TEST(Launcher, ChoosesTheFrontEnd) {
-    LaunchPlan none = plan_launch({"/bin/skarvelin"}, true, true);
-    EXPECT_TRUE(none.desktop);
-    EXPECT_EQ(none.args, std::vector<std::string>{"/bin/skarvelin"});
-    EXPECT_TRUE(plan_launch({"/bin/skarvelin", "-psn_0_1234"}, true, true).desktop);
-    LaunchPlan windowed = plan_launch({"/bin/skarvelin", "analyze", "x"}, false, true);
-    EXPECT_TRUE(windowed.desktop);
-    EXPECT_EQ(windowed.args, std::vector<std::string>{"/bin/skarvelin"});
-    EXPECT_TRUE(plan_launch({"/bin/skarvelin", "analyze", "x"}, true, false).desktop);
-    LaunchPlan cli = plan_launch({"/bin/skarvelin", "-psn_1", "analyze", "x"}, true, true);
-    EXPECT_FALSE(cli.desktop);
-    EXPECT_EQ(cli.args, (std::vector<std::string>{"analyze", "x"}));
-}
-
-TEST(Launcher, FilesOpenTheDesktopOnThem) {
-    auto exists = [](const std::string& arg) { return arg == "/f/foto.jpg" || arg == "analyze" || arg == "pasta"; };
-    struct Case {
-        std::vector<std::string> argv;
-        bool has_streams;
-        bool desktop;
-        std::vector<std::string> args;
-    };
-    const Case cases[] = {
-        // A file manager's "Abrir com": no terminal, the file goes along.
-        {{"/bin/s", "/f/foto.jpg"}, false, true, {"/bin/s", "/f/foto.jpg"}},
-        {{"/bin/s", "-psn_0_1", "/f/foto.jpg", "sumiu.pdf"}, false, true, {"/bin/s", "/f/foto.jpg"}},
-        // From a terminal, arguments that are all files or folders.
-        {{"/bin/s", "/f/foto.jpg", "pasta"}, true, true, {"/bin/s", "/f/foto.jpg", "pasta"}},
-        // Commands stay commands, even beside a file of that name.
-        {{"/bin/s", "analyze", "/f/foto.jpg"}, true, false, {"analyze", "/f/foto.jpg"}},
-        {{"/bin/s", "/f/foto.jpg", "sumiu.pdf"}, true, false, {"/f/foto.jpg", "sumiu.pdf"}},
-        {{"/bin/s", "sumiu.pdf"}, true, false, {"sumiu.pdf"}},
-        {{"/bin/s", "--version"}, true, false, {"--version"}},
-    };
-    for (const auto& c : cases) {
-        LaunchPlan plan = plan_launch(c.argv, c.has_streams, c.has_streams, exists);
-        SCOPED_TRACE(c.argv.back());
-        EXPECT_EQ(plan.desktop, c.desktop);
-        EXPECT_EQ(plan.args, c.args);
-    }
-}
-
-TEST(Json, StringEscaping) {
-    AnalysisResult result;
-    MetadataField field;
-    field.key = "title";
-    field.display_value = "ação \"x\" \\ \b\f\n\r\t \x01 \x1f";
-    result.fields = {field};
-    EXPECT_NE(analysis_json(result).find(
-                  "\"value\": \"ação \\\"x\\\" \\\\ \\b\\f\\n\\r\\t \\u0001 \\u001f\","),
-              std::string::npos)
-        << analysis_json(result);
-}
-
-TEST(Json, AnalysisLayout) {
-    AnalysisResult empty;
-    EXPECT_EQ(analysis_json(empty), "[]\n");
-    AnalysisResult r;
-    MetadataField f;
-    f.key = "author";
-    f.label = "Autor";
-    f.display_value = "Ana";
-    f.category = Category::IDENTIFYING;
-    f.sensitivity = Sensitivity::IDENTIFYING;
-    f.policy = {true, true, true, 255};
-    r.fields = {f, f};
-    r.fields[1].policy = {};
-    EXPECT_EQ(analysis_json(r),
-              "[\n  {\n    \"key\": \"author\",\n    \"label\": \"Autor\",\n    \"value\": \"Ana\",\n"
-              "    \"category\": \"identifying\",\n    \"sensitivity\": \"identifying\",\n    \"editable\": true,\n"
-              "    \"removable\": true\n  },\n  {\n    \"key\": \"author\",\n    \"label\": \"Autor\",\n"
-              "    \"value\": \"Ana\",\n    \"category\": \"identifying\",\n    \"sensitivity\": \"identifying\",\n"
-              "    \"editable\": false,\n    \"removable\": false\n  }\n]\n");
-}
-
 }  // namespace
 }  // namespace skarvelin::cli
-
-namespace skarvelin {
-namespace {
-
-TEST(ReportFile, LineEndsFollowThePlatform) {
-    EXPECT_EQ(with_line_ends("a\nb\n", Platform::Windows), "a\r\nb\r\n");
-    EXPECT_EQ(with_line_ends("a\nb\n", Platform::Linux), "a\nb\n");
-    EXPECT_EQ(with_line_ends("a\nb\n", Platform::MacOS), "a\nb\n");
-}
-
-}  // namespace
-}  // namespace skarvelin

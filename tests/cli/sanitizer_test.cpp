@@ -1,4 +1,4 @@
-// The sanitizer's pending copies and the editor's rules over the real adapters.
+// The sanitizer's pending copies over the real adapters.
 #include "core/sanitizer.hpp"
 
 #include <gtest/gtest.h>
@@ -7,8 +7,6 @@
 #include <functional>
 
 #include "container/services.hpp"
-#include "core/editor.hpp"
-#include "core/registry.hpp"
 #include "core/errors.hpp"
 #include "support/documents.hpp"
 #include "support/failure.hpp"
@@ -111,49 +109,6 @@ TEST_F(Pending, ALongOriginalNameGetsAShortWorkingCopyAndItsFullSuggestedName) {
     EXPECT_EQ(p.suggested_name(), stem + "_clean.pdf");
     EXPECT_LE(p.temp_path().filename().string().size(), 223u);
     EXPECT_EQ(p.temp_path().extension(), ".pdf");
-}
-
-TEST(EditorRules, ValidationTable) {
-    struct Case {
-        Format fmt;
-        EditRequest request;
-        std::string error;  // empty: valid
-    } cases[] = {
-        {Format::PDF, {"gps_position", std::nullopt}, "Remoção não permitida: gps_position em PDF"},
-        {Format::PDF, {"copyright", "x"}, "Edição não permitida: copyright em PDF"},
-        {Format::PDF, {"copyright", std::nullopt}, ""},
-        {Format::JPEG, {"title", ""}, "Edição não permitida: title em JPEG"},
-        {Format::PDF, {"title", "a\tb"}, "O valor contém caracteres de controle ou quebras de linha."},
-        {Format::PDF, {"title", "\n"}, "O valor contém caracteres de controle ou quebras de linha."},
-        {Format::PDF, {"title", std::string(256, 'x')}, "O valor excede 255 caracteres."},
-        {Format::PDF, {"title", std::string(255, 'x')}, ""},
-        {Format::DOCX, {"title", "ç" + std::string(254, 'x')}, ""},  // 255 code points
-        {Format::PDF, {"title", "   "}, "Use 'Remover' para apagar o campo em vez de salvar um valor vazio."},
-        {Format::PDF, {"title", ""}, "Use 'Remover' para apagar o campo em vez de salvar um valor vazio."},
-        {Format::DOCX, {"no_such_key", std::nullopt}, "Remoção não permitida: no_such_key em DOCX"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.request.key);
-        std::string got;
-        try {
-            Editor::validate(c.fmt, c.request);
-        } catch (const std::exception& e) {
-            got = e.what();
-        }
-        EXPECT_EQ(got, c.error);
-    }
-    EXPECT_TRUE(registry::policy("copyright", Format::PNG).editable);
-    EXPECT_FALSE(registry::policy("author", Format::PNG).editable);
-    EXPECT_TRUE(registry::policy("author", Format::PNG).removable);
-}
-
-TEST(EditorRules, ImageTagsSkipBareEntriesAndKeepFirstPositions) {
-    TagWrites tags = Editor::image_tags({{"copyright", "A"}, {"serial_number", std::nullopt}, {"copyright", "B"}});
-    EXPECT_EQ(tags, (TagWrites{{"IFD0:Copyright", "B"},
-                               {"XMP-dc:Rights", "B"},
-                               {"PNG:Copyright", "B"},
-                               {"ExifIFD:SerialNumber", std::nullopt},
-                               {"ExifIFD:LensSerialNumber", std::nullopt}}));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "infra/exiftool/exiftool_adapter.hpp"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 #include <signal.h>
 
 #include <chrono>
@@ -9,7 +8,6 @@
 #include <map>
 
 #include "core/errors.hpp"
-#include "infra/images/png_chunks.hpp"
 #include "core/text.hpp"
 #include "support/failure.hpp"
 #include "support/fixtures.hpp"
@@ -84,60 +82,18 @@ TEST_P(RealExifTool, StripAllOfAPngRemovesTextChunks) {
     EXPECT_EQ(exiftool.file_type(png), "PNG");
 }
 
-std::vector<std::string> chunk_types(const std::string& png) {
-    std::vector<std::string> out;
-    for (std::size_t at = 8; at + 12 <= png.size();) {
-        std::size_t length = (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
-                             (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
-        out.push_back(png.substr(at + 4, 4));
-        at += length + 12;
-    }
-    return out;
-}
-
-// A PNG with rendering chunks, a private chunk and a text chunk; `bad_crc`
-// spoils the sRGB chunk's checksum, a fault ExifTool calls minor.
-std::string png_with_extra_chunks(bool bad_crc = false) {
-    std::string png = testing::tiny_png(4, 4, {{"Author", "Ana Souza"}});
-    auto chunk = [](const std::string& type, const std::string& data) {
-        std::string c;
-        for (int shift : {24, 16, 8, 0}) c += static_cast<char>((data.size() >> shift) & 0xFF);
-        c += type + data;
-        std::uint32_t crc = static_cast<std::uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(c.data() + 4),
-                                                               static_cast<uInt>(c.size() - 4)));
-        for (int shift : {24, 16, 8, 0}) c += static_cast<char>((crc >> shift) & 0xFF);
-        return c;
-    };
-    std::string srgb = chunk("sRGB", std::string(1, '\0'));
-    if (bad_crc) srgb.back() ^= 0x55;
-    std::string extra = chunk("gAMA", std::string("\x00\x00\xb1\x8f", 4)) +
-                        chunk("cHRM", std::string(32, '\x01')) + srgb + chunk("prIv", "segredo de Ana Souza");
-    return png.insert(33, extra);  // right after IHDR
-}
-
 TEST_P(RealExifTool, StripAllOfAPngKeepsWhatRendersItAndNothingElse) {
     for (bool bad_crc : {false, true}) {
         SCOPED_TRACE(bad_crc);
         fs::path png = dir / "imagem.png";
-        std::string original = png_with_extra_chunks(bad_crc);
+        std::string original = testing::png_with_extra_chunks(bad_crc);
         testing::write_file(png, original);
         exiftool.strip_all(png);
         std::string cleaned = testing::read_file(png);
-        EXPECT_EQ(chunk_types(cleaned), (std::vector<std::string>{"IHDR", "cHRM", "gAMA", "sRGB", "IDAT", "IEND"}));
+        EXPECT_EQ(testing::chunk_types(cleaned), (std::vector<std::string>{"IHDR", "cHRM", "gAMA", "sRGB", "IDAT", "IEND"}));
         EXPECT_EQ(testing::png_image_data(cleaned), testing::png_image_data(original));
         EXPECT_EQ(cleaned.find("Ana Souza"), std::string::npos);
     }
-}
-
-TEST(PngChunks, FilterTable) {
-    std::string png = png_with_extra_chunks();
-    EXPECT_EQ(chunk_types(*png_without_extra_chunks(png)),
-              (std::vector<std::string>{"IHDR", "gAMA", "cHRM", "sRGB", "IDAT", "IEND"}));
-    EXPECT_EQ(png_without_extra_chunks("not a png"), std::nullopt);
-    EXPECT_EQ(png_without_extra_chunks(png.substr(0, png.size() - 6)), std::nullopt);  // no IEND
-    std::string lying = png;
-    lying[8] = '\x7f';  // IHDR claims a length past the end
-    EXPECT_EQ(png_without_extra_chunks(lying), std::nullopt);
 }
 
 TEST_P(RealExifTool, TruncatedJpegIsRefusedAsSuch) {

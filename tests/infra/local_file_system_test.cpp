@@ -13,7 +13,6 @@
 #include "core/errors.hpp"
 #include "infra/crypto/crypto.hpp"
 #include "infra/filesystem/durable_file.hpp"
-#include "infra/filesystem/file_protection.hpp"
 #include "support/fixtures.hpp"
 
 namespace skarvelin {
@@ -115,28 +114,6 @@ TEST(Sha256, DigestsInPieces) {
     std::string big(3 * 1048576 + 17, 'z');
     testing::write_file(dir / "grande", big);
     EXPECT_EQ(lfs.sha256(dir / "grande"), "942fd44222561bd44fb2718a3ca91bb715448cd07d6f5cf2fe1141a8e5c07011");
-}
-
-TEST(Protection, LockRulesPerPlatform) {
-    FileStatusBits writable{true, 0644, 0};
-    FileStatusBits read_only{true, 0444, 0};
-    FileStatusBits finder_locked{true, 0644, UF_IMMUTABLE_FLAG};
-    FileStatusBits system_locked{true, 0644, SF_IMMUTABLE_FLAG};
-    EXPECT_FALSE(is_locked(Platform::Linux, read_only));
-    EXPECT_TRUE(is_locked(Platform::Windows, read_only));
-    EXPECT_FALSE(is_locked(Platform::Windows, writable));
-    EXPECT_TRUE(is_locked(Platform::MacOS, finder_locked));
-    EXPECT_TRUE(is_locked(Platform::MacOS, system_locked));
-    EXPECT_FALSE(is_locked(Platform::MacOS, read_only));
-    EXPECT_FALSE(is_locked(Platform::Windows, FileStatusBits{}));
-
-    TempDir dir;
-    testing::write_file(dir / "ro", "x");
-    fs::permissions(dir / "ro", fs::perms::owner_read);
-    EXPECT_FALSE(is_locked(dir / "ro"));
-    unlock(dir / "ro");
-    EXPECT_NE(fs::status(dir / "ro").permissions() & fs::perms::owner_write, fs::perms::none);
-    EXPECT_NO_THROW(unlock(dir / "missing"));
 }
 
 TEST(CopyContent, CopiesBytesAndPermissionsWithOwnerWrite) {

@@ -147,5 +147,14 @@ TEST(OsChild, EndingKillsWhatTheChildStartedAndAMissingProgramIsNamed) {
     EXPECT_THROW(os::Child({"/nao/existe/programa"}, {}, false), os::ChildNotFound);
 }
 
+TEST(OsChild, StartDetachedWithoutAShell) {
+    TempDir dir;
+    fs::path marker = dir / "feito; echo injetado";
+    os::start_detached({"touch", marker.string()});
+    for (int i = 0; i < 200 && !fs::exists(marker); ++i) ::usleep(10000);
+    EXPECT_TRUE(fs::exists(marker));
+    EXPECT_THROW(os::start_detached({"/nao/existe/programa"}), std::system_error);
+}
+
 }  // namespace
 }  // namespace skarvelin

@@ -120,6 +120,31 @@ std::string jpeg_with_metadata() {
     return read_file(p);
 }
 
+void build_batch_tree(const fs::path& root) {
+    for (const char* folder : {"docs", "fotos", ".oculta", "Skarvelin_Clean", "Skarvelin_Clean_9", "vazia"})
+        fs::create_directories(root / folder);
+    identifying_jpeg(root / "a.jpg");
+    identifying_jpeg(root / ".escondida.jpg");
+    identifying_jpeg(root / ".oculta" / "x.jpg");
+    identifying_jpeg(root / "Skarvelin_Clean" / "antiga.jpg");
+    identifying_jpeg(root / "fotos" / "c.jpg");
+    write_file(root / "Thumbs.db", "x");
+    write_file(root / "DESKTOP.INI", "x");
+    write_file(root / "b_clean.pdf", simple_pdf("/Author (Ana)"));
+    // Readable metadata, but no document catalog: the rewrite cannot proceed.
+    write_file(root / "corrompido.pdf", make_pdf({"(sem catalogo)", "<< /Author (Ana Souza) >>"}, "/Info 2 0 R"));
+    write_file(root / "falso.pdf", "apenas texto com nome de PDF\n");
+    write_file(root / "notas.txt", "texto\n");
+    write_file(root / "tecnica.png", tiny_png());
+    write_file(root / "docs" / "d.docx",
+                        make_office("docx", core_xml("<dc:creator>Ana</dc:creator>"),
+                                             app_xml("<Company>ACME</Company>")));
+    write_file(root / "docs" / "r.docx",
+                        make_office("docx", core_xml("<dc:rights>ACME</dc:rights>"), ""));
+    write_file(root / "docs" / "_CLEAN.pdf", simple_pdf("/Title (x)"));
+    fs::create_directory_symlink(root / "fotos", root / "atalho");
+}
+
 std::string expanded_package(const std::string& package_bytes) {
     std::string all;
     zip::Archive archive = zip::read_bytes(package_bytes);

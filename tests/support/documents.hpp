@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ const std::vector<std::string>& HIDDEN_DOCX_VALUES();
 // A small JPEG with a colour profile and, written by ExifTool, an author, a
 // camera and serial number, GPS, dates, an orientation of 90° and XMP.
 std::string jpeg_with_metadata();
+
+// A folder tree with every kind of entry the batch scanner distinguishes:
+// documents to clean, hidden and system files, earlier output folders, a
+// broken and a fake PDF, an unsupported file and a link to a sub-folder.
+void build_batch_tree(const std::filesystem::path& root);
 
 // Every entry of an Office package and of the packages inside it, joined:
 // what a byte search of the fully expanded document sees.

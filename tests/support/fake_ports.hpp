@@ -11,11 +11,16 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "core/analyzer.hpp"
+#include "core/editor.hpp"
 #include "core/ports/file_system_port.hpp"
 #include "core/ports/image_writer.hpp"
 #include "core/ports/metadata_reader.hpp"
 #include "core/ports/ooxml_port.hpp"
 #include "core/ports/pdf_rewriter_port.hpp"
+#include "core/sanitizer.hpp"
 
 namespace skarvelin::testing {
 
@@ -213,5 +218,34 @@ public:
         return still_found;
     }
 };
+
+// Sanitizer, Editor and BatchRunner wired to recording fakes of every port.
+class OnFakes : public ::testing::Test {
+protected:
+    FakeFileSystem fs;
+    FakeReader reader;
+    FakeImageWriter images;
+    FakeOoxml ooxml;
+    FakePdf pdf;
+    Analyzer analyzer{reader, fs};
+    Sanitizer sanitizer{analyzer, fs, images, ooxml, pdf};
+    Editor editor{analyzer, fs, images, ooxml, pdf};
+
+    // A file of the given ExifTool type holding `tags`; every path reads as
+    // 10 bytes.
+    void file(const Path& path, const std::string& type, RawTags tags) {
+        reader.type = type;
+        reader.by_path[path] = std::move(tags);
+        fs.sizes[path] = 10;
+    }
+    void reads(const Path& path, RawTags tags) {
+        reader.by_path[path] = std::move(tags);
+        fs.sizes[path] = 10;
+    }
+    int cleanups() const { return *fs.workspace_cleanups; }
+};
+
+inline const RawTags WITH_AUTHOR = {{"XMP-dc:Creator", RawValue(std::string("Ana Souza"))}};
+inline const RawTags WITHOUT = {{"File:FileSize", RawValue(std::string("10 bytes"))}};
 
 }  // namespace skarvelin::testing

@@ -345,6 +345,41 @@ std::string stand_in_exiftool(const std::string& body) {
            "operation();\n";
 }
 
+std::vector<std::string> chunk_types(const std::string& png) {
+    std::vector<std::string> out;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        std::size_t length = (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+                             (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+        out.push_back(png.substr(at + 4, 4));
+        at += length + 12;
+    }
+    return out;
+}
+
+std::string png_with_extra_chunks(bool bad_crc) {
+    std::string png = tiny_png(4, 4, {{"Author", "Ana Souza"}});
+    auto chunk = [](const std::string& type, const std::string& data) {
+        std::string c;
+        for (int shift : {24, 16, 8, 0}) c += static_cast<char>((data.size() >> shift) & 0xFF);
+        c += type + data;
+        std::uint32_t crc = static_cast<std::uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(c.data() + 4),
+                                                               static_cast<uInt>(c.size() - 4)));
+        for (int shift : {24, 16, 8, 0}) c += static_cast<char>((crc >> shift) & 0xFF);
+        return c;
+    };
+    std::string srgb = chunk("sRGB", std::string(1, '\0'));
+    if (bad_crc) srgb.back() ^= 0x55;
+    std::string extra = chunk("gAMA", std::string("\x00\x00\xb1\x8f", 4)) +
+                        chunk("cHRM", std::string(32, '\x01')) + srgb + chunk("prIv", "segredo de Ana Souza");
+    return png.insert(33, extra);  // right after IHDR
+}
+
+void identifying_jpeg(const fs::path& path) {
+    write_file(path, tiny_jpeg());
+    ChildResult r = exiftool({"-IFD0:Artist=Ana", "-GPS:GPSLatitude=1.5", "-overwrite_original", "--", path.string()});
+    if (r.status != 0) throw std::runtime_error("exiftool: " + r.err);
+}
+
 const RawValue* find_tag(const RawTags& tags, const std::string& key) {
     for (const auto& [k, v] : tags)
         if (k == key) return &v;

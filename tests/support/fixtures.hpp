@@ -55,6 +55,11 @@ std::string tiny_icc_profile(const std::string& description);
 // Decoded pixels of a JPEG, and the concatenated IDAT data of a PNG.
 std::string jpeg_pixels(const std::string& jpeg);
 std::string png_image_data(const std::string& png);
+// The chunk types of a PNG, in order.
+std::vector<std::string> chunk_types(const std::string& png);
+// A PNG with rendering chunks, a private chunk and a text chunk; `bad_crc`
+// spoils the sRGB chunk's checksum, a fault ExifTool calls minor.
+std::string png_with_extra_chunks(bool bad_crc = false);
 
 // A PDF built from object bodies (object 1 is the catalog); `trailer_extra`
 // goes into the trailer dictionary, for example "/Info 5 0 R".
@@ -79,6 +84,8 @@ std::string app_xml(const std::string& inner);
 // The body can tell the modes apart by `$SESSION`.
 std::string stand_in_exiftool(const std::string& body);
 
+// A tiny JPEG at `path` with an author and a GPS latitude, written by ExifTool.
+void identifying_jpeg(const fs::path& path);
 // A raw tag's value, null when the tag is absent.
 const RawValue* find_tag(const RawTags& tags, const std::string& key);
 // A raw tag's value as text: a string as itself, an integer in decimal, a

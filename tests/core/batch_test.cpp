@@ -1,6 +1,6 @@
-// The batch scanner's rules on a file system of its own: order, what is
-// ignored and why, links, unreadable folders. (tests/cli/batch_test.cpp runs
-// the same scanner on the real disk.)
+// The batch scanner's rules on a file system of its own (order, what is
+// ignored and why, links, unreadable folders) and the runner on recording
+// fakes. (tests/cli/ runs both on the real disk and tools.)
 #include <gtest/gtest.h>
 
 #include "core/batch.hpp"
@@ -9,6 +9,10 @@
 
 namespace skarvelin {
 namespace {
+
+using testing::OnFakes;
+using testing::WITH_AUTHOR;
+using testing::WITHOUT;
 
 FolderEntry file(const std::string& name) { return {name, false, true, false, std::nullopt}; }
 FolderEntry folder(const std::string& name) { return {name, true, false, false, std::nullopt}; }
@@ -62,6 +66,33 @@ TEST(BatchScanRules, ARootThatIsNoFolderOrCannotBeRead) {
     fs.unreadable = {"/trancada"};
     EXPECT_THROW(BatchScanner(fs).scan("/nada"), NotAFolderError);
     EXPECT_THROW(BatchScanner(fs).scan("/trancada"), FileAccessError);
+}
+
+
+TEST_F(OnFakes, ABatchCleansWhatNeedsItUnderFreeNames) {
+    file("/r/a.jpg", "JPEG", WITH_AUTHOR);
+    reads("/espaco/a_clean.jpg", WITHOUT);
+    reads("/r/sub/b.jpg", WITHOUT);
+    reads("/r/c.jpg", WITH_AUTHOR);
+    fs.taken = {"/saida/a.jpg"};
+    BatchScan scan{"/r",
+                   {{"/r/a.jpg", Format::JPEG}, {"/r/sub/b.jpg", Format::JPEG}, {"/r/c.jpg", Format::JPEG}}};
+    // The third fails while it is cleaned.
+    int strips = 0;
+    images.failure = [&] {
+        if (++strips == 2) throw ExifToolError("ExifTool encerrou inesperadamente.");
+    };
+    BatchRunner runner(sanitizer, fs, analyzer, 1);
+    BatchResult result = runner.run(scan, nullptr, nullptr, Path("/saida"));
+    ASSERT_EQ(result.items.size(), 3u);
+    EXPECT_EQ(result.items[0].status, BatchItemStatus::CLEANED);
+    EXPECT_EQ(result.items[0].output, Path("/saida/a (2).jpg"));
+    EXPECT_EQ(result.items[1].status, BatchItemStatus::ALREADY_CLEAN);
+    EXPECT_EQ(result.items[2].status, BatchItemStatus::FAILED);
+    EXPECT_FALSE(result.items[2].output);
+    // The output folder, then each item's folder in the mirrored tree.
+    EXPECT_EQ(fs.created, (std::vector<Path>{"/saida", "/saida/"}));
+    EXPECT_EQ(cleanups(), 2);  // both workspaces, the failed one included
 }
 
 }  // namespace

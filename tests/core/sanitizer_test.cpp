@@ -1,0 +1,101 @@
+// The sanitizer on recording fakes of every port: which writer each format
+// goes to, what is verified, what is published, discarded or cleaned up.
+// (tests/cli/ runs the same flows through the real tools.)
+#include "core/sanitizer.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/errors.hpp"
+#include "core/registry.hpp"
+#include "support/fake_ports.hpp"
+
+namespace skarvelin {
+namespace {
+
+using testing::OnFakes;
+using testing::WITH_AUTHOR;
+using testing::WITHOUT;
+
+TEST_F(OnFakes, EachFormatIsCleanedByItsWriterThenVerifiedAndPublished) {
+    struct Case {
+        const char* type;
+        const char* source;
+        const char* working;
+        const testing::WriterLog* writer;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"PDF", "/docs/relatorio.pdf", "/espaco/relatorio_clean.pdf", &pdf,
+         {"strip_all /espaco/relatorio_clean.pdf", "find_texts /espaco/relatorio_clean.pdf"}},
+        {"DOTX", "/docs/modelo.dotx", "/espaco/modelo_clean.dotx", &ooxml, {"sanitize /espaco/modelo_clean.dotx"}},
+        {"JPEG", "/docs/foto.png", "/espaco/foto_clean.jpeg", &images,
+         {"strip_all /espaco/foto_clean.jpeg icc orientation"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        file(c.source, c.type, WITH_AUTHOR);
+        reads(c.working, WITHOUT);
+        c.writer->calls.clear();
+        int before = cleanups();
+        PendingSanitization pending = sanitizer.sanitize_to_temp(c.source);
+        EXPECT_EQ(c.writer->calls, c.calls);
+        EXPECT_EQ(pending.status(), SanitizeStatus::CLEAN);
+        EXPECT_EQ(pending.result().removed, std::vector<std::string>{"author"});
+        fs.log.clear();
+        SanitizationResult saved = pending.save("/saida/copia");
+        EXPECT_EQ(saved.output, Path("/saida/copia"));
+        EXPECT_EQ(fs.log, std::vector<std::string>{"publish " + std::string(c.working) + " -> /saida/copia"});
+        EXPECT_EQ(cleanups(), before + 1);  // the workspace goes once the copy is out
+    }
+    EXPECT_EQ(ooxml.removed_keys, registry::removable_keys(Format::DOCX));
+    EXPECT_EQ(pdf.searched, std::vector<std::string>{"Ana Souza"});
+}
+
+TEST_F(OnFakes, AFailedCleaningLeavesNothingAndSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"o autor ficou", [&] { reads("/espaco/foto_clean.jpg", WITH_AUTHOR); }, "VerificationFailedError"},
+        {"o ExifTool falhou",
+         [&] { images.failure = [] { throw ExifToolError("ExifTool excedeu o tempo limite."); }; }, "ExifToolError"},
+        {"uma falha qualquer", [&] { images.failure = [] { throw std::runtime_error("disco"); }; },
+         "SanitizeFailedError"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        file("/docs/foto.jpg", "JPEG", WITH_AUTHOR);
+        reads("/espaco/foto_clean.jpg", WITHOUT);
+        images.failure = nullptr;
+        c.arrange();
+        int before = cleanups();
+        fs.log.clear();
+        try {
+            sanitizer.sanitize_to_temp("/docs/foto.jpg");
+            ADD_FAILURE() << "no error";
+        } catch (...) {
+            EXPECT_EQ(error_kind(std::current_exception()), c.error);
+        }
+        EXPECT_EQ(cleanups(), before + 1);
+        for (const auto& entry : fs.log) EXPECT_EQ(entry.rfind("publish", 0), std::string::npos) << entry;
+    }
+    // A value that the PDF still holds somewhere fails it too.
+    file("/docs/a.pdf", "PDF", WITH_AUTHOR);
+    reads("/espaco/a_clean.pdf", WITHOUT);
+    pdf.still_found = {"Ana Souza"};
+    EXPECT_THROW(sanitizer.sanitize_to_temp("/docs/a.pdf"), VerificationFailedError);
+}
+
+TEST_F(OnFakes, ACopyIsNeverSavedOverItsOriginal) {
+    file("/docs/foto.jpg", "JPEG", WITH_AUTHOR);
+    reads("/espaco/foto_clean.jpg", WITHOUT);
+    PendingSanitization pending = sanitizer.sanitize_to_temp("/docs/foto.jpg");
+    fs.log.clear();
+    EXPECT_THROW(pending.save("/docs/foto.jpg"), SanitizeFailedError);
+    EXPECT_TRUE(fs.log.empty());
+}
+
+}  // namespace
+}  // namespace skarvelin

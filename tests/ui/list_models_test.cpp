@@ -1,0 +1,121 @@
+#include "ui/viewmodels/list_models.hpp"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace skarvelin::ui {
+namespace {
+
+MetadataField field(const std::string& key, const std::string& value, Category c, Severity s = Severity::NORMAL) {
+    MetadataField f;
+    f.key = key;
+    f.raw_tag = "G:" + key;
+    f.display_value = value;
+    f.label = key;
+    f.category = c;
+    f.sensitivity = c == Category::TECHNICAL ? Sensitivity::TECHNICAL_ONLY : Sensitivity::IDENTIFYING;
+    f.severity = s;
+    f.known = true;
+    return f;
+}
+
+TEST(ListModels, MetadataRowsPerKeyAndValue) {
+    MetadataListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    AnalysisResult r;
+    r.fields = {field("author", "Ana", Category::IDENTIFYING), field("author", "Ana", Category::IDENTIFYING),
+                field("author", "Bia", Category::IDENTIFYING), field("title", "Ana", Category::DESCRIPTIVE),
+                field("mime_type", "x", Category::TECHNICAL, Severity::NORMAL),
+                field("unknown:x", "/home/a", Category::IDENTIFYING, Severity::CRITICAL)};
+    model.set_result(r);
+    ASSERT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(model.roleNames().value(Qt::UserRole), "key");
+    EXPECT_EQ(model.roleNames().value(Qt::UserRole + 11), "known");
+    EXPECT_EQ(model.value(0, "key").toString(), "author");
+    EXPECT_EQ(model.value(0, "section").toString(), "Potencialmente identificáveis");
+    EXPECT_EQ(model.value(0, "sensitivityLabel").toString(), "Potencialmente identificável");
+    EXPECT_EQ(model.value(3, "sensitivityLabel").toString(), "");
+    EXPECT_EQ(model.value(4, "severityLabel").toString(), "Crítico");
+    EXPECT_TRUE(model.value(4, "critical").toBool());
+    EXPECT_FALSE(model.data(model.index(0), Qt::DisplayRole).isValid());
+    EXPECT_FALSE(model.data(model.index(5), Qt::UserRole).isValid());
+    model.set_result(std::nullopt);
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST(ListModels, GpsCoordinatesAreOneDecimalRow) {
+    MetadataListModel model;
+    AnalysisResult r;
+    MetadataField lat = field("gps_position", "22 deg 54' 29.88\" S", Category::LOCATION);
+    lat.raw_tag = "GPS:GPSLatitude";
+    MetadataField ref = field("gps_position", "South", Category::LOCATION);
+    ref.raw_tag = "GPS:GPSLatitudeRef";
+    MetadataField pair = field("gps_position", "22 deg 54' 29.88\" S, 43 deg 11' 47.04\" W", Category::LOCATION);
+    pair.raw_tag = "Composite:GPSPosition";
+    r.fields = {field("author", "Ana", Category::IDENTIFYING), lat, ref, pair,
+                field("gps_altitude", "10 m", Category::LOCATION)};
+    model.set_result(r);
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.value(1, "key").toString(), "gps_position");
+    EXPECT_EQ(model.value(1, "value").toString(), "-22.908300, -43.196400");
+    EXPECT_EQ(model.value(1, "rawTag").toString(), "GPS:GPSLatitude, GPS:GPSLatitudeRef, Composite:GPSPosition");
+    EXPECT_EQ(model.value(2, "key").toString(), "gps_altitude");
+
+    // The before-and-after list shows the same coordinates.
+    DiffListModel diff;
+    diff.set_diff(r, AnalysisResult{});
+    ASSERT_GE(diff.rowCount(), 2);
+    EXPECT_EQ(diff.value(1, "before").toString(), "-22.908300, -43.196400");
+
+    // Without a pair to convert, the first value stands as read.
+    r.fields = {lat, ref};
+    model.set_result(r);
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.value(0, "value").toString(), "22 deg 54' 29.88\" S");
+}
+
+TEST(ListModels, DiffSkipsTechnicalAndRepeats) {
+    DiffListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    AnalysisResult before, after;
+    before.fields = {field("author", "Ana", Category::IDENTIFYING), field("author", "Bia", Category::IDENTIFYING),
+                     field("title", "", Category::DESCRIPTIVE), field("mime_type", "x", Category::TECHNICAL),
+                     field("keywords", "k", Category::DESCRIPTIVE)};
+    after.fields = {field("keywords", "k", Category::DESCRIPTIVE)};
+    model.set_diff(before, after);
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.value(0, "after").toString(), "");
+    EXPECT_TRUE(model.value(0, "changed").toBool());
+    EXPECT_FALSE(model.value(1, "changed").toBool());  // empty before and after
+    EXPECT_FALSE(model.value(2, "changed").toBool());
+}
+
+TEST(ListModels, BatchRowsRelativePathsAndUpdates) {
+    BatchListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::vector<BatchItem> items = {{"/r/fotos/a.jpg", Format::JPEG}, {"/outro/b.pdf", Format::PDF},
+                                    {"/r/c.txt", std::nullopt, BatchItemStatus::IGNORED, std::nullopt, "x", ""}};
+    model.set_items(items, Path("/r"));
+    EXPECT_EQ(model.value(0, "relpath").toString(), "fotos/a.jpg");
+    EXPECT_EQ(model.value(1, "relpath").toString(), "b.pdf");
+    EXPECT_EQ(model.value(0, "statusLabel").toString(), "aguardando");
+    EXPECT_EQ(model.value(2, "formatLabel").toString(), "");
+    EXPECT_EQ(model.value(2, "output").toString(), "");
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    BatchItem done = items[0];
+    done.status = BatchItemStatus::CLEANED;
+    done.output = Path("/r/Skarvelin_Clean/fotos/a.jpg");
+    model.update_item(done);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 0);
+    EXPECT_EQ(model.value(0, "statusLabel").toString(), "concluído");
+    model.update_item({"/r/nao_listado.jpg", Format::JPEG});
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(model.rowCount(), 3);
+    model.set_items({{"/r/fotos/a.jpg", Format::JPEG}}, std::nullopt);
+    EXPECT_EQ(model.value(0, "relpath").toString(), "a.jpg");
+}
+
+}  // namespace
+}  // namespace skarvelin::ui
