@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace skarvelin::os {
@@ -30,9 +31,15 @@ class File {
 public:
     File() = default;
     explicit File(std::intptr_t handle) : handle_(handle) {}
-    ~File();
-    File(File&& other) noexcept;
-    File& operator=(File&& other) noexcept;
+    ~File() { release(); }
+    File(File&& other) noexcept : handle_(std::exchange(other.handle_, INVALID)) {}
+    File& operator=(File&& other) noexcept {
+        if (this != &other) {
+            release();
+            handle_ = std::exchange(other.handle_, INVALID);
+        }
+        return *this;
+    }
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
@@ -52,6 +59,9 @@ public:
     void close(std::error_code& ec);
 
 private:
+    // Closes without a word: for owners that have nothing to report to.
+    void release() noexcept;
+
     static constexpr std::intptr_t INVALID = -1;
     std::intptr_t handle_ = INVALID;
 };
@@ -151,8 +161,15 @@ public:
     Child& operator=(const Child&) = delete;
 
     // False when the child no longer reads its input.
-    bool write_input(std::string_view bytes);
-    void close_input();
+    bool write_input(std::string_view bytes) {
+        std::error_code ec;
+        if (in_) in_.write_all(bytes, ec);
+        return in_ && !ec;
+    }
+    void close_input() {
+        std::error_code ec;
+        in_.close(ec);
+    }
 
     struct Chunk {
         Stream stream;
@@ -172,6 +189,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    File in_;  // the write end of the child's standard input, when it has one
 };
 
 // Kills the groups of every child still running and of any started later,

@@ -114,18 +114,8 @@ void ignore_broken_pipes() {
 
 // --- File ----------------------------------------------------------------
 
-File::~File() {
+void File::release() noexcept {
     if (handle_ != INVALID) ::close(fd_of(std::exchange(handle_, INVALID)));
-}
-
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, INVALID)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        if (handle_ != INVALID) ::close(fd_of(handle_));
-        handle_ = std::exchange(other.handle_, INVALID);
-    }
-    return *this;
 }
 
 std::size_t File::read(char* buffer, std::size_t size, std::error_code& ec) {
@@ -343,7 +333,7 @@ std::unique_ptr<InterruptWatch> watch_interrupts(std::function<void(int)> on_int
 
 struct Child::Impl {
     pid_t pid = -1;
-    File in, out, err;
+    File out, err;
     bool ended = false;
     int status = 0;
 };
@@ -386,25 +376,13 @@ Child::Child(const std::vector<std::string>& argv, const std::map<std::string, s
     if (rc != 0) throw std::system_error(rc, std::generic_category(), argv[0]);
     running.groups.insert(pid);
     impl_->pid = pid;
-    if (with_input) impl_->in = std::move(in_pipe.write_end);
+    if (with_input) in_ = std::move(in_pipe.write_end);
     impl_->out = std::move(out_pipe.read_end);
     impl_->err = std::move(err_pipe.read_end);
 }
 
 Child::~Child() {
     if (!impl_->ended) end();
-}
-
-bool Child::write_input(std::string_view bytes) {
-    if (!impl_->in) return false;
-    std::error_code ec;
-    impl_->in.write_all(bytes, ec);
-    return !ec;
-}
-
-void Child::close_input() {
-    std::error_code ec;
-    impl_->in.close(ec);
 }
 
 bool Child::stream_open(Stream stream) const {
@@ -454,7 +432,7 @@ int Child::end() {
     int status = 0;
     while (::waitpid(impl_->pid, &status, 0) < 0 && errno == EINTR) {
     }
-    impl_->in = File();
+    in_ = File();
     impl_->out = File();
     impl_->err = File();
     impl_->ended = true;

@@ -195,18 +195,8 @@ struct RunningJobs {
 
 // --- File ----------------------------------------------------------------
 
-File::~File() {
+void File::release() noexcept {
     if (handle_ != INVALID) ::CloseHandle(handle_of(std::exchange(handle_, INVALID)));
-}
-
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, INVALID)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        if (handle_ != INVALID) ::CloseHandle(handle_of(handle_));
-        handle_ = std::exchange(other.handle_, INVALID);
-    }
-    return *this;
 }
 
 std::size_t File::read(char* buffer, std::size_t size, std::error_code& ec) {
@@ -486,7 +476,6 @@ std::unique_ptr<InterruptWatch> watch_interrupts(std::function<void(int)> on_int
 // into one queue that read() waits on.
 struct Child::Impl {
     Handle process, job;
-    File in;
     std::thread readers[2];
     std::mutex mutex;
     std::condition_variable arrived;
@@ -570,7 +559,7 @@ Child::Child(const std::vector<std::string>& argv, const std::map<std::string, s
     ::ResumeThread(info.hThread);
     running.jobs.insert(impl_->job.h);
 
-    if (with_input) impl_->in = File(handle_value(in_pipe->write_end.release()));
+    if (with_input) in_ = File(handle_value(in_pipe->write_end.release()));
     File out(handle_value(out_pipe.read_end.release()));
     File err(handle_value(err_pipe.read_end.release()));
     Impl* impl = impl_.get();
@@ -580,18 +569,6 @@ Child::Child(const std::vector<std::string>& argv, const std::map<std::string, s
 
 Child::~Child() {
     if (!impl_->ended) end();
-}
-
-bool Child::write_input(std::string_view bytes) {
-    if (!impl_->in) return false;
-    std::error_code ec;
-    impl_->in.write_all(bytes, ec);
-    return !ec;
-}
-
-void Child::close_input() {
-    std::error_code ec;
-    impl_->in.close(ec);
 }
 
 bool Child::stream_open(Stream stream) const { return impl_->open[stream == Stream::Out ? 0 : 1]; }
@@ -620,7 +597,7 @@ int Child::end() {
     ::WaitForSingleObject(impl_->process.h, INFINITE);
     DWORD code = 1;
     ::GetExitCodeProcess(impl_->process.h, &code);
-    impl_->in = File();
+    in_ = File();
     // With every writer gone the readers see the end of their pipes.
     for (auto& reader : impl_->readers)
         if (reader.joinable()) reader.join();
