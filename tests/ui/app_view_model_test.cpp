@@ -60,6 +60,7 @@ TEST_F(ThemeSettings, SurfaceConstants) {
     AppViewModel vm(none, nullptr, nullptr, nullptr, &settings);
     EXPECT_EQ(vm.page(), "home");
     EXPECT_EQ(vm.supportedFormatsText(), "PDF · DOCX · XLSX · PPTX · JPG · PNG");
+    EXPECT_EQ(vm.supportedFormatsSentence(), "PDF, DOCX, XLSX, PPTX, JPG e PNG");
     EXPECT_EQ(vm.version(), "3.0.1");
     EXPECT_EQ(vm.revealLabel(), "Mostrar na pasta");
     EXPECT_EQ(vm.batchOutputDirName(), "Skarvelin_Clean");

@@ -84,7 +84,7 @@ Item {
 
         Label {
             visible: app.batchFolderName.length > 0 && app.batchSupportedCount === 0 && !app.batchRunning
-            text: "Nenhum arquivo compatível nesta pasta ou em suas subpastas: a limpeza em lote trata PDF, DOCX, XLSX, PPTX, JPG e PNG."
+            text: "Nenhum arquivo compatível nesta pasta ou em suas subpastas: a limpeza em lote trata " + app.supportedFormatsSentence + "."
             color: page.theme.muted
             wrapMode: Text.WordWrap
             Layout.fillWidth: true

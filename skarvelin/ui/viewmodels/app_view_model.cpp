@@ -137,7 +137,8 @@ void AppViewModel::dismissError() { set_error({}); }
 
 // --- constant texts -----------------------------------------------------------
 
-QString AppViewModel::supportedFormatsText() const { return QStringLiteral("PDF · DOCX · XLSX · PPTX · JPG · PNG"); }
+QString AppViewModel::supportedFormatsText() const { return supported_format_names().join(" · "); }
+QString AppViewModel::supportedFormatsSentence() const { return join_pt(supported_format_names()); }
 QString AppViewModel::version() const { return QString::fromLatin1(VERSION); }
 bool AppViewModel::isWindows() const { return current_platform() == Platform::Windows; }
 QString AppViewModel::revealLabel() const {

@@ -43,6 +43,7 @@ class AppViewModel : public QObject, private FlowHost {
     Q_PROPERTY(QString busyText READ busyText NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorChanged)
     Q_PROPERTY(QString supportedFormatsText READ supportedFormatsText CONSTANT)
+    Q_PROPERTY(QString supportedFormatsSentence READ supportedFormatsSentence CONSTANT)
     Q_PROPERTY(QString version READ version CONSTANT)
     Q_PROPERTY(bool isWindows READ isWindows CONSTANT)
     Q_PROPERTY(QString revealLabel READ revealLabel CONSTANT)
@@ -105,6 +106,7 @@ public:
     QString busyText() const { return busy_text_; }
     QString errorText() const { return error_text_; }
     QString supportedFormatsText() const;
+    QString supportedFormatsSentence() const;
     QString version() const;
     bool isWindows() const;
     QString revealLabel() const;

@@ -4,20 +4,11 @@
 #include <string_view>
 
 #include "app/qt_text.hpp"
+#include "ui/viewmodels/wording.hpp"
 
 namespace skarvelin::ui {
 
 using app::q;
-
-namespace {
-
-// "a", "a e b", "a, b e c"
-QString join_pt(const QStringList& parts) {
-    if (parts.size() < 2) return parts.join("");
-    return QStringList(parts.begin(), parts.end() - 1).join(", ") + " e " + parts.last();
-}
-
-}  // namespace
 
 FieldTally tally_fields(const AnalysisResult& before, const AnalysisResult& after) {
     // A tag counts as kept when the copy still has it, whatever its value.
