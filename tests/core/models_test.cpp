@@ -2,10 +2,56 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
+
+#include "support/fixtures.hpp"
 
 namespace skarvelin {
 namespace {
+
+// Every match of the pattern's first group in a packaging file.
+std::set<std::string> listed_in(const std::string& file, const std::string& pattern) {
+    std::string text = testing::read_file(std::filesystem::path(SKARVELIN_DEV_ROOT) / "packaging" / "linux" / file);
+    std::set<std::string> found;
+    std::regex re(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+        found.insert((*it)[1]);
+    return found;
+}
+
+std::set<std::string> split_on(const std::string& list, char separator) {
+    std::set<std::string> out;
+    std::string item;
+    for (char c : list + separator) {
+        if (c != separator) {
+            item += c;
+        } else if (!item.empty()) {
+            out.insert(item);
+            item.clear();
+        }
+    }
+    return out;
+}
+
+TEST(Format, PackagingNamesEveryFormatOfTheRows) {
+    std::set<std::string> mimes, extensions;
+    for (const auto& row : FORMAT_ROWS()) {
+        mimes.insert(std::string(row.mime));
+        for (auto ext : row.extensions) extensions.insert(std::string(ext));
+    }
+    const std::string desktop = "io.github.skarvelin.Skarvelin.desktop";
+    auto desktop_types = listed_in(desktop, R"(\nMimeType=([^\n]*))");
+    ASSERT_EQ(desktop_types.size(), 1u);
+    EXPECT_EQ(split_on(*desktop_types.begin(), ';'), mimes) << desktop;
+    EXPECT_EQ(listed_in("io.github.skarvelin.Skarvelin.metainfo.xml", "<mediatype>([^<]+)</mediatype>"), mimes);
+    for (const char* completion : {"completions/skarvelin.bash", "completions/_skarvelin"}) {
+        SCOPED_TRACE(completion);
+        auto globs = listed_in(completion, R"(\((jpg\|[a-z|]+)\))");
+        ASSERT_EQ(globs.size(), 1u);
+        EXPECT_EQ(split_on(*globs.begin(), '|'), extensions);
+    }
+}
 
 TEST(Format, FromExtensionIgnoresCaseAndLeadingDots) {
     struct Case {
