@@ -142,7 +142,8 @@ int main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     Logger& logger = get_logger();
     if (line.cmd == "ui") return start_desktop({program_path});
 
-    // Ctrl-C or a kill ends a command without leaving children or files behind.
+    // Ctrl-C, a kill or a closed terminal ends a command without leaving
+    // children or files behind.
     InterruptCleanup interrupts;
     try {
         auto services = build_default();

@@ -23,6 +23,7 @@
 #include "container/version.hpp"
 #include "core/errors.hpp"
 #include "infra/platform/app_paths.hpp"
+#include "infra/platform/interrupts.hpp"
 #include "ui/icon_provider.hpp"
 #include "ui/viewmodels/app_view_model.hpp"
 
@@ -113,6 +114,9 @@ int load_qt_translations(QCoreApplication& app) {
 }
 
 int run_desktop(const std::vector<std::string>& args, std::unique_ptr<Services> services) {
+    // A window closed by the session's end or a kill leaves no ExifTool and no
+    // working files behind, as a command does.
+    InterruptCleanup interrupts;
     std::vector<std::string> storage = args.empty() ? std::vector<std::string>{"skarvelin"} : args;
     std::vector<char*> argv;
     for (auto& a : storage) argv.push_back(a.data());

@@ -204,7 +204,7 @@ TEST_F(Faults, SignalsDuringCleanAndBatch) {
     fs::path input = photo();
     original("outra.jpg", testing::jpeg_with_metadata());
     for (const char* command : {"clean", "batch"}) {
-        for (int sig : {SIGINT, SIGTERM, SIGKILL}) {
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
             SCOPED_TRACE(std::string(command) + " " + std::to_string(sig));
             fs::path pid_file = dir / "filho";
             fs::remove(pid_file);
@@ -231,6 +231,30 @@ TEST_F(Faults, SignalsDuringCleanAndBatch) {
             EXPECT_FALSE(fs::exists(out / "foto.jpg"));
             expect_guarantees();
         }
+    }
+}
+
+TEST_F(Faults, AClosedDesktopLeavesNoExifToolBehind) {
+    if (std::string(SKARVELIN_DESKTOP_MODULE).empty()) GTEST_SKIP() << "built without the desktop";
+    fs::path input = photo();
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        fs::path pid_file = dir / "filho";
+        fs::remove(pid_file);
+        fs::path script = dir / "exiftool-lento";
+        testing::write_file(script, testing::stand_in_exiftool("open(my $p, '>', '" + pid_file.string() +
+                                                               "'); print $p $$; close $p; sleep 60;"));
+        auto desktop_env = with_exiftool(script);
+        desktop_env["QT_QPA_PLATFORM"] = "offscreen";
+        desktop_env["XDG_RUNTIME_DIR"] = (dir / "runtime").string();  // Qt's, not the program's working files
+        // A file given alone opens the desktop on it, which starts reading it.
+        pid_t pid = testing::start_program({input.string()}, desktop_env);
+        for (int i = 0; i < 500 && testing::read_file(pid_file).empty(); ++i) ::usleep(20000);
+        ASSERT_FALSE(testing::read_file(pid_file).empty());
+        ::kill(pid, sig);
+        EXPECT_EQ(testing::wait_program(pid), 128 + sig);
+        EXPECT_TRUE(testing::process_ended(std::stoi(testing::read_file(pid_file))));
+        expect_guarantees();
     }
 }
 

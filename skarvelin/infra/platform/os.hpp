@@ -124,9 +124,9 @@ bool standard_stream_open(int stream);
 // reason in `why`, when the module or the function cannot be found.
 void* module_function(const Path& module, const char* name, std::string& why);
 
-// While the returned guard lives, an interrupt (SIGINT or SIGTERM; Ctrl+C,
-// Ctrl+Break or closing the console on Windows) runs `on_interrupt` with the
-// exit status to end with (128 + the signal number) on a thread of its own
+// While the returned guard lives, an interrupt (SIGINT, SIGTERM or SIGHUP;
+// Ctrl+C, Ctrl+Break or closing the console on Windows) runs `on_interrupt`
+// with the exit status to end with (128 + the signal number) on a thread of its own
 // instead of ending the process on the spot. Create it before any other thread
 // starts.
 class InterruptWatch {

@@ -298,13 +298,13 @@ class SignalWatch final : public InterruptWatch {
 public:
     explicit SignalWatch(std::function<void(int)> on_interrupt) {
         sigemptyset(&watched_);
-        for (int sig : {SIGINT, SIGTERM, WAKE}) sigaddset(&watched_, sig);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, WAKE}) sigaddset(&watched_, sig);
         // Blocked here and in every thread started later, so only the watcher takes them.
         pthread_sigmask(SIG_BLOCK, &watched_, &previous_);
         watcher_ = std::thread([this, on_interrupt = std::move(on_interrupt)] {
             while (!stop_.load()) {
                 int sig = 0;
-                if (sigwait(&watched_, &sig) != 0 || (sig != SIGINT && sig != SIGTERM)) continue;
+                if (sigwait(&watched_, &sig) != 0 || sig == WAKE) continue;
                 on_interrupt(128 + sig);
             }
         });
@@ -349,12 +349,12 @@ Child::Child(const std::vector<std::string>& argv, const std::map<std::string, s
     posix_spawn_file_actions_adddup2(actions.get(), fd_of(out_pipe.write_end.native()), 1);
     posix_spawn_file_actions_adddup2(actions.get(), fd_of(err_pipe.write_end.native()), 2);
     SpawnAttributes attr;
-    // The command line blocks SIGINT and SIGTERM to take them on one thread;
+    // The program blocks SIGINT, SIGTERM and SIGHUP to take them on one thread;
     // the child gets an empty mask and default handlers back.
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
-    for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGXFSZ, SIGUSR2}) sigaddset(&defaults, sig);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGUSR2}) sigaddset(&defaults, sig);
     posix_spawnattr_setsigmask(attr.get(), &none);
     posix_spawnattr_setsigdefault(attr.get(), &defaults);
     // Its own process group, so ending it also ends anything it started.
