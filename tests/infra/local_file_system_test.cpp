@@ -299,22 +299,21 @@ TEST_F(Staging, PublishRefusesAMissingOrEmptyCopyBeforeLookingAtTheFolder) {
 }
 
 TEST_F(Staging, ConcurrentReaderSeesOldOrNewContentOnly) {
-    std::string old_content(1 << 20, 'a'), new_content(1 << 20, 'b');
-    testing::write_file(destination, old_content);
-    testing::write_file(source, new_content);
+    // The two contents never change while the reader compares with them.
+    const std::string first(1 << 20, 'a'), second(1 << 20, 'b');
+    testing::write_file(destination, first);
     std::atomic<bool> stop{false};
     std::atomic<int> bad{0}, reads{0};
     std::thread reader([&] {
         while (!stop) {
             std::string seen = testing::read_file(destination);
-            if (seen != old_content && seen != new_content) ++bad;
+            if (seen != first && seen != second) ++bad;
             ++reads;
         }
     });
     for (int i = 0; i < 20; ++i) {
+        testing::write_file(source, i % 2 == 0 ? second : first);
         lfs.publish(source, destination);
-        std::swap(old_content, new_content);
-        testing::write_file(source, new_content);
     }
     stop = true;
     reader.join();
