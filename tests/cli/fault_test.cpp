@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "infra/exiftool/exiftool_adapter.hpp"
+#include "infra/exiftool/exiftool_session.hpp"
+#include "infra/platform/os.hpp"
 #include "support/documents.hpp"
 #include "support/fixtures.hpp"
 
@@ -256,6 +258,34 @@ TEST_F(Faults, AClosedDesktopLeavesNoExifToolBehind) {
         EXPECT_TRUE(testing::process_ended(std::stoi(testing::read_file(pid_file))));
         expect_guarantees();
     }
+}
+
+TEST_F(Faults, SessionsOfAKilledRunAreEndedByTheNext) {
+    if (std::string(SKARVELIN_DESKTOP_MODULE).empty()) GTEST_SKIP() << "built without the desktop";
+    fs::path input = photo();
+    auto desktop_env = env;
+    desktop_env["QT_QPA_PLATFORM"] = "offscreen";
+    desktop_env["XDG_RUNTIME_DIR"] = (dir / "runtime").string();
+    desktop_env["SKARVELIN_EXIFTOOL_SESSION"] = "1";
+    // The desktop keeps its ExifTool session between documents; a kill gives
+    // it no chance to end it, and ExifTool waits on its closed input for ever.
+    pid_t desktop = testing::start_program({input.string()}, desktop_env);
+    int session = -1;
+    for (int i = 0; i < 500 && session < 0; ++i) {
+        for (const auto& [pid, owner] : os::processes_marked(SESSION_OWNER))
+            if (owner == std::to_string(desktop)) session = pid;
+        if (session < 0) ::usleep(20000);
+    }
+    ASSERT_GT(session, 0);
+    // Killed once the file is read and the session waits for more: one killed
+    // while it answers would end on its own (a broken pipe).
+    ::usleep(2000000);
+    ::kill(desktop, SIGKILL);
+    testing::wait_program(desktop);
+    EXPECT_TRUE(fs::exists("/proc/" + std::to_string(session)));
+    auto next = testing::run_program({"analyze", input.string()}, env);
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_TRUE(testing::process_ended(session));
 }
 
 TEST_F(Faults, TwoRunsToOneOutputAtOnce) {

@@ -185,6 +185,8 @@ ExifToolAdapter::ExifToolAdapter(std::optional<ExifToolLocation> location, doubl
     : location_(location ? std::move(*location) : locate()), timeout_(timeout) {
     ExifToolMode chosen =
         mode ? *mode : default_exiftool_mode(current_platform(), process_env()("SKARVELIN_EXIFTOOL_SESSION"));
+    // Whatever this run's mode, sessions a killed run left behind end now.
+    sweep_orphaned_sessions();
     if (chosen == ExifToolMode::Sessions) {
         std::vector<std::string> command = location_.interpreter;
         command.push_back(location_.path.string());

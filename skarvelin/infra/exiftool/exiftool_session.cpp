@@ -26,9 +26,18 @@ void drain_errors(os::Child& child, std::string& into, std::size_t max_output) {
 
 }  // namespace
 
-ExifToolSession::ExifToolSession(const std::vector<std::string>& command, const std::map<std::string, std::string>& env) {
+void sweep_orphaned_sessions() {
+    for (const auto& [pid, owner] : os::processes_marked(SESSION_OWNER)) {
+        if (owner.empty() || owner.size() > 9 || owner.find_first_not_of("0123456789") != std::string::npos) continue;
+        int owner_pid = std::stoi(owner);
+        if (owner_pid != os::process_id() && os::process_gone(owner_pid)) os::kill_process_group(pid);
+    }
+}
+
+ExifToolSession::ExifToolSession(const std::vector<std::string>& command, std::map<std::string, std::string> env) {
     std::vector<std::string> argv = command;
     for (const char* a : {"-stay_open", "True", "-@", "-"}) argv.push_back(a);
+    env[SESSION_OWNER] = std::to_string(os::process_id());
     child_ = std::make_unique<os::Child>(argv, env, true);
 }
 

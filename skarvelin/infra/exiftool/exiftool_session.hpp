@@ -28,7 +28,7 @@ public:
 // needed then. One operation at a time.
 class ExifToolSession {
 public:
-    ExifToolSession(const std::vector<std::string>& command, const std::map<std::string, std::string>& env);
+    ExifToolSession(const std::vector<std::string>& command, std::map<std::string, std::string> env);
     ~ExifToolSession();
     ExifToolSession(const ExifToolSession&) = delete;
     ExifToolSession& operator=(const ExifToolSession&) = delete;
@@ -46,6 +46,14 @@ private:
     std::unique_ptr<os::Child> child_;
     unsigned long counter_ = 0;
 };
+
+// Each session carries its owner's process id in this variable. ExifTool in
+// -stay_open mode never ends when its input closes: when the owner was killed
+// before it could end them, the next run ends them (sweep_orphaned_sessions).
+inline constexpr const char* SESSION_OWNER = "SKARVELIN_SESSION_OWNER";
+
+// Ends the sessions whose owner no longer runs. Best effort.
+void sweep_orphaned_sessions();
 
 // Idle sessions of one ExifTool, handed to one operation at a time; sessions
 // are started on demand, so concurrent operations get one each.

@@ -196,6 +196,13 @@ private:
 // for an interrupted program about to exit. Safe from any thread.
 void kill_all_children();
 
+// The processes this program may see whose environment holds `variable`,
+// with its value. Read from /proc on Linux; elsewhere none are found.
+std::vector<std::pair<int, std::string>> processes_marked(const std::string& variable);
+
+// Kills a process and the group it leads.
+void kill_process_group(int leader);
+
 // Starts the command detached, without a shell and without waiting; nothing
 // is left behind when it ends. Throws std::system_error.
 void start_detached(const std::vector<std::string>& argv);

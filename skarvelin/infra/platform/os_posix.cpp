@@ -447,6 +447,47 @@ void kill_all_children() {
     for (pid_t group : running.groups) ::kill(-group, SIGKILL);
 }
 
+std::vector<std::pair<int, std::string>> processes_marked(const std::string& variable) {
+    std::vector<std::pair<int, std::string>> found;
+#if defined(__linux__)
+    const std::string prefix = variable + "=";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // Another user's environment cannot be read: those are skipped.
+        File file = open_for_reading(it->path() / "environ", ec);
+        if (ec) {
+            ec.clear();
+            continue;
+        }
+        std::string environment;
+        char buffer[8192];
+        while (std::size_t n = file.read(buffer, sizeof buffer, ec)) environment.append(buffer, n);
+        ec.clear();
+        for (std::size_t at = 0; at < environment.size();) {
+            std::size_t end_of_entry = environment.find('\0', at);
+            if (end_of_entry == std::string::npos) end_of_entry = environment.size();
+            if (environment.compare(at, prefix.size(), prefix) == 0) {
+                std::size_t value = at + prefix.size();
+                found.emplace_back(std::stoi(name), environment.substr(value, end_of_entry - value));
+                break;
+            }
+            at = end_of_entry + 1;
+        }
+    }
+#else
+    (void)variable;
+#endif
+    return found;
+}
+
+void kill_process_group(int leader) {
+    if (leader <= 0) return;
+    ::kill(-leader, SIGKILL);
+    ::kill(leader, SIGKILL);
+}
+
 void start_detached(const std::vector<std::string>& argv) {
     if (argv.empty()) return;
     std::vector<std::string> args = argv;

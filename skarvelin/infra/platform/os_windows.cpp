@@ -613,6 +613,18 @@ void kill_all_children() {
     for (HANDLE job : running.jobs) ::TerminateJobObject(job, 1);
 }
 
+// A child's job object ends it together with this process, so no session is
+// ever left without its owner here.
+std::vector<std::pair<int, std::string>> processes_marked(const std::string&) { return {}; }
+
+void kill_process_group(int leader) {
+    if (leader <= 0) return;
+    if (HANDLE h = ::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(leader))) {
+        ::TerminateProcess(h, 1);
+        ::CloseHandle(h);
+    }
+}
+
 void start_detached(const std::vector<std::string>& argv) {
     if (argv.empty()) return;
     auto program = find_program(argv.front());
