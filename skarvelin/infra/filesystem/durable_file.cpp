@@ -83,8 +83,6 @@ std::optional<int> working_name_owner(const std::string& file_name) {
     return static_cast<int>(std::stol(*m->groups[0]));
 }
 
-bool owner_is_gone(int pid) { return os::process_gone(pid); }
-
 void sweep_stale_working_files(const fs::path& folder) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -92,7 +90,7 @@ void sweep_stale_working_files(const fs::path& folder) {
         if (name.empty() || name.front() != '.') continue;
         auto owner = working_name_owner(name);
         std::error_code type_ec;
-        if (owner && owner_is_gone(*owner) && it->symlink_status(type_ec).type() == fs::file_type::regular) {
+        if (owner && os::process_gone(*owner) && it->symlink_status(type_ec).type() == fs::file_type::regular) {
             std::error_code rm_ec;
             fs::remove(it->path(), rm_ec);
         }

@@ -19,9 +19,6 @@ std::filesystem::path hidden_working_path(const std::filesystem::path& destinati
 // The owner recorded in a hidden working file or workspace name, if any.
 std::optional<int> working_name_owner(const std::string& file_name);
 
-// True when no process with this id exists any more.
-bool owner_is_gone(int pid);
-
 // Removes hidden working files of dead owners from a folder (best effort).
 void sweep_stale_working_files(const std::filesystem::path& folder);
 

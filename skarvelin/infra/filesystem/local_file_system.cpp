@@ -118,12 +118,14 @@ void copy_bytes(const Path& source, const Path& destination, os::Creation creati
         out.sync(ec);
         if (ec) fail(destination, ec);
     }
+    // Permission bits follow the source, always writable by the owner; set on
+    // the open file, so a name swapped for a link meanwhile changes nothing
+    // else. A failure here is harmless.
+    std::error_code mode_ec;
+    out.set_mode(source_mode | 0200, mode_ec);
     in = os::File();
     out.close(ec);
     if (ec) fail(destination, ec);
-    // Permission bits follow the source, always writable by the owner; a
-    // failure here is harmless.
-    os::set_mode(destination, source_mode | 0200);
 }
 
 }  // namespace
@@ -149,7 +151,7 @@ void sweep_stale_workspaces() {
         if (name.rfind("skarvelin-", 0) != 0) continue;
         auto owner = working_name_owner(name);
         std::error_code type_ec;
-        if (owner && owner_is_gone(*owner) && it->symlink_status(type_ec).type() == fs::file_type::directory)
+        if (owner && os::process_gone(*owner) && it->symlink_status(type_ec).type() == fs::file_type::directory)
             remove_tree(it->path());
     }
 }
