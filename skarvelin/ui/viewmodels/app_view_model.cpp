@@ -417,17 +417,9 @@ void AppViewModel::exportReport() {
     if (chosen) write_report(*chosen, text);
 }
 
-void AppViewModel::reveal(const Path& path) {
+void AppViewModel::with_system(void (SystemActions::*action)(const Path&), const Path& path) {
     try {
-        system_->reveal(path);
-    } catch (const std::exception&) {
-        set_error(NO_OPENER + from_path(path));
-    }
-}
-
-void AppViewModel::open(const Path& path) {
-    try {
-        system_->open(path);
+        (system_.get()->*action)(path);
     } catch (const std::exception&) {
         set_error(NO_OPENER + from_path(path));
     }

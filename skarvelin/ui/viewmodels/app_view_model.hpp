@@ -194,8 +194,10 @@ private:
     void set_page(const QString& page) override;
     void notify(const QString& text) override { Q_EMIT toast(text); }
     Dialogs& dialogs() override { return *dialogs_; }
-    void reveal(const Path& path) override;
-    void open(const Path& path) override;
+    void reveal(const Path& path) override { with_system(&SystemActions::reveal, path); }
+    void open(const Path& path) override { with_system(&SystemActions::open, path); }
+    // Runs the system's opener; says so when the system has none.
+    void with_system(void (SystemActions::*action)(const Path&), const Path& path);
     void write_report(const QString& path, const std::string& text) override;
 
     void set_busy(bool busy, const QString& text = {});
