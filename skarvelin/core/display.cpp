@@ -147,4 +147,18 @@ std::optional<std::string> format_gps(const std::optional<std::string>& value) {
     return out;
 }
 
+namespace {
+constexpr std::string_view PLACE_OPEN = " (em ";
+}
+
+std::string located(std::string_view value, std::string_view where) {
+    return std::string(value) + std::string(PLACE_OPEN) + std::string(where) + ")";
+}
+
+std::string_view unlocated(std::string_view item) {
+    auto at = item.rfind(PLACE_OPEN);
+    if (at == std::string_view::npos || !item.ends_with(')')) return item;
+    return item.substr(0, at);
+}
+
 }  // namespace skarvelin

@@ -17,6 +17,10 @@ std::string display(const RawValue& value);
 std::string format_real(double value);
 // The label of an unknown tag: "XMP-xmp:CreatorTool" -> "Creator Tool".
 std::string humanize_tag(std::string_view raw_tag);
+// A value found inside a document with the place it was found:
+// "ana@empresa.com (em word/people.xml)". `unlocated` gives the value back.
+std::string located(std::string_view value, std::string_view where);
+std::string_view unlocated(std::string_view item);
 // Two degree/minute/second coordinates as decimal degrees, or absent.
 std::optional<std::string> format_gps(const std::optional<std::string>& value);
 

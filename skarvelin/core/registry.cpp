@@ -40,7 +40,7 @@ const std::vector<Row>& rows() {
          {"PDF:Producer", "XMP-pdf:Producer"}, "Pode revelar o software usado para gerar o PDF."},
         {"last_modified_by", "Modificado por", C::IDENTIFYING, S::IDENTIFYING,
          "pdf:- docx:W xlsx:W pptx:W jpeg:- png:-",
-         {"XML:LastModifiedBy"}, "Pode identificar a última pessoa que salvou o documento."},
+         {"XML:LastModifiedBy", "Office:FileSharingUser"}, "Pode identificar a última pessoa que salvou o documento."},
         {"company", "Empresa", C::IDENTIFYING, S::IDENTIFYING,
          "pdf:- docx:W xlsx:W pptx:W jpeg:- png:-", {"XML:Company"},
          "Pode revelar a organização associada ao documento."},
@@ -137,6 +137,31 @@ const std::vector<Row>& rows() {
         {"source_file", "Arquivo de origem", C::IDENTIFYING, S::IDENTIFYING,
          "pdf:M docx:- xlsx:- pptx:- jpeg:- png:-", {"PDF-Doc:SourceFile"},
          "Nome ou caminho do arquivo de onde uma figura foi importada."},
+        {"object_info", "Propriedades de figuras e objetos", C::IDENTIFYING, S::IDENTIFYING,
+         "pdf:M docx:- xlsx:- pptx:- jpeg:- png:-", {"PDF-Doc:ObjectInfo"},
+         "Autor, título e aplicativo guardados em figuras importadas e marcações de conteúdo, fora das "
+         "propriedades do documento."},
+        {"pdf_signature", "Assinatura do PDF", C::IDENTIFYING, S::IDENTIFYING,
+         "pdf:M docx:- xlsx:- pptx:- jpeg:- png:-", {"PDF-Doc:Signature"},
+         "Nome, local, contato e certificado de quem assinou. Uma cópia limpa não é mais a assinada: o campo "
+         "fica, a assinatura é removida."},
+        // Found anywhere outside the document's text; removed where they are
+        // metadata, kept (and the copy partial) where they are content.
+        {"hidden_path", "Caminho guardado no documento", C::IDENTIFYING, S::IDENTIFYING,
+         "pdf:M docx:M xlsx:M pptx:M jpeg:- png:-", {"Office:HiddenPath", "PDF-Doc:HiddenPath"},
+         "Caminho, pasta de usuário ou endereço de arquivo guardado em atributos, configurações ou dados internos "
+         "do documento."},
+        {"email_address", "Endereço de e-mail", C::IDENTIFYING, S::IDENTIFYING,
+         "pdf:M docx:M xlsx:M pptx:M jpeg:- png:-", {"Office:Email", "PDF-Doc:Email"},
+         "E-mail guardado fora do texto do documento: pessoas, comentários, configurações, vínculos."},
+        {"unstripped_picture", "Imagem incorporada com metadados mantidos", C::IDENTIFYING, S::CONTEXTUAL,
+         "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-", {"Picture:Unstripped"},
+         "Imagem em formato que a limpeza não reescreve (TIFF, GIF, WebP, HEIC…) e que guarda metadados; "
+         "continua no documento e deve ser revista."},
+        {"unopened_package", "Documento incorporado não aberto", C::IDENTIFYING, S::CONTEXTUAL,
+         "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-", {"Office:UnopenedPackage"},
+         "Documento guardado dentro deste que não pôde ser aberto para limpeza; continua como está e deve ser "
+         "revisto."},
         // Shown but never removed: taking them out would change the content.
         {"external_link", "Vínculo externo", C::IDENTIFYING, S::IDENTIFYING,
          "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-", {"Office:ExternalLink"},
@@ -336,7 +361,13 @@ const std::set<std::string, std::less<>>& IGNORED_TAGS() {
 }
 
 const std::set<std::string, std::less<>>& SHOWN_ONLY_KEYS() {
-    static const std::set<std::string, std::less<>> keys = {"external_link", "embedded_object", "embedded_file"};
+    static const std::set<std::string, std::less<>> keys = {"external_link", "embedded_object", "embedded_file",
+                                                            "unstripped_picture", "unopened_package"};
+    return keys;
+}
+
+const std::set<std::string, std::less<>>& KEPT_AS_CONTENT_KEYS() {
+    static const std::set<std::string, std::less<>> keys = {"hidden_path", "email_address"};
     return keys;
 }
 

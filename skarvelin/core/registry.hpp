@@ -21,5 +21,8 @@ std::set<std::string> removable_keys(Format fmt);
 // Capabilities that are shown (and keep a result partial) but never removed,
 // as removing them would change the document's content.
 const std::set<std::string, std::less<>>& SHOWN_ONLY_KEYS();
+// Removed where they are metadata; where they are part of the content they
+// stay, and a copy that keeps them is partial, not failed.
+const std::set<std::string, std::less<>>& KEPT_AS_CONTENT_KEYS();
 
 }  // namespace skarvelin::registry

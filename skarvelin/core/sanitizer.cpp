@@ -97,6 +97,8 @@ PendingSanitization Sanitizer::sanitize_to_temp(const Path& path, const std::opt
         LeakSearch search;
         if (format_row(format).writer == Writer::Pdf)
             search = [&](const std::vector<std::string>& needles) { return pdf_.find_texts(temp, needles); };
+        if (format_row(format).writer == Writer::Ooxml)
+            search = [&](const std::vector<std::string>& needles) { return ooxml_.find_texts(temp, needles); };
         Verification v = verify(before, after, search, registry::removable_keys(format));
         // Names fields, never values: this text reaches the log.
         if (v.status == SanitizeStatus::FAILED)

@@ -2,6 +2,7 @@
 
 #include "core/models.hpp"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <set>
@@ -66,7 +67,56 @@ const std::vector<Pattern>& patterns() {
     return list;
 }
 
+const Regex& user_folder_regex() {
+    // Spelled as the systems spell them: "/Home/" on a web site is not a folder of people.
+    static const Regex re(R"([/\\](?:Users|home|[Dd]ocuments and [Ss]ettings)[/\\][^/\\\s"'<>|]+[/\\])");
+    return re;
+}
+
+// "%2F" and friends decoded byte by byte; anything else stays as it was.
+std::string percent_decoded(std::string_view value) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '%' && i + 2 < value.size() && hex(value[i + 1]) >= 0 && hex(value[i + 2]) >= 0) {
+            out += static_cast<char>(hex(value[i + 1]) * 16 + hex(value[i + 2]));
+            i += 2;
+        } else {
+            out += value[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+bool reveals_user_folder(std::string_view value) {
+    return user_folder_regex().search(value) || user_folder_regex().search(percent_decoded(value));
+}
+
+bool reveals_local_place(std::string_view text) {
+    if (reveals_user_folder(text)) return true;
+    static const Regex web(R"(\b(?:https?|ftp|mailto):[^\s"'<>]*)", Regex::Options{true});
+    std::string rest = web.replace_all(text, " ");
+    for (const auto& p : patterns())
+        if (p.regex->search(rest)) return true;
+    return false;
+}
+
+std::vector<std::string> email_addresses(std::string_view text) {
+    static const Regex re(R"((?<![\w.%+-])[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)*\.[A-Za-z]{2,}(?![\w-]))");
+    std::vector<std::string> out;
+    for (const auto& m : re.find_all(text)) {
+        std::string address(text.substr(m.begin, m.end - m.begin));
+        if (std::find(out.begin(), out.end(), address) == out.end()) out.push_back(address);
+    }
+    return out;
+}
 
 std::string_view risk_label(std::string_view kind) {
     for (const auto& [k, l] : RISK_LABELS)
@@ -81,6 +131,7 @@ bool is_path_tag(std::string_view raw_tag) { return path_tag_names().count(bare(
 std::optional<ValueRisk> analyze_value(std::string_view raw_tag, std::string_view value) {
     for (const auto& p : patterns())
         if (p.regex->search(value)) return ValueRisk{p.kind};
+    if (reveals_user_folder(value)) return ValueRisk{"filesystem_path"};
     if (is_path_tag(raw_tag) && !text::is_blank(value)) return ValueRisk{"path_tag"};
     return std::nullopt;
 }

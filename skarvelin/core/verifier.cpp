@@ -34,10 +34,12 @@ std::vector<std::string> leak_needles(const AnalysisResult& before, const std::s
         if (text::length(t) >= MIN_NEEDLE_LENGTH) needles.insert(t);
     };
     for (const auto& f : before.fields) {
-        if (!f.is_privacy_relevant() || !keys.count(f.key)) continue;
-        add(f.display_value);
+        // Values that stay where they are content are found again by the
+        // analysis of the copy; searching their text would fail the copy.
+        if (!f.is_privacy_relevant() || !keys.count(f.key) || registry::KEPT_AS_CONTENT_KEYS().count(f.key)) continue;
+        add(std::string(unlocated(f.display_value)));
         if (const auto* list = std::get_if<RawList>(&f.value.v))
-            for (const auto& item : *list) add(display(item));
+            for (const auto& item : *list) add(std::string(unlocated(display(item))));
     }
     return {needles.begin(), needles.end()};
 }
@@ -60,13 +62,17 @@ Verification verify(const AnalysisResult& before, const AnalysisResult& after, c
         for (const auto& key : *expected_removed)
             if (b.count(key)) expected.insert(key);
 
+    // A value that cleaning never removes (a link to a network share), or
+    // keeps because it is content, leaves the copy partial; any other
+    // survivor fails it.
+    auto may_stay = [](const std::string& key) {
+        return registry::SHOWN_ONLY_KEYS().count(key) || registry::KEPT_AS_CONTENT_KEYS().count(key);
+    };
     std::set<std::string> survivors;
     for (const auto& key : expected)
-        if (a.count(key)) survivors.insert(key);
-    // A critical value that cleaning never removes (a link to a network share)
-    // leaves the copy partial; any other critical survivor fails it.
+        if (a.count(key) && !may_stay(key)) survivors.insert(key);
     for (const auto& key : v.remaining_critical)
-        if (!registry::SHOWN_ONLY_KEYS().count(key)) survivors.insert(key);
+        if (!may_stay(key)) survivors.insert(key);
     v.survivors.assign(survivors.begin(), survivors.end());
 
     if (search) {

@@ -18,7 +18,7 @@ std::set<std::string> editable_keys(Format fmt) {
 }
 
 TEST(Registry, TableFiguresAndInvariants) {
-    ASSERT_EQ(REGISTRY().size(), 66u);
+    ASSERT_EQ(REGISTRY().size(), 72u);
     std::set<std::string> keys, tags;
     std::map<Category, int> per_category;
     int tag_entries = 0, bare_entries = 0;
@@ -44,9 +44,9 @@ TEST(Registry, TableFiguresAndInvariants) {
             EXPECT_EQ(p.max_length, 255);
         }
     }
-    EXPECT_EQ(tag_entries, 211);
+    EXPECT_EQ(tag_entries, 220);
     EXPECT_EQ(bare_entries, 5);
-    EXPECT_EQ(per_category[Category::IDENTIFYING], 34);
+    EXPECT_EQ(per_category[Category::IDENTIFYING], 40);
     EXPECT_EQ(per_category[Category::LOCATION], 4);
     EXPECT_EQ(per_category[Category::DATES], 8);
     EXPECT_EQ(per_category[Category::DESCRIPTIVE], 7);
@@ -58,14 +58,16 @@ TEST(Registry, DerivedKeySetsPerFormat) {
     using Set = std::set<std::string>;
     const Set pdf_removable = {"author",      "creator_tool", "producer",      "copyright", "document_id", "history",
                                "create_date", "modify_date",  "metadata_date", "title",     "subject",     "keywords",
-                               "comment_author", "object_metadata", "source_file"};
+                               "comment_author", "object_metadata", "source_file", "object_info", "pdf_signature",
+                               "hidden_path", "email_address"};
     const Set picture_keys = {"embedded_image_location", "embedded_image_author", "embedded_image_camera",
                               "embedded_image_dates", "embedded_image_other"};
     const Set ooxml_removable = {"author",      "creator_tool", "last_modified_by", "company",         "manager",
                                  "comment",     "template",     "hyperlink_base",   "create_date",     "modify_date",
                                  "last_printed", "revision",    "total_edit_time",  "title",           "subject",
                                  "description", "keywords",     "category",         "comment_author",  "printer_settings",
-                                 "custom_xml",  "digital_signature", "embedded_document"};
+                                 "custom_xml",  "digital_signature", "embedded_document", "hidden_path",
+                                 "email_address"};
     const Set image_removable = {"author",      "creator_tool", "camera_make",   "camera_model", "lens",
                                  "serial_number", "owner",      "copyright",     "comment",      "document_id",
                                  "history",     "gps_position", "gps_altitude",  "gps_other",    "create_date",

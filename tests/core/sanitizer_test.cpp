@@ -27,7 +27,8 @@ TEST_F(OnFakes, EachFormatIsCleanedByItsWriterThenVerifiedAndPublished) {
     const Case cases[] = {
         {"PDF", "/docs/relatorio.pdf", "/espaco/relatorio_clean.pdf", &pdf,
          {"strip_all /espaco/relatorio_clean.pdf", "find_texts /espaco/relatorio_clean.pdf"}},
-        {"DOTX", "/docs/modelo.dotx", "/espaco/modelo_clean.dotx", &ooxml, {"sanitize /espaco/modelo_clean.dotx"}},
+        {"DOTX", "/docs/modelo.dotx", "/espaco/modelo_clean.dotx", &ooxml,
+         {"sanitize /espaco/modelo_clean.dotx", "find_texts /espaco/modelo_clean.dotx"}},
         {"JPEG", "/docs/foto.png", "/espaco/foto_clean.jpeg", &images,
          {"strip_all /espaco/foto_clean.jpeg icc orientation"}},
     };

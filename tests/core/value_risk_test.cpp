@@ -68,6 +68,49 @@ TEST(ValueRisk, ExampleValues) {
     }
 }
 
+TEST(ValueRisk, UserFoldersPlacesAndAddressesInsideDocuments) {
+    struct Place {
+        const char* text;
+        bool user_folder;
+        bool local_place;
+    } places[] = {
+        {"http://intranet/Documents%20and%20Settings/joao/My%20Documents/a.xls", true, true},
+        {"https://site.com/Users/ana/fotos/", true, true},
+        {"smb://nas/home/bia/x", true, true},
+        {"C:\\Users\\carlos\\Desktop\\g.png", true, true},
+        {"https%3A%2F%2Fx.com%2Fhome%2Fdu%2Fa", true, true},
+        {"https://site.com/Home/produtos/", false, false},  // a site's page, not a person's folder
+        {"https://site.com/docs/manual.pdf", false, false},  // a link, in a document
+        {"HYPERLINK \"https://site.com/a/b.pdf\"", false, false},
+        {"D:\\fotos\\2023\\IMG_0001.JPG", false, true},
+        {"\\\\servidor\\marketing\\fundo.png", false, true},
+        {"Vista da praia ao entardecer", false, false},
+        {"/users/ana/", false, false},
+    };
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.text);
+        EXPECT_EQ(reveals_user_folder(p.text), p.user_folder);
+        EXPECT_EQ(reveals_local_place(p.text), p.local_place);
+    }
+    // Outside documents a user folder in any address is critical too.
+    EXPECT_EQ(analyze_value("X:Y", "https://site.com/Users/ana/fotos/")->kind, "filesystem_path");
+
+    struct Addresses {
+        const char* text;
+        std::vector<std::string> found;
+    } texts[] = {
+        {"mailto:ana@empresa.com", {"ana@empresa.com"}},
+        {"S::ana.souza@empresa.com.br::a1b2", {"ana.souza@empresa.com.br"}},
+        {"Ana <ana@x.org>, bia@y.com.br e ana@x.org", {"ana@x.org", "bia@y.com.br"}},
+        {"@ana no twitter, a@b, x@y.z", {}},
+        {"usuario@servidor", {}},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.text);
+        EXPECT_EQ(email_addresses(t.text), t.found);
+    }
+}
+
 TEST(ValueRisk, LabelsAndBareNames) {
     EXPECT_EQ(ValueRisk{"network_share"}.label(), "Compartilhamento de rede de origem");
     EXPECT_EQ(ValueRisk{"path_tag"}.label(), "Caminho de arquivo de origem");

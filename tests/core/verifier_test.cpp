@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/analyzer.hpp"
+#include "core/display.hpp"
 #include "core/text.hpp"
 
 namespace skarvelin {
@@ -74,6 +75,35 @@ TEST(Verifier, UnexpectedPrivacyRelevantFieldIsPartial) {
     EXPECT_EQ(v.remaining_identifying, (Keys{"author", "author", "owner", "owner"}));
     auto failed = verify(after, after, std::nullopt, PDF_EXPECTED);
     EXPECT_EQ(failed.survivors, Keys{"author"});
+}
+
+TEST(Verifier, PlacesKeptAsContentLeaveTheCopyPartialAndAreNotSearched) {
+    const std::set<std::string> office = {"author", "hidden_path", "email_address"};
+    RawTags kept = {{"Office:HiddenPath", RawValue(located("file:///C:/Users/ana/a.pdf", "word/document.xml"))},
+                    {"Office:Email", RawValue(located("ana@x.com", "word/settings.xml"))}};
+    RawTags before_tags = kept;
+    before_tags.push_back({"XML:Creator", RawValue("Ana Souza")});
+    auto before = analysis(before_tags, Format::DOCX);
+    auto after = analysis(kept, Format::DOCX);
+    std::vector<std::string> searched;
+    auto v = verify(before, after, [&](const std::vector<std::string>& needles) {
+        searched = needles;
+        return std::vector<std::string>{};
+    }, office);
+    EXPECT_EQ(v.status, SanitizeStatus::PARTIAL);
+    EXPECT_TRUE(v.survivors.empty());
+    EXPECT_EQ(v.remaining_identifying, (Keys{"email_address", "hidden_path"}));
+    EXPECT_EQ(searched, Keys{"Ana Souza"});
+}
+
+TEST(Verifier, ValuesAreSearchedWithoutThePlaceTheyWereFoundIn) {
+    auto before = analysis({{"PDF-Doc:ObjectInfo", RawValue(RawList{RawValue(located("Caio Prado", "objeto 4, Author")),
+                                                                     RawValue(located("Gerador", "objeto 5, Producer"))})}});
+    auto v = verify(before, analysis({}), std::string_view("... Caio Prado ..."), std::set<std::string>{"object_info"});
+    EXPECT_EQ(v.leaked_values, Keys{"Caio Prado"});
+    EXPECT_EQ(v.status, SanitizeStatus::FAILED);
+    EXPECT_EQ(unlocated("Ana (em nada)"), "Ana");
+    EXPECT_EQ(unlocated("Ana (em obra)s"), "Ana (em obra)s");
 }
 
 TEST(Verifier, CriticalUnknownThatChangedCountsAsRemoved) {

@@ -199,6 +199,13 @@ public:
         record("write " + path.string());
     }
     RawTags inspect(const Path&) const override { return {}; }
+    std::vector<std::string> still_found;  // what find_texts answers
+    mutable std::vector<std::string> searched;
+    std::vector<std::string> find_texts(const Path& path, const std::vector<std::string>& needles) const override {
+        searched = needles;
+        calls.push_back("find_texts " + path.string());
+        return still_found;
+    }
 };
 
 class FakePdf : public PdfRewriterPort, public WriterLog {

@@ -29,6 +29,11 @@ public:
     // embedded objects…) as raw tags of the group "Office". Throws
     // ProtectedOrCorruptError as sanitize.
     virtual RawTags inspect(const Path& path) const = 0;
+    // Those of the needles still written in the package outside its content:
+    // in the attributes and texts of every XML part that is not the
+    // document's body, comments, slides or cells, of nested packages too, as
+    // whole words. Throws ProtectedOrCorruptError as sanitize.
+    virtual std::vector<std::string> find_texts(const Path& path, const std::vector<std::string>& needles) const = 0;
 };
 
 }  // namespace skarvelin
