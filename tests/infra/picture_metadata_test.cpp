@@ -66,5 +66,55 @@ TEST(PictureMetadata, DamagedOrForeignBytesAreLeftAlone) {
     EXPECT_EQ(exif_orientation(std::string("MM\0\x2A\xFF\xFF\xFF\xFF", 8)), std::nullopt);
 }
 
+TEST(PictureMetadata, OtherFormatsAreToldByWhatTheyCarry) {
+    auto le32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v >> 16 & 0xFF),
+                           static_cast<char>(v >> 24)};
+    };
+    // A TIFF directory of one entry: the tag given, as a SHORT.
+    auto tiff = [](unsigned tag) {
+        std::string b("II*\0\x08\0\0\0\x01\0", 10);
+        b += static_cast<char>(tag & 0xFF);
+        b += static_cast<char>(tag >> 8);
+        b += std::string("\x03\0\x01\0\0\0\x01\0\0\0\0\0\0\0", 14);
+        return b;
+    };
+    auto webp = [&](const std::string& chunk) {
+        std::string body = "WEBP" + chunk + le32(4) + "abcd";
+        return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool carries;
+    } cases[] = {
+        {"TIFF with an author", tiff(0x013B), true},
+        {"TIFF with GPS", tiff(0x8825), true},
+        {"TIFF with XMP", tiff(0x02BC), true},
+        {"TIFF with only its size", tiff(0x0100), false},
+        {"TIFF big-endian, camera", std::string("MM\0*\0\0\0\x08\0\x01\x01\x10\0\x02\0\0\0\x01" "AB\0\0\0\0\0\0", 26), true},
+        {"GIF with XMP", std::string("GIF89a...\x21\xFF\x0BXMP DataXMP<x:xmpmeta/>"), true},
+        {"plain GIF", std::string("GIF89a\x01\0\x01\0;", 11), false},
+        {"WebP with EXIF", webp("EXIF"), true},
+        {"WebP with XMP", webp("XMP "), true},
+        {"plain WebP", webp("VP8 "), false},
+        {"HEIC with EXIF", std::string("\0\0\0\x18" "ftypheic....iinfExif", 24), true},
+        {"MP4 video", std::string("\0\0\0\x18" "ftypisom....Exif", 20), false},
+        {"JPEG (stripped by its own rules)", testing::jpeg_with_metadata(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(other_picture_with_metadata(c.bytes), c.carries);
+    }
+    PictureFindings found;
+    found.add("xl/media/image1.tiff", tiff(0x013B));
+    found.add("xl/media/image2.gif", std::string("GIF89a\x01\0\x01\0;", 11));
+    std::vector<std::pair<std::string, std::vector<std::string>>> tags;
+    found.append_to(tags);
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0].first, "Picture:Unstripped");
+    EXPECT_EQ(tags[0].second, std::vector<std::string>{"xl/media/image1.tiff"});
+}
+
 }  // namespace
 }  // namespace skarvelin

@@ -241,7 +241,47 @@ const char* picture_key(PictureKind kind) {
     return "embedded_image_other";
 }
 
+bool other_picture_with_metadata(const std::string& bytes) {
+    std::string_view b(bytes);
+    if (b.starts_with(std::string_view("II*\0", 4)) || b.starts_with(std::string_view("MM\0*", 4))) {
+        // A TIFF file is an EXIF block of its own: who, where, when and with what.
+        Tiff tiff(b);
+        std::vector<std::uint32_t> directories = {tiff.first_ifd()};
+        std::set<std::uint32_t> seen;
+        while (!directories.empty()) {
+            std::uint32_t ifd = directories.back();
+            directories.pop_back();
+            if (!seen.insert(ifd).second) continue;
+            for (const auto& e : tiff.entries(ifd)) {
+                if (e.tag == 0x8769) directories.push_back(e.value);
+                if (e.tag == 0x02BC || e.tag == 0x83BB || e.tag == 0x8649 || e.tag == 0x8825) return true;
+                for (const auto& [tag, kind] : EXIF_TAGS)
+                    if (e.tag == tag && kind != PictureKind::Other) return true;
+            }
+        }
+        return false;
+    }
+    if (b.starts_with("GIF8")) return b.find("XMP DataXMP") != std::string_view::npos;
+    if (b.starts_with("RIFF") && b.substr(8, 4) == "WEBP") {
+        for (std::size_t at = 12; at + 8 <= b.size();) {
+            std::string_view type = b.substr(at, 4);
+            std::size_t size = byte_at(b, at + 4) | byte_at(b, at + 5) << 8 | byte_at(b, at + 6) << 16 |
+                               static_cast<std::size_t>(byte_at(b, at + 7)) << 24;
+            if (type == "EXIF" || type == "XMP ") return true;
+            at += 8 + size + (size & 1);
+        }
+        return false;
+    }
+    // HEIF and AVIF keep EXIF and XMP as items named in the metadata box.
+    constexpr std::string_view HEIF_BRANDS[] = {"heic", "heix", "heim", "heis", "mif1", "msf1", "avif"};
+    if (b.size() > 12 && b.substr(4, 4) == "ftyp" &&
+        std::find(std::begin(HEIF_BRANDS), std::end(HEIF_BRANDS), b.substr(8, 4)) != std::end(HEIF_BRANDS))
+        return b.find("Exif") != std::string_view::npos || b.find("application/rdf+xml") != std::string_view::npos;
+    return false;
+}
+
 void PictureFindings::add(const std::string& name, const std::string& bytes) {
+    if (other_picture_with_metadata(bytes)) unstripped_.push_back(name);
     for (PictureKind kind : picture_metadata_kinds(bytes)) {
         auto it = std::find_if(found_.begin(), found_.end(), [&](const auto& f) { return f.first == kind; });
         if (it == found_.end()) it = found_.insert(found_.end(), {kind, {}});
@@ -253,6 +293,7 @@ void PictureFindings::append_to(std::vector<std::pair<std::string, std::vector<s
     for (PictureKind kind : ALL_PICTURE_KINDS)
         for (const auto& [k, names] : found_)
             if (k == kind) tags.emplace_back(picture_tag(kind), names);
+    if (!unstripped_.empty()) tags.emplace_back("Picture:Unstripped", unstripped_);
 }
 
 std::optional<int> exif_orientation(const std::string& tiff_bytes) {

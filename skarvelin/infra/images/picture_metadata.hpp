@@ -35,7 +35,12 @@ public:
 
 private:
     std::vector<std::pair<PictureKind, std::vector<std::string>>> found_;
+    std::vector<std::string> unstripped_;  // "Picture:Unstripped"
 };
+
+// A TIFF, GIF, WebP or HEIF/AVIF picture that carries metadata of its own:
+// cleaning does not rewrite these formats, so they are reported as kept.
+bool other_picture_with_metadata(const std::string& bytes);
 
 // The raw tag of a kind: "Picture:Location", "Picture:Author", "Picture:Camera",
 // "Picture:Dates", "Picture:Other".

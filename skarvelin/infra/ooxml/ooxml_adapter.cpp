@@ -11,6 +11,7 @@
 #include "core/text.hpp"
 #include "infra/filesystem/durable_file.hpp"
 #include "infra/ooxml/ooxml_deep.hpp"
+#include "infra/ooxml/package_texts.hpp"
 #include "infra/ooxml/zip_archive.hpp"
 #include "infra/xml/xml_tree.hpp"
 
@@ -142,6 +143,8 @@ const std::map<std::string, std::vector<PropertyElement>>& ALSO_REMOVE_ON_KEY() 
     static const std::map<std::string, std::vector<PropertyElement>> table = {
         {"category", {{CORE, CP_NS, "contentStatus"}}},
         {"comment", {{APP, EP_NS, "Comments"}}},
+        // Office's cached copy of every hyperlink, local paths included.
+        {"hidden_path", {{APP, EP_NS, "HLinks"}}},
     };
     return table;
 }
@@ -192,9 +195,15 @@ void sanitize_archive(zip::Archive& archive, const std::set<std::string>& remove
     if (depth >= MAX_NESTING) return;
     for (auto& [name, bytes] : archive.data) {
         if (!ooxml::is_embedded_package(name)) continue;
-        zip::Archive nested = load_bytes(bytes);
-        sanitize_archive(nested, nested_keys(remove_keys), depth + 1);
-        bytes = build_archive(nested);
+        // A package inside that cannot be opened or rewritten stays as it is,
+        // reported by the analysis, rather than costing the whole document.
+        try {
+            zip::Archive nested = load_bytes(bytes);
+            sanitize_archive(nested, nested_keys(remove_keys), depth + 1);
+            bytes = build_archive(nested);
+        } catch (const ProtectedOrCorruptError&) {
+        } catch (const zip::UnreadableEntry&) {
+        }
     }
 }
 
@@ -247,9 +256,18 @@ RawTags inspect_archive(const zip::Archive& archive, int depth) {
             merge(tags, {{"Office:EmbeddedObject", RawValue(name)}});
             continue;
         }
-        zip::Archive nested = load_bytes(bytes);
-        nested_properties(name, nested, properties);
-        merge(tags, inspect_archive(nested, depth + 1));
+        try {
+            zip::Archive nested = load_bytes(bytes);
+            RawList found;
+            nested_properties(name, nested, found);
+            RawTags deeper = inspect_archive(nested, depth + 1);
+            properties.insert(properties.end(), found.begin(), found.end());
+            merge(tags, deeper);
+        } catch (const ProtectedOrCorruptError&) {
+            merge(tags, {{"Office:UnopenedPackage", RawValue(name)}});
+        } catch (const zip::UnreadableEntry&) {
+            merge(tags, {{"Office:UnopenedPackage", RawValue(name)}});
+        }
     }
     if (!properties.empty())
         merge(tags, {{"Office:EmbeddedDocument", properties.size() == 1 ? properties.front() : RawValue(properties)}});
@@ -308,6 +326,15 @@ RawTags OoxmlAdapter::inspect(const Path& path) const {
     } catch (const zip::UnreadableEntry& e) {
         throw ProtectedOrCorruptError(std::string("Pacote Office com conteúdo cifrado ou em formato não suportado (") +
                                           e.what() + ").",
+                                      std::current_exception());
+    }
+}
+
+std::vector<std::string> OoxmlAdapter::find_texts(const Path& path, const std::vector<std::string>& needles) const {
+    try {
+        return ooxml::find_texts(load(path), needles);
+    } catch (const zip::UnreadableEntry& e) {
+        throw ProtectedOrCorruptError(std::string("Pacote Office com conteúdo ilegível (") + e.what() + ").",
                                       std::current_exception());
     }
 }

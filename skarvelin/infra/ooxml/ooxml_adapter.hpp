@@ -43,6 +43,7 @@ public:
     void sanitize(const Path& path, const std::set<std::string>& remove_keys) const override;
     void write(const Path& path, const KeyValues& values) const override;
     RawTags inspect(const Path& path) const override;
+    std::vector<std::string> find_texts(const Path& path, const std::vector<std::string>& needles) const override;
     std::map<std::string, std::string> read_props(const Path& path) const;
 };
 

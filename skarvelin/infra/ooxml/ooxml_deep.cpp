@@ -7,8 +7,10 @@
 #include "core/errors.hpp"
 #include "core/regex.hpp"
 #include "core/text.hpp"
+#include "core/value_risk.hpp"
 #include "infra/images/picture_metadata.hpp"
 #include "infra/ooxml/ooxml_adapter.hpp"
+#include "infra/ooxml/package_texts.hpp"
 #include "infra/xml/xml_patch.hpp"
 
 namespace skarvelin::ooxml {
@@ -35,6 +37,7 @@ constexpr std::pair<const char*, const char*> FINDINGS[] = {
     {"Office:PrinterSettings", "printer_settings"}, {"Office:CustomXml", "custom_xml"},
     {"Office:DigitalSignature", "digital_signature"}, {"Office:RevisionRecord", "revision_record"},
     {"Office:ExternalLink", ""},                    {"Office:EmbeddedObject", ""},
+    {"Office:FileSharingUser", "last_modified_by"},  {"Office:UnopenedPackage", ""},
 };
 
 // Whole parts that hold nothing but what their key names, by folder.
@@ -106,6 +109,8 @@ public:
 
     xml::ElementEdit operator()(const xml::ElementView& e) const {
         xml::ElementEdit edit;
+        people(e, edit);
+        pictures(e, edit);
         if (part_.starts_with("word/")) word(e, edit);
         if (part_.starts_with("xl/")) sheet(e, edit);
         if (part_.starts_with("ppt/")) slides(e, edit);
@@ -125,6 +130,32 @@ private:
         if (e.attribute(attribute) && wanted_(key_of(tag))) edit.attributes.push_back({attribute, std::nullopt});
     }
 
+    // Presence information (an account, an e-mail, the provider that knows
+    // them) sits under a person in every application's own namespace.
+    void people(const xml::ElementView& e, xml::ElementEdit& edit) const {
+        if (e.name.local == "presenceInfo") {
+            for (const auto& a : e.attributes)
+                if (a.name.local == "userId") found_.add("Office:CommentAuthor", a.value);
+            if (wanted_("comment_author")) edit.drop = true;
+        }
+        if (e.name.local == "extLst" && !e.ancestors.empty() &&
+            (e.ancestors.back().local == "cmAuthor" || e.ancestors.back().local == "person" ||
+             e.ancestors.back().local == "author") &&
+            wanted_("comment_author"))
+            edit.drop = true;
+    }
+
+    // Office fills a picture's description with the inserted file's path in
+    // some versions: that is where the file was, not what it shows.
+    void pictures(const xml::ElementView& e, xml::ElementEdit& edit) const {
+        if (e.name.local != "docPr" && e.name.local != "cNvPr") return;
+        for (const char* name : {"descr", "title"}) {
+            const std::string* value = e.attribute({"", name});
+            if (value && reveals_local_place(*value) && wanted_("hidden_path"))
+                edit.attributes.push_back({{"", name}, std::string()});
+        }
+    }
+
     void word(const xml::ElementView& e, xml::ElementEdit& edit) const {
         bool comments = part_.find("/comments") != std::string::npos || part_.ends_with("/people.xml");
         const char* author_tag = comments ? "Office:CommentAuthor" : "Office:RevisionAuthor";
@@ -135,10 +166,6 @@ private:
         }
         neutral(e, edit, "Office:CommentAuthor", q(W_NS, "initials"), NEUTRAL_INITIALS);
         neutral(e, edit, "Office:CommentAuthor", q(W15_NS, "author"), NEUTRAL_AUTHOR);
-        if (e.name == q(W15_NS, "presenceInfo")) {
-            if (const auto* id = e.attribute(q(W15_NS, "userId"))) found_.add("Office:CommentAuthor", *id);
-            edit.drop = wanted_("comment_author");
-        }
         // Revision-session ids tie edits of different documents together.
         for (const auto& a : e.attributes)
             if (a.name.ns == W_NS && a.name.local.starts_with("rsid")) edit.attributes.push_back({a.name, std::nullopt});
@@ -170,6 +197,7 @@ private:
         }
         if (e.name == q(X18TC_NS, "threadedComment")) remove_attribute(e, edit, "Office:CommentAuthor", {"", "dT"});
         if (part_.starts_with("xl/revisions/")) neutral(e, edit, "Office:RevisionAuthor", {"", "userName"}, NEUTRAL_AUTHOR);
+        if (e.name == q(S_NS, "fileSharing")) neutral(e, edit, "Office:FileSharingUser", {"", "userName"}, "");
         if (e.name == q(X15AC_NS, "absPath")) {
             if (const auto* url = e.attribute({"", "url"})) found_.add("Office:AbsPath", *url);
             edit.drop = wanted_("workbook_path");
@@ -191,8 +219,16 @@ private:
     std::function<bool(const char*)> wanted_;
 };
 
+const xml::Element* first_child(const xml::Element& e, const xml::QName& name) {
+    for (const auto& child : e.children)
+        if (child->name == name) return child.get();
+    return nullptr;
+}
+
 // Spreadsheet comment authors are element texts, read from the part's tree.
-void sheet_comment_authors(const std::string& part, const std::string& bytes, Findings& found) {
+// Excel also starts each legacy comment with its author's name as a bold run
+// ("Ana Souza:"); the result says, comment by comment, whether it has one.
+std::vector<bool> sheet_comment_authors(const std::string& part, const std::string& bytes, Findings& found) {
     xml::Document doc;
     try {
         doc = xml::parse(bytes);
@@ -200,10 +236,53 @@ void sheet_comment_authors(const std::string& part, const std::string& bytes, Fi
         throw ProtectedOrCorruptError("XML inválido no pacote: " + std::string(e.what()) + " (" + part + ")",
                                       std::current_exception());
     }
-    for (const auto& child : doc.root->children)
+    std::vector<std::string> authors;
+    std::vector<bool> labelled;
+    for (const auto& child : doc.root->children) {
         if (child->name == q(S_NS, "authors"))
             for (const auto& author : child->children)
-                if (author->name == q(S_NS, "author")) found.add("Office:CommentAuthor", author->text);
+                if (author->name == q(S_NS, "author")) {
+                    found.add("Office:CommentAuthor", author->text);
+                    authors.push_back(text::trim(author->text));
+                }
+        if (child->name != q(S_NS, "commentList")) continue;
+        for (const auto& comment : child->children) {
+            if (comment->name != q(S_NS, "comment")) continue;
+            bool label = false;
+            const xml::Element* body = first_child(*comment, q(S_NS, "text"));
+            const xml::Element* run = body ? first_child(*body, q(S_NS, "r")) : nullptr;
+            const xml::Element* t = run ? first_child(*run, q(S_NS, "t")) : nullptr;
+            if (t) {
+                std::string shown = text::trim(t->text);
+                for (const auto& author : authors)
+                    if (!author.empty() && shown == author + ":") label = true;
+                if (label) found.add("Office:CommentAuthor", shown.substr(0, shown.size() - 1));
+            }
+            labelled.push_back(label);
+        }
+    }
+    return labelled;
+}
+
+// Drops the author run of each comment `labelled` marks.
+std::string without_comment_labels(const std::string& part, const std::string& bytes,
+                                   const std::vector<bool>& labelled) {
+    std::size_t comment = 0;
+    bool in_labelled = false;
+    bool first_run_seen = false;
+    return patched(part, bytes, [&](const xml::ElementView& e) {
+        xml::ElementEdit edit;
+        if (e.name == q(S_NS, "comment")) {
+            in_labelled = comment < labelled.size() && labelled[comment];
+            first_run_seen = false;
+            ++comment;
+        } else if (in_labelled && e.name == q(S_NS, "r") && !e.ancestors.empty() &&
+                   e.ancestors.back() == q(S_NS, "text") && !first_run_seen) {
+            first_run_seen = true;
+            edit.drop = true;
+        }
+        return edit;
+    });
 }
 
 bool is_xml_part(const std::string& name) { return name.ends_with(".xml") || name.ends_with(".rels"); }
@@ -233,7 +312,7 @@ void walk_relationships(zip::Archive& package, Findings& found, const std::funct
             if (type && settings_link(*type, &tag)) {
                 found.add(tag, *target);
                 edit.drop = wanted(key_of(tag));
-            } else if (mode && *mode == "External" && is_local_or_network(*target)) {
+            } else if (mode && *mode == "External" && (is_local_or_network(*target) || reveals_user_folder(*target))) {
                 found.add("Office:ExternalLink", *target);
             }
             return edit;
@@ -338,7 +417,11 @@ RawTags inspect(const zip::Archive& package) {
     for (const auto& [tag, key] : FINDINGS)
         if (auto it = found.values.find(tag); it != found.values.end()) lists.emplace_back(tag, it->second);
     pictures.append_to(lists);
-    return text_tags(lists);
+    std::vector<std::string> known;
+    for (const auto& [tag, values] : found.values) known.insert(known.end(), values.begin(), values.end());
+    RawTags tags = text_tags(lists);
+    for (auto& tag : hidden_places(package, known)) tags.push_back(std::move(tag));
+    return tags;
 }
 
 void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
@@ -356,7 +439,13 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
         auto it = package.data.find(name);
         if (it == package.data.end() || !name.ends_with(".xml") || !is_xml_part(name)) continue;
         if (!name.starts_with("word/") && !name.starts_with("xl/") && !name.starts_with("ppt/")) continue;
+        // The author runs are told by the authors' names, read before they go.
+        std::vector<bool> labelled;
+        if (name.starts_with("xl/comments") && wanted("comment_author"))
+            labelled = sheet_comment_authors(name, it->second, found);
         it->second = patched(name, it->second, PartRules(name, found, wanted));
+        if (std::find(labelled.begin(), labelled.end(), true) != labelled.end())
+            it->second = without_comment_labels(name, it->second, labelled);
     }
     walk_relationships(package, found, wanted, true);
     // Pictures are found by their content, wherever they sit in the package.

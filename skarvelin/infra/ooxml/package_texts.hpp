@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/models.hpp"
+#include "infra/ooxml/zip_archive.hpp"
+#include "infra/xml/xml_tree.hpp"
+
+namespace skarvelin::ooxml {
+
+// Parts whose text is what the person wrote (the body, headers, notes,
+// slides, cells, comments, charts): their attribute values are metadata like
+// any other, their text is content and is left alone.
+bool is_content_part(const std::string& name);
+
+// One text of a package as a reader of its parts meets it.
+struct PackageText {
+    const std::string& part;     // "word/settings.xml", or "word/embeddings/a.xlsx › xl/workbook.xml"
+    const std::string& value;    // an attribute value, an element's text, or a non-XML part's bytes
+    const std::string& element;  // the element's local name; empty for a non-XML part
+    const std::string& attribute;  // the attribute's local name; empty for text
+    bool content;                  // the part is content (is_content_part)
+    const std::vector<xml::QName>* path;  // the open elements, outermost first; null for a non-XML part
+};
+
+// Visits every attribute value of every XML part, the text of every XML part
+// that is not content, and the bytes of every other part, following packages
+// stored inside the package, reading each part as a stream. Relationship
+// targets inside the package and the content-type list are left out (they
+// name parts, not places). Throws
+// ProtectedOrCorruptError for a part that is not well-formed XML.
+void visit_texts(const zip::Archive& package, const std::function<void(const PackageText&)>& visit);
+
+// File-system places, user folders and e-mail addresses kept anywhere but in
+// the document's own text, as "Office:HiddenPath" and "Office:Email", each
+// value with the part it was found in. Values in `known` (what a more precise
+// finding already reports) are left out.
+RawTags hidden_places(const zip::Archive& package, const std::vector<std::string>& known);
+
+// Those of the needles that a reader of the package can still find in the
+// attributes and texts of its XML parts that are not content, as a whole
+// word ("Ana" is not found in "Analise"). Content parts are left out (a name
+// in the body or in a picture's description is the document's own), and so
+// are binary parts: pictures are checked by their own findings, and objects
+// that cleaning cannot open are reported as they are.
+std::vector<std::string> find_texts(const zip::Archive& package, const std::vector<std::string>& needles);
+
+}  // namespace skarvelin::ooxml
