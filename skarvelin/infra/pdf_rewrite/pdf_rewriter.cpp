@@ -18,7 +18,9 @@
 #include <sstream>
 
 #include "core/errors.hpp"
+#include "core/display.hpp"
 #include "core/text.hpp"
+#include "core/value_risk.hpp"
 #include "infra/filesystem/durable_file.hpp"
 #include "infra/images/picture_metadata.hpp"
 #include "infra/pdf_rewrite/xmp_editor.hpp"
@@ -139,29 +141,38 @@ std::string metadata_text(QPDFObjectHandle stream) {
 }
 
 // Visits every dictionary (of streams too) and every string of the document,
-// wherever it is stored (object streams included), each object once. Uses no
+// wherever it is stored (object streams included), each object once, with
+// the object that holds it (the trailer counts as a null owner). Uses no
 // recursion, as nesting depth comes from the file.
 template <typename OnDictionary, typename OnString>
-void walk(QPDF& pdf, OnDictionary&& on_dictionary, OnString&& on_string) {
-    std::vector<QPDFObjectHandle> pending = pdf.getAllObjects();
-    pending.push_back(pdf.getTrailer());
+void walk_owned(QPDF& pdf, OnDictionary&& on_dictionary, OnString&& on_string) {
+    std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> pending;
+    for (auto& h : pdf.getAllObjects()) pending.emplace_back(h, h);
+    pending.emplace_back(pdf.getTrailer(), QPDFObjectHandle::newNull());
     while (!pending.empty()) {
-        QPDFObjectHandle h = pending.back();
+        auto [h, owner] = pending.back();
         pending.pop_back();
         if (h.isString()) {
-            on_string(h);
+            on_string(h, owner);
         } else if (h.isArray()) {
             for (auto& item : h.getArrayAsVector())
-                if (!item.isIndirect()) pending.push_back(item);
+                if (!item.isIndirect()) pending.emplace_back(item, owner);
         } else if (h.isDictionary() || h.isStream()) {
             QPDFObjectHandle dict = h.isStream() ? h.getDict() : h;
-            on_dictionary(h, dict);
+            on_dictionary(h, dict, owner);
             for (auto& key : dict.getKeys()) {
                 QPDFObjectHandle item = dict.getKey(key);
-                if (!item.isIndirect()) pending.push_back(item);
+                if (!item.isIndirect()) pending.emplace_back(item, owner);
             }
         }
     }
+}
+
+template <typename OnDictionary, typename OnString>
+void walk(QPDF& pdf, OnDictionary&& on_dictionary, OnString&& on_string) {
+    walk_owned(
+        pdf, [&](QPDFObjectHandle h, QPDFObjectHandle dict, QPDFObjectHandle) { on_dictionary(h, dict); },
+        [&](QPDFObjectHandle s, QPDFObjectHandle) { on_string(s); });
 }
 
 bool is_metadata_stream(QPDFObjectHandle h, QPDFObjectHandle dict) {
@@ -191,6 +202,28 @@ bool is_markup_annotation(QPDFObjectHandle dict) {
     QPDFObjectHandle subtype = dict.getKey("/Subtype");
     return subtype.isName() && MARKUP.count(subtype.getName()) && !dict.hasKey("/FT");
 }
+
+// Document-information keys, as a figure imported from another PDF or a
+// marked-content property list carries them outside the document's Info.
+constexpr const char* INFO_KEYS[] = {"/Author",       "/Creator", "/Producer", "/Title",          "/Subject",
+                                     "/Keywords",     "/Company", "/CreationDate", "/ModDate", "/SourceModified"};
+
+// A dictionary that holds a person or a program in Info's own words. A title
+// alone is an outline item's or a thread's (content), so it needs a date or a
+// name beside it.
+bool carries_info_keys(QPDFObjectHandle dict) {
+    if (dict.hasKey("/Author") || dict.hasKey("/Creator") || dict.hasKey("/Producer") || dict.hasKey("/Company"))
+        return true;
+    bool described = dict.hasKey("/Title") || dict.hasKey("/Subject") || dict.hasKey("/Keywords");
+    return described && (dict.hasKey("/CreationDate") || dict.hasKey("/ModDate"));
+}
+
+// The value dictionary of a signature field: who signed, where, how to
+// reach them, why, when, and the certificate.
+bool is_signature_field(QPDFObjectHandle dict) {
+    return dict.getKey("/FT").isNameAndEquals("/Sig") && dict.getKey("/V").isDictionary();
+}
+constexpr const char* SIGNATURE_KEYS[] = {"/Name", "/Location", "/ContactInfo", "/Reason", "/M"};
 
 // Producer-private keys that record where a figure came from.
 constexpr const char* SOURCE_KEYS[] = {"/PTEX.FileName", "/PTEX.InfoDict", "/PTEX.PageNumber"};
@@ -226,10 +259,31 @@ RawTags deep_tags(QPDF& pdf) {
         if (!value.empty() && std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
     };
     QPDFObjectHandle root = pdf.getRoot();
+    QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
+    auto is_info = [&](QPDFObjectHandle h) {
+        return info.isIndirect() && h.isIndirect() && h.getObjGen() == info.getObjGen();
+    };
     PictureFindings pictures;
-    walk(
+    std::vector<std::pair<std::string, std::string>> strings;  // text and where, looked at once all is known
+    walk_owned(
         pdf,
-        [&](QPDFObjectHandle h, QPDFObjectHandle dict) {
+        [&](QPDFObjectHandle h, QPDFObjectHandle dict, QPDFObjectHandle owner) {
+            if (!is_info(h) && !is_markup_annotation(dict) && carries_info_keys(dict))
+                for (const char* key : INFO_KEYS) {
+                    std::string value = text_of(dict.getKey(key));
+                    std::string where = object_label(owner.isNull() ? h : owner) + ", " + (key + 1);
+                    if (!text::is_blank(value)) add("PDF-Doc:ObjectInfo", located(text::trim(value), where));
+                }
+            if (is_signature_field(dict)) {
+                QPDFObjectHandle signature = dict.getKey("/V");
+                for (const char* key : SIGNATURE_KEYS) {
+                    std::string value = text_of(signature.getKey(key));
+                    if (!text::is_blank(value))
+                        add("PDF-Doc:Signature", located(text::trim(value), "assinatura, " + std::string(key + 1)));
+                }
+                if (signature.hasKey("/Contents") || signature.hasKey("/Cert"))
+                    add("PDF-Doc:Signature", located("certificado", "assinatura"));
+            }
             if (is_jpeg_stream(h, dict)) pictures.add("imagem (" + object_label(h) + ")", raw_data(h));
             if (dict.hasKey("/Metadata") && !(h.isIndirect() && h.getObjGen() == root.getObjGen()))
                 add("PDF-Doc:ObjectMetadata", object_label(h));
@@ -248,10 +302,30 @@ RawTags deep_tags(QPDF& pdf) {
                 add("PDF-Doc:EmbeddedFile", name.empty() ? object_label(h) : name);
             }
         },
-        [](QPDFObjectHandle) {});
+        [&](QPDFObjectHandle s, QPDFObjectHandle owner) {
+            if (owner.isNull() || is_info(owner)) return;  // Info is read and shown as document properties
+            std::string value = s.getUTF8Value();
+            if (value.size() <= 4096) strings.emplace_back(std::move(value), object_label(owner));
+        });
+    // Every string, for places on a disk and e-mail addresses that no
+    // finding above already names.
+    std::set<std::string> known;
+    for (const auto& [tag, values] : found)
+        for (const auto& v : values) known.insert(std::string(unlocated(v)));
+    for (const auto& [value, where] : strings) {
+        std::string shown = text::trim(text::sanitize_utf8(value));
+        if (known.count(shown)) continue;
+        if (reveals_local_place(shown)) {
+            known.insert(shown);
+            add("PDF-Doc:HiddenPath", located(text::prefix(shown, 200), where));
+        }
+        for (const auto& address : email_addresses(shown))
+            if (known.insert(address).second) add("PDF-Doc:Email", located(address, where));
+    }
     std::vector<std::pair<std::string, std::vector<std::string>>> lists;
     for (const char* tag : {"PDF-Doc:AnnotationAuthor", "PDF-Doc:ObjectMetadata", "PDF-Doc:SourceFile",
-                            "PDF-Doc:EmbeddedFile"})
+                            "PDF-Doc:EmbeddedFile", "PDF-Doc:ObjectInfo", "PDF-Doc:Signature",
+                            "PDF-Doc:HiddenPath", "PDF-Doc:Email"})
         if (auto it = found.find(tag); it != found.end() && !it->second.empty()) lists.emplace_back(tag, it->second);
     pictures.append_to(lists);
     return text_tags(lists);
@@ -271,7 +345,19 @@ void strip_objects(QPDF& pdf) {
     walk(
         pdf, [&](QPDFObjectHandle h, QPDFObjectHandle dict) { objects.emplace_back(h, dict); },
         [](QPDFObjectHandle) {});
+    bool signatures = false;
     for (auto& [h, dict] : objects) {
+        if (!is_markup_annotation(dict) && carries_info_keys(dict))
+            for (const char* key : INFO_KEYS) dict.removeKey(key);
+        // The field stays (the form keeps its layout); the signature goes.
+        if (is_signature_field(dict)) {
+            dict.removeKey("/V");
+            signatures = true;
+        }
+        // A metadata stream still reached from a key other than /Metadata
+        // (several packets over several revisions) keeps no text.
+        if (is_metadata_stream(h, dict))
+            h.replaceStreamData("", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
         // Pictures lose their EXIF, XMP and comments; the compressed pixels stay.
         if (is_jpeg_stream(h, dict))
             if (auto stripped = picture_without_metadata(raw_data(h)))
@@ -283,6 +369,12 @@ void strip_objects(QPDF& pdf) {
             dict.removeKey("/T");
             dict.removeKey("/M");
         }
+    }
+    // Permissions name the signature that certifies the document.
+    if (signatures) {
+        root.removeKey("/Perms");
+        QPDFObjectHandle form = root.getKey("/AcroForm");
+        if (form.isDictionary()) form.removeKey("/SigFlags");
     }
 }
 
@@ -385,6 +477,18 @@ std::vector<std::string> PdfRewriter::find_texts(const Path& path, const std::ve
     return out;
 }
 
+namespace {
+
+// A value found in the bytes, except as a name of the file's own syntax: a
+// document made by "Pages" always holds "/Pages", which is no trace of it.
+bool found_outside_names(const std::string& bytes, const std::string& needle) {
+    for (std::size_t at = bytes.find(needle); at != std::string::npos; at = bytes.find(needle, at + 1))
+        if (at == 0 || bytes[at - 1] != '/') return true;
+    return false;
+}
+
+}  // namespace
+
 std::vector<std::string> PdfRewriter::raw_contains(const Path& path, const std::vector<std::string>& needles) const {
     std::vector<std::string> spellings;
     std::size_t longest = 0;
@@ -401,9 +505,10 @@ std::vector<std::string> PdfRewriter::raw_contains(const Path& path, const std::
         window.append(block.data(), static_cast<std::size_t>(in.gcount()));
         for (const auto& needle : needles)
             if (!needle.empty() && !found.count(needle) &&
-                (window.find(needle) != std::string::npos || window.find(text::utf16be(needle)) != std::string::npos))
+                (found_outside_names(window, needle) || window.find(text::utf16be(needle)) != std::string::npos))
                 found.insert(needle);
-        if (window.size() > longest) window.erase(0, window.size() - longest);
+        // One byte more than the longest spelling: the one before a match decides a name.
+        if (window.size() > longest + 1) window.erase(0, window.size() - longest - 1);
     }
     std::vector<std::string> out;
     for (const auto& needle : needles)
