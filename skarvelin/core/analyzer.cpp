@@ -84,6 +84,29 @@ std::vector<MetadataField> classify(const RawTags& raw, Format fmt) {
     return fields;
 }
 
+namespace {
+
+// Warnings with which the metadata reader says it stopped before the end of
+// the file: what it read may be only part of what the file holds.
+constexpr std::string_view DAMAGE_WARNINGS[] = {
+    "JPEG format error", "Truncated", "Corrupted", "Format error", "Missing PNG IEND", "Unexpected end of file",
+};
+
+void refuse_damaged(const RawTags& raw, Format format, const Path& path) {
+    for (const auto& [tag, value] : raw) {
+        if (tag != "ExifTool:Warning") continue;
+        std::string warning = display(value);
+        for (auto damage : DAMAGE_WARNINGS) {
+            if (warning.find(damage) == std::string::npos) continue;
+            std::string technical = warning + ": " + path.filename().string();
+            if (format_row(format).writer == Writer::Image) throw TruncatedImageError(technical);
+            throw DamagedFileError(technical);
+        }
+    }
+}
+
+}  // namespace
+
 Format Analyzer::detect_format(const Path& path) const {
     Path resolved = fs_.validate_input(path);
     if (inspector_) inspector_->screen(resolved);
@@ -101,6 +124,7 @@ AnalysisResult Analyzer::analyze(const Path& path) const {
     Path resolved = fs_.validate_input(path);
     Format format = detect_format(resolved);
     RawTags raw = reader_.read(resolved);
+    refuse_damaged(raw, format, resolved);
     if (inspector_)
         for (auto& tag : inspector_->inspect(resolved, format)) raw.push_back(std::move(tag));
     AnalysisResult result;

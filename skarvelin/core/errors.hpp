@@ -35,6 +35,13 @@ public:
     };
 
 SKARVELIN_ERROR_CLASS(FileAccessError, SkarvelinError, "Não foi possível acessar este arquivo.")
+// Writing to the place the user chose failed; each cause says what to change.
+SKARVELIN_ERROR_CLASS(DestinationError, FileAccessError, "Não foi possível gravar na pasta de destino.")
+SKARVELIN_ERROR_CLASS(DestinationPermissionError, DestinationError, "Sem permissão para gravar na pasta de destino.")
+SKARVELIN_ERROR_CLASS(DestinationFullError, DestinationError, "Não há espaço livre na pasta de destino.")
+SKARVELIN_ERROR_CLASS(DestinationReadOnlyError, DestinationError,
+                      "A pasta de destino está em um disco ou mídia somente leitura.")
+SKARVELIN_ERROR_CLASS(DestinationMissingError, DestinationError, "A pasta de destino não existe.")
 SKARVELIN_ERROR_CLASS(DestinationLockedError, SkarvelinError,
                       "O arquivo de destino está bloqueado pelo sistema (somente leitura). "
                       "Desbloqueie o arquivo ou escolha outro nome.")
@@ -43,6 +50,9 @@ SKARVELIN_ERROR_CLASS(UnsupportedOperationError, SkarvelinError,
                       "Esta operação não está disponível para este campo neste formato.")
 SKARVELIN_ERROR_CLASS(ProtectedOrCorruptError, SkarvelinError,
                       "O documento parece estar protegido ou corrompido.")
+SKARVELIN_ERROR_CLASS(DamagedFileError, ProtectedOrCorruptError,
+                      "O arquivo parece danificado ou incompleto e não pode ser lido por inteiro. "
+                      "O arquivo original não foi alterado.")
 SKARVELIN_ERROR_CLASS(TruncatedImageError, ProtectedOrCorruptError,
                       "A imagem está incompleta: o arquivo termina antes do fim da imagem. "
                       "O arquivo original não foi alterado.")

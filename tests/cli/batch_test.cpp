@@ -53,7 +53,8 @@ TEST(BatchCommand, CleansATreeIntoANewOutputFolder) {
     EXPECT_NE(report.find("RESULTADOS POR ARQUIVO\n\n"
                           "  a.jpg: sanitizado\n"
                           "  b_clean.pdf: ignorado - Já é uma cópia limpa\n"
-                          "  corrompido.pdf: erro - O documento parece estar protegido ou corrompido.\n"),
+                          "  corrompido.pdf: erro - O arquivo parece danificado ou incompleto e não pode ser lido por inteiro. O arquivo "
+                          "original não foi alterado.\n"),
               std::string::npos)
         << report;
     EXPECT_NE(report.find("  falso.pdf: erro - Este formato ainda não é suportado.\n"

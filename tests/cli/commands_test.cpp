@@ -1,6 +1,7 @@
 // The built program end to end: output, errors and exit statuses.
 #include <gtest/gtest.h>
 
+#include "support/documents.hpp"
 #include "support/fixtures.hpp"
 
 namespace skarvelin {
@@ -45,6 +46,41 @@ TEST(Program, AccessErrorsAndUnsupportedFormats) {
         EXPECT_EQ(r.err, c.message);
         EXPECT_TRUE(r.out.empty());
     }
+}
+
+TEST(Program, DamagedFilesAreNeverCalledClean) {
+    TempDir dir;
+    std::string photo = testing::jpeg_with_metadata();
+    std::string docx = testing::make_office("docx", testing::core_xml("<dc:creator>Ana Souza</dc:creator>"), "");
+    std::string pdf = testing::simple_pdf("/Author (Ana Souza)");
+    std::string png = testing::tiny_png(4, 4, {{"Author", "Ana Souza"}});
+    const std::string image = "A imagem está incompleta: o arquivo termina antes do fim da imagem. "
+                              "O arquivo original não foi alterado.\n";
+    const std::string document = "O arquivo parece danificado ou incompleto e não pode ser lido por inteiro. "
+                                 "O arquivo original não foi alterado.\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        // The reader still finds the author and the serial number in what is left.
+        {"foto_cortada.jpg", photo.substr(0, photo.size() - 40), image},
+        {"foto_sem_cabecalho.jpg", photo.substr(0, 300), image},
+        {"imagem_cortada.png", png.substr(0, png.size() - 20), image},
+        {"metade.docx", docx.substr(0, docx.size() / 2), document},
+        {"metade.pdf", pdf.substr(0, pdf.size() / 2), document},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::write_file(dir / c.name, c.bytes);
+        for (const char* command : {"analyze", "clean"}) {
+            auto r = run_program({command, (dir / c.name).string()}, {{"HOME", dir.path().string()}});
+            EXPECT_EQ(r.status, 2) << command;
+            EXPECT_EQ(r.err, c.message) << command;
+            EXPECT_TRUE(r.out.empty()) << r.out;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "foto_cortada_clean.jpg"));
 }
 
 TEST(Program, MissingExifToolFailsEveryCommandButUi) {

@@ -140,6 +140,10 @@ TEST_F(Faults, ADestinationThatCannotTakeTheCopy) {
                                 fs::perms::others_exec);
     auto r = testing::run_program_unprivileged({"clean", input.string(), "-o", (locked / "foto.jpg").string()}, env);
     EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err, "Sem permissão para gravar na pasta de destino.\n");  // the destination, not the input
+    auto b = testing::run_program_unprivileged({"batch", src.string(), "--out", (locked / "saida").string()}, env);
+    EXPECT_EQ(b.status, 2) << b.err;
+    EXPECT_NE(b.err.find("Sem permissão para gravar na pasta de destino."), std::string::npos) << b.err;
     EXPECT_TRUE(fs::is_empty(locked));
 
     // A folder that vanishes while the copy is being cleaned.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/errors.hpp"
 #include "support/fixtures.hpp"
 
 namespace skarvelin {
@@ -30,6 +31,27 @@ TEST(Protection, LockRulesPerPlatform) {
     unlock(dir / "ro");
     EXPECT_NE(fs::status(dir / "ro").permissions() & fs::perms::owner_write, fs::perms::none);
     EXPECT_NO_THROW(unlock(dir / "missing"));
+}
+
+TEST(Protection, DestinationFailuresSayTheirCause) {
+    struct Case {
+        std::errc error;
+        const char* message;
+    } cases[] = {
+        {std::errc::permission_denied, "Sem permissão para gravar na pasta de destino."},
+        {std::errc::operation_not_permitted, "Sem permissão para gravar na pasta de destino."},
+        {std::errc::no_space_on_device, "Não há espaço livre na pasta de destino."},
+        {std::errc::file_too_large, "Não há espaço livre na pasta de destino."},
+        {std::errc::read_only_file_system, "A pasta de destino está em um disco ou mídia somente leitura."},
+        {std::errc::no_such_file_or_directory, "A pasta de destino não existe."},
+        {std::errc::io_error, "Não foi possível gravar na pasta de destino."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::exception_ptr e = destination_error("/media/pendrive/x.pdf", std::make_error_code(c.error), nullptr);
+        EXPECT_EQ(user_message(e), c.message);
+        EXPECT_THROW(std::rethrow_exception(e), FileAccessError);
+    }
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST(UniqueDir, TakesTheNextFreeNumber) {
     EXPECT_EQ(lfs.unique_dir(dir.path(), "Skarvelin_Clean"), dir / "Skarvelin_Clean_2");
     EXPECT_EQ(lfs.unique_dir(dir.path(), "Skarvelin_Clean"), dir / "Skarvelin_Clean_3");
     EXPECT_TRUE(fs::is_directory(dir / "Skarvelin_Clean_3"));
-    EXPECT_THROW(lfs.unique_dir(dir / "nao_existe", "x"), fs::filesystem_error);
+    EXPECT_THROW(lfs.unique_dir(dir / "nao_existe", "x"), DestinationMissingError);
 }
 
 TEST(Sha256, DigestsInPieces) {
@@ -228,8 +228,9 @@ TEST_F(Staging, MissingOrReadOnlyFolderIsRefused) {
     try {
         lfs.stage(source, dir / "nao_existe" / "x.pdf");
         FAIL();
-    } catch (const FileAccessError& e) {
-        EXPECT_STREQ(e.what(), "Sem permissão de escrita na pasta: nao_existe");
+    } catch (const DestinationMissingError& e) {
+        EXPECT_STREQ(e.what(), "Pasta de destino inexistente: nao_existe");
+        EXPECT_EQ(user_message(e), "A pasta de destino não existe.");
     }
     if (::geteuid() != 0) {
         fs::create_directory(dir / "trancada");

@@ -45,7 +45,8 @@ public:
     // (VerificationFailedError). Throws FileAccessError or DestinationLockedError.
     virtual Path publish(const Path& temp_file, const Path& destination,
                          const std::string& expected_sha256 = "") const = 0;
-    // Creates parent/name, or name_2, name_3… when taken.
+    // Creates parent/name, or name_2, name_3… when taken. Throws
+    // DestinationError (or a subclass naming the cause).
     virtual Path unique_dir(const Path& parent, const std::string& name) const = 0;
     // 64 lower-case hexadecimal digits.
     virtual std::string sha256(const Path& path) const = 0;
@@ -57,7 +58,7 @@ public:
     virtual Path resolve(const Path& path) const = 0;
     virtual bool is_folder(const Path& path) const = 0;
     // Creates the folder and its parents; an existing folder is fine.
-    // Throws std::filesystem::filesystem_error.
+    // Throws DestinationError (or a subclass naming the cause).
     virtual void create_folders(const Path& folder) const = 0;
     // folder/name when nothing has that name, else "{stem} (2){ext}", " (3)"…
     virtual Path free_name(const Path& folder, const std::string& name) const = 0;

@@ -30,11 +30,23 @@ void unlock(const fs::path& path) {
     if (mode.exists) os::set_mode(path, mode.mode | 0200, true);
 }
 
+std::exception_ptr destination_error(const fs::path& place, const std::error_code& error, std::exception_ptr cause) {
+    std::string technical = "Não foi possível gravar " + place.filename().string() + ": " + error.message();
+    auto is = [&](std::errc e) { return error == std::make_error_condition(e); };
+    if (is(std::errc::permission_denied) || is(std::errc::operation_not_permitted))
+        return std::make_exception_ptr(DestinationPermissionError(technical, cause));
+    if (is(std::errc::no_space_on_device) || is(std::errc::file_too_large))
+        return std::make_exception_ptr(DestinationFullError(technical, cause));
+    if (is(std::errc::read_only_file_system)) return std::make_exception_ptr(DestinationReadOnlyError(technical, cause));
+    if (is(std::errc::no_such_file_or_directory) || is(std::errc::not_a_directory))
+        return std::make_exception_ptr(DestinationMissingError(technical, cause));
+    return std::make_exception_ptr(DestinationError(technical, cause));
+}
+
 std::exception_ptr write_error(const fs::path& destination, const std::error_code& error, std::exception_ptr cause) {
-    std::string name = destination.filename().string();
     if (is_locked(destination))
-        return std::make_exception_ptr(DestinationLockedError("Destino bloqueado: " + name, cause));
-    return std::make_exception_ptr(FileAccessError("Não foi possível gravar " + name + ": " + error.message(), cause));
+        return std::make_exception_ptr(DestinationLockedError("Destino bloqueado: " + destination.filename().string(), cause));
+    return destination_error(destination, error, cause);
 }
 
 namespace {

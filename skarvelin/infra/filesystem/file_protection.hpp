@@ -26,7 +26,11 @@ bool is_locked(const std::filesystem::path& path);
 // Removes write protection from a file the system itself created. Never fails.
 void unlock(const std::filesystem::path& path);
 
-// The error to throw for a failed write to `destination`; `error` becomes its cause.
+// The error to throw for a failed write to a file or folder the user chose,
+// by its cause (permission, space, read-only media, a folder gone).
+std::exception_ptr destination_error(const std::filesystem::path& place, const std::error_code& error,
+                                     std::exception_ptr cause);
+// The same for a file, saying so when the file itself is locked.
 std::exception_ptr write_error(const std::filesystem::path& destination, const std::error_code& error,
                                std::exception_ptr cause);
 

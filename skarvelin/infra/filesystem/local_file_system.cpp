@@ -40,8 +40,10 @@ void check_folder_writable(const Path& destination) {
     Path folder = destination.parent_path();
     if (folder.empty()) folder = ".";
     std::error_code ec;
-    if (!fs::is_directory(folder, ec) || !os::can_access(folder, os::Access::Write))
-        throw FileAccessError("Sem permissão de escrita na pasta: " + last_component(folder));
+    if (!fs::is_directory(folder, ec))
+        throw DestinationMissingError("Pasta de destino inexistente: " + last_component(folder));
+    if (!os::can_access(folder, os::Access::Write))
+        throw DestinationPermissionError("Sem permissão de escrita na pasta: " + last_component(folder));
 }
 
 Path folder_of(const Path& p) {
@@ -335,7 +337,8 @@ Path LocalFileSystem::unique_dir(const Path& parent, const std::string& name) co
             // Fails when the name appeared meanwhile.
             os::make_folder(candidate, ec);
             if (!ec) return candidate;
-            throw fs_error("unique_dir", candidate, ec);
+            std::rethrow_exception(
+                destination_error(candidate, ec, std::make_exception_ptr(fs_error("unique_dir", candidate, ec))));
         }
         candidate = parent / (name + "_" + std::to_string(n));
     }
@@ -377,7 +380,12 @@ bool LocalFileSystem::is_folder(const Path& path) const {
     return fs::is_directory(path, ec);
 }
 
-void LocalFileSystem::create_folders(const Path& folder) const { fs::create_directories(folder); }
+void LocalFileSystem::create_folders(const Path& folder) const {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        std::rethrow_exception(destination_error(folder, ec, std::make_exception_ptr(fs_error("create_folders", folder, ec))));
+}
 
 // The one free-name rule: " (n)" before the extension.
 Path LocalFileSystem::free_name(const Path& folder, const std::string& name) const {

@@ -241,6 +241,12 @@ const char* picture_key(PictureKind kind) {
     return "embedded_image_other";
 }
 
+bool picture_is_complete(const std::string& bytes) {
+    if (is_jpeg(bytes)) return walk_jpeg(bytes, [](const Segment&) {}, [](std::string_view) {});
+    if (is_png(bytes)) return png_without_extra_chunks(bytes).has_value();
+    return true;
+}
+
 bool other_picture_with_metadata(const std::string& bytes) {
     std::string_view b(bytes);
     if (b.starts_with(std::string_view("II*\0", 4)) || b.starts_with(std::string_view("MM\0*", 4))) {

@@ -51,6 +51,10 @@ const char* picture_key(PictureKind kind);
 inline constexpr PictureKind ALL_PICTURE_KINDS[] = {PictureKind::Location, PictureKind::Author, PictureKind::Camera,
                                                     PictureKind::Dates, PictureKind::Other};
 
+// False for a JPEG that ends before its end-of-image marker or a PNG that
+// ends before its IEND chunk (a copy cut short); true for anything else.
+bool picture_is_complete(const std::string& bytes);
+
 // The orientation (1–8) recorded in a TIFF/EXIF block, if any.
 std::optional<int> exif_orientation(const std::string& tiff);
 

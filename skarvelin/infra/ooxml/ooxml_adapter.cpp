@@ -62,7 +62,7 @@ zip::Archive load_with(const Read& read) {
     try {
         return read();
     } catch (const zip::InvalidArchive&) {
-        throw ProtectedOrCorruptError(INVALID_PACKAGE, std::current_exception());
+        throw DamagedFileError(INVALID_PACKAGE, std::current_exception());
     } catch (const zip::TooLarge&) {
         throw ProtectedOrCorruptError("Pacote Office grande demais para ser aberto com segurança.",
                                       std::current_exception());

@@ -177,12 +177,7 @@ void screen(const std::filesystem::path& path, const Limits& limits) {
         char magic[4] = {};
         if (!in.read(magic, 4) || std::string(magic, 4) != std::string("PK\x03\x04", 4)) return;
     }
-    ZipHandle h;
-    try {
-        h = open(path);
-    } catch (const InvalidArchive&) {
-        return;
-    }
+    ZipHandle h = open(path);
     zip_int64_t count = zip_get_num_entries(h.get(), 0);
     if (count < 0 || static_cast<std::uint64_t>(count) > limits.max_entries)
         throw TooLarge(std::to_string(count) + " entradas");

@@ -54,8 +54,9 @@ Archive read_bytes(const std::string& bytes, const NameCheck& check_names = null
 
 // For a file that is a ZIP archive (it begins with a local header), only its
 // central directory is read: TooLarge when it lists more entries than the
-// limit or declares more bytes than the package limit. Any other file, or one
-// that cannot be opened, passes: the readers decide about it.
+// limit or declares more bytes than the package limit, InvalidArchive when it
+// has no readable directory (a copy cut short). Any other file passes: the
+// readers decide about it.
 void screen(const std::filesystem::path& path, const Limits& limits = {});
 
 // Host system recorded in the version-made-by field: 3 (Unix) or 0 (Windows).

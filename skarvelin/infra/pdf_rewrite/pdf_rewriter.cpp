@@ -70,9 +70,9 @@ std::unique_ptr<QPDF> open(const Path& path) {
     } catch (const QPDFExc& e) {
         if (e.getErrorCode() == qpdf_e_password)
             throw ProtectedOrCorruptError("PDF protegido por senha.", std::current_exception());
-        throw ProtectedOrCorruptError(std::string("PDF inválido ou corrompido: ") + e.what(), std::current_exception());
+        throw DamagedFileError(std::string("PDF inválido ou corrompido: ") + e.what(), std::current_exception());
     } catch (const std::exception& e) {
-        throw ProtectedOrCorruptError(std::string("PDF inválido ou corrompido: ") + e.what(), std::current_exception());
+        throw DamagedFileError(std::string("PDF inválido ou corrompido: ") + e.what(), std::current_exception());
     }
     return pdf;
 }
