@@ -1,6 +1,7 @@
 #include "core/reports.hpp"
 
 #include <cstdio>
+#include <set>
 #include <vector>
 
 #include "core/display.hpp"
@@ -28,18 +29,26 @@ void header(Lines& lines, const std::string& title) {
     lines.push_back("");
 }
 
+// "Label: value" as people read it.
+std::string field_line(const MetadataField& f, const FileInfo& file) {
+    return "  " + f.label + ": " + presented_value(f, file);
+}
+
 void fields_section(Lines& lines, const AnalysisResult& analysis) {
     for (Category category : CATEGORY_ORDER) {
         auto fields = analysis.fields_in(category);
         if (fields.empty()) continue;
         lines.push_back(text::to_upper(category_label(category)));
+        std::set<std::string> written;  // the same label and value (two tags, one fact) once
         for (const auto& f : fields) {
             std::string note;
             if (f.is_critical())
                 note = "  [CRÍTICO: caminho de arquivo de origem]";
             else if (category != Category::TECHNICAL)
                 note = "  [" + std::string(sensitivity_label(f.sensitivity)) + "]";
-            lines.push_back("  " + f.label + ": " + f.display_value + note);
+            std::string line = field_line(f, analysis.file) + note;
+            if (!written.insert(line).second) continue;
+            lines.push_back(line);
             if (f.key == "gps_position") {
                 if (auto decimal = format_gps(f.display_value))
                     lines.push_back("    Coordenadas decimais: " + *decimal);
@@ -68,18 +77,6 @@ std::string join(const Lines& lines) {
 }
 
 }  // namespace
-
-std::string size_text(std::uint64_t bytes) {
-    static const char* units[] = {"B", "KB", "MB", "GB"};
-    double value = static_cast<double>(bytes);
-    for (int u = 0;; ++u) {
-        if (value < 1024 || u == 3) {
-            if (u == 0) return text::fixed(value, 0) + " B";
-            return text::fixed(value, 1) + " " + units[u];
-        }
-        value /= 1024;
-    }
-}
 
 std::string_view status_label(BatchItemStatus status) {
     for (const auto& [s, l] : STATUS_LABELS)
@@ -121,13 +118,13 @@ std::string render_sanitization_txt(const SanitizationResult& result, const Repo
     lines.push_back("ANTES -> DEPOIS");
     for (const auto& key : result.removed)
         if (const MetadataField* f = result.before.get(key))
-            lines.push_back("  " + f->label + ": " + f->display_value + " -> (removido)");
+            lines.push_back(field_line(*f, result.before.file) + " -> (removido)");
     if (!result.remaining_identifying.empty()) {
         lines.push_back("");
         lines.push_back("CAMPOS QUE PERMANECERAM");
         for (const auto& key : result.remaining_identifying)
             if (const MetadataField* f = result.after.get(key))
-                lines.push_back("  " + f->label + ": " + f->display_value);
+                lines.push_back(field_line(*f, result.after.file));
     }
     lines.push_back("");
     lines.push_back("METADADOS NA CÓPIA LIMPA");

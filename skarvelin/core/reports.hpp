@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/models.hpp"
+#include "core/presentation.hpp"
 
 // Plain-text reports in Brazilian Portuguese. Rendering is pure: the date
 // comes from the clock the caller passes (local_now from the platform layer).
@@ -16,7 +17,6 @@ using ReportClock = std::function<std::string()>;
 inline constexpr const char* FOOTER =
     "Processado 100% localmente pelo Skarvelin. Seus arquivos não saem deste dispositivo.";
 
-std::string size_text(std::uint64_t bytes);
 std::string_view status_label(BatchItemStatus status);
 
 std::string render_analysis_txt(const AnalysisResult& result, const ReportClock& now);

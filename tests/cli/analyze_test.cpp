@@ -60,6 +60,27 @@ TEST_F(AnalyzeFixtures, JpegWithIdentifyingDataLocationAndAPath) {
     EXPECT_EQ(text.out.substr(text.out.size() - 2), "\n\n");
 }
 
+TEST_F(AnalyzeFixtures, PeopleReadValuesInBrazilianFormMachinesAsRead) {
+    fs::path jpg = dir / "foto.jpg";
+    testing::write_file(jpg, testing::tiny_jpeg());
+    auto w = testing::exiftool({"-GPS:GPSLatitude=22.908333", "-GPS:GPSLatitudeRef=S", "-GPS:GPSLongitude=43.196389",
+                                "-GPS:GPSLongitudeRef=W", "-ExifIFD:DateTimeOriginal=2024:03:01 09:00:00",
+                                "-XMP-xmp:CreateDate=2024:02:01 10:00:00Z", "-IFD0:YCbCrPositioning=Centered",
+                                "-overwrite_original", "--", jpg.string()});
+    ASSERT_EQ(w.status, 0) << w.err;
+    auto text = run_program({"analyze", jpg.string()}, env);
+    ASSERT_EQ(text.status, 0) << text.err;
+    for (const char* english : {"deg", "South", "West", "2024:03:01", "Centered", "Baseline DCT", " kB"})
+        EXPECT_EQ(text.out.find(english), std::string::npos) << english << "\n" << text.out;
+    for (const char* brazilian : {"22°54′30″ S, 43°11′47″ O", "01/03/2024 09:00:00", "01/02/2024 10:00:00 (UTC)",
+                                  "Centralizado", "    Coordenadas decimais: -22.908333, -43.196389"})
+        EXPECT_NE(text.out.find(brazilian), std::string::npos) << brazilian << "\n" << text.out;
+    // The machine output keeps ExifTool's own values.
+    auto machine = run_program({"analyze", "--json", jpg.string()}, env);
+    EXPECT_NE(machine.out.find("22 deg 54' 30.00\\\" S"), std::string::npos) << machine.out;
+    EXPECT_NE(machine.out.find("2024:03:01 09:00:00"), std::string::npos);
+}
+
 TEST_F(AnalyzeFixtures, PngTextChunks) {
     fs::path png = dir / "img.png";
     testing::write_file(png, testing::tiny_png(4, 4, {{"Software", "Editor 2"}, {"Title", "Ferias"}, {"Comment", "nota"},

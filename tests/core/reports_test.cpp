@@ -16,9 +16,9 @@ TEST(Reports, SizeText) {
     struct Case {
         std::uint64_t bytes;
         const char* text;
-    } cases[] = {{0, "0 B"},           {1023, "1023 B"},        {1024, "1.0 KB"},
-                 {1536, "1.5 KB"},     {1048575, "1024.0 KB"},  {1048576, "1.0 MB"},
-                 {2147483648ULL, "2.0 GB"}, {5ULL << 40, "5120.0 GB"}};
+    } cases[] = {{0, "0 B"},           {1023, "1023 B"},        {1024, "1,0 KB"},
+                 {1536, "1,5 KB"},     {1048575, "1024,0 KB"},  {1048576, "1,0 MB"},
+                 {2147483648ULL, "2,0 GB"}, {5ULL << 40, "5120,0 GB"}};
     for (const auto& c : cases) EXPECT_EQ(size_text(c.bytes), c.text);
 }
 
@@ -27,7 +27,7 @@ TEST(Reports, AnalysisWithoutFields) {
     r.file = {"/x/vazio.pdf", Format::PDF, 1536, "application/pdf"};
     EXPECT_EQ(render_analysis_txt(r, fixed_now),
               RULE + "\n  RELATÓRIO DE METADADOS - SKARVELIN\n" + RULE +
-                  "\n\nArquivo: vazio.pdf\nFormato: PDF · 1.5 KB\nData da análise: 2026-01-02 03:04:05\n\n"
+                  "\n\nArquivo: vazio.pdf\nFormato: PDF · 1,5 KB\nData da análise: 2026-01-02 03:04:05\n\n"
                   "0 metadados encontrados, 0 potencialmente identificáveis, 0 críticos.\n\n"
                   "Nenhum metadado encontrado.\n\n" + FOOT);
 }
@@ -49,9 +49,9 @@ TEST(Reports, AnalysisSectionsNotesAndGpsLine) {
                   "  Compartilhamento de rede de origem: \\\\srv\\docs\\a  [CRÍTICO: caminho de arquivo de origem]\n"
                   "  Autor: Ana  [Potencialmente identificável]\n\n"
                   "LOCALIZAÇÃO\n"
-                  "  Localização (GPS): 22 deg 54' 30.00\" S, 43 deg 11' 47.00\" W  [Potencialmente identificável]\n"
+                  "  Localização (GPS): 22°54′30″ S, 43°11′47″ O  [Potencialmente identificável]\n"
                   "    Coordenadas decimais: -22.908333, -43.196389\n"
-                  "  Localização (GPS): 22 deg 54' 30.00\" S  [Potencialmente identificável]\n\n"
+                  "  Localização (GPS): 22°54′30″ S  [Potencialmente identificável]\n\n"
                   "INFORMAÇÕES TÉCNICAS\n"
                   "  Tipo (MIME): image/jpeg\n\n" + FOOT);
 }

@@ -62,33 +62,47 @@ TEST(ListModels, GpsCoordinatesAreOneDecimalRow) {
     EXPECT_EQ(model.value(1, "rawTag").toString(), "GPS:GPSLatitude, GPS:GPSLatitudeRef, Composite:GPSPosition");
     EXPECT_EQ(model.value(2, "key").toString(), "gps_altitude");
 
-    // The before-and-after list shows the same coordinates.
+    // The before-and-after list shows every tag, as people write coordinates.
     DiffListModel diff;
     diff.set_diff(r, AnalysisResult{});
-    ASSERT_GE(diff.rowCount(), 2);
-    EXPECT_EQ(diff.value(1, "before").toString(), "-22.908300, -43.196400");
+    ASSERT_EQ(diff.rowCount(), 5);
+    EXPECT_EQ(diff.value(1, "before").toString(), "22°54′29,88″ S");
+    EXPECT_EQ(diff.value(2, "before").toString(), "Sul");
+    EXPECT_EQ(diff.value(3, "before").toString(), "22°54′29,88″ S, 43°11′47,04″ O");
 
     // Without a pair to convert, the first value stands as read.
     r.fields = {lat, ref};
     model.set_result(r);
     ASSERT_EQ(model.rowCount(), 1);
-    EXPECT_EQ(model.value(0, "value").toString(), "22 deg 54' 29.88\" S");
+    EXPECT_EQ(model.value(0, "value").toString(), "22°54′29,88″ S");
 }
 
-TEST(ListModels, DiffSkipsTechnicalAndRepeats) {
+TEST(ListModels, DiffShowsEveryFieldAndSkipsTechnicalAndRepeats) {
     DiffListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     AnalysisResult before, after;
-    before.fields = {field("author", "Ana", Category::IDENTIFYING), field("author", "Bia", Category::IDENTIFYING),
+    MetadataField lens_serial = field("serial_number", "0042", Category::IDENTIFYING);
+    lens_serial.raw_tag = "ExifIFD:LensSerialNumber";
+    MetadataField ana_again = field("author", "Ana", Category::IDENTIFYING);
+    ana_again.raw_tag = "XMP-dc:Creator";
+    before.fields = {field("author", "Ana", Category::IDENTIFYING), ana_again, field("author", "Bia", Category::IDENTIFYING),
+                     field("serial_number", "SN-1", Category::IDENTIFYING), lens_serial,
                      field("title", "", Category::DESCRIPTIVE), field("mime_type", "x", Category::TECHNICAL),
-                     field("keywords", "k", Category::DESCRIPTIVE)};
+                     field("keywords", "k", Category::DESCRIPTIVE), field("create_date", "2024:03:01 09:00:00Z",
+                                                                           Category::DATES)};
     after.fields = {field("keywords", "k", Category::DESCRIPTIVE)};
     model.set_diff(before, after);
-    ASSERT_EQ(model.rowCount(), 3);
+    // Two tags saying "Ana" are one row; Bia and both serial numbers have their own.
+    ASSERT_EQ(model.rowCount(), 7);
+    EXPECT_EQ(model.value(0, "before").toString(), "Ana");
+    EXPECT_EQ(model.value(1, "before").toString(), "Bia");
+    EXPECT_EQ(model.value(2, "before").toString(), "SN-1");
+    EXPECT_EQ(model.value(3, "before").toString(), "0042");
     EXPECT_EQ(model.value(0, "after").toString(), "");
     EXPECT_TRUE(model.value(0, "changed").toBool());
-    EXPECT_FALSE(model.value(1, "changed").toBool());  // empty before and after
-    EXPECT_FALSE(model.value(2, "changed").toBool());
+    EXPECT_FALSE(model.value(4, "changed").toBool());  // empty before and after
+    EXPECT_FALSE(model.value(5, "changed").toBool());
+    EXPECT_EQ(model.value(6, "before").toString(), "01/03/2024 09:00:00 (UTC)");
 }
 
 TEST(ListModels, BatchRowsRelativePathsAndUpdates) {

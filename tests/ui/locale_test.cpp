@@ -47,7 +47,7 @@ TEST(Locale, NumbersKeepTheirPointUnderABrazilianLocale) {
     UnderLocale pt("pt_BR.UTF-8");
     ASSERT_TRUE(pt.active()) << pt.error();
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");  // the fault this guards against is live
-    EXPECT_EQ(size_text(16793), "16.4 KB");
+    EXPECT_EQ(size_text(16793), "16,4 KB");
     EXPECT_EQ(size_text(512), "512 B");
     EXPECT_EQ(format_gps(std::string("22 deg 54' 30.00\" S, 43 deg 11' 47.00\" W")), "-22.908333, -43.196389");
     EXPECT_EQ(format_real(0.5), "0.5");

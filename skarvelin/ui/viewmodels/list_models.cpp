@@ -1,9 +1,11 @@
 #include "ui/viewmodels/list_models.hpp"
 
 #include <set>
+#include <tuple>
 
 #include "app/qt_text.hpp"
 #include "core/display.hpp"
+#include "core/presentation.hpp"
 
 namespace skarvelin::ui {
 
@@ -22,10 +24,16 @@ std::optional<std::string> gps_decimal(const AnalysisResult& r) {
     return std::nullopt;
 }
 
+// The window folds the technical fields into one closed group under this name.
+QString section_label(Category category) {
+    if (category == Category::TECHNICAL) return QString::fromUtf8(TECHNICAL_SECTION);
+    return q(category_label(category));
+}
+
 QString shown_value(const AnalysisResult& r, const MetadataField& f) {
     if (f.key == GPS_KEY)
         if (auto decimal = gps_decimal(r)) return q(*decimal);
-    return q(f.display_value);
+    return q(presented_value(f, r.file));
 }
 
 constexpr std::pair<BatchItemStatus, const char*> STATUS_LABELS[] = {
@@ -114,14 +122,15 @@ void MetadataListModel::set_result(const std::optional<AnalysisResult>& result) 
                 const MetadataField& g = *gps;
                 rows.push_back({q(g.key), gps_tags.join(", "), q(g.label), shown_value(*result, g),
                                 q(skarvelin::value(g.category)),
-                                q(category_label(g.category)), q(sensitivity_label(g.sensitivity)),
+                                section_label(g.category), q(sensitivity_label(g.sensitivity)),
                                 g.is_privacy_relevant(), q(g.description), g.is_critical(),
                                 q(severity_label(g.severity)), g.known});
                 continue;
             }
-            if (!seen.insert({f.key, f.display_value}).second) continue;
-            rows.push_back({q(f.key), q(f.raw_tag), q(f.label), q(f.display_value), q(skarvelin::value(f.category)),
-                            q(category_label(f.category)),
+            std::string shown = presented_value(f, result->file);
+            if (!seen.insert({f.label, shown}).second) continue;
+            rows.push_back({q(f.key), q(f.raw_tag), q(f.label), q(shown), q(skarvelin::value(f.category)),
+                            section_label(f.category),
                             f.category == Category::TECHNICAL ? QString() : q(sensitivity_label(f.sensitivity)),
                             f.is_privacy_relevant(), q(f.description), f.is_critical(), q(severity_label(f.severity)),
                             f.known});
@@ -133,13 +142,19 @@ void MetadataListModel::set_result(const std::optional<AnalysisResult>& result) 
 DiffListModel::DiffListModel(QObject* parent) : RoleModel({"key", "label", "before", "after", "changed"}, parent) {}
 
 void DiffListModel::set_diff(const AnalysisResult& before, const AnalysisResult& after) {
+    // Every field of the original, each tag against the same tag in the copy:
+    // two serial numbers or the two halves of a position are two rows. Only
+    // rows that say the same thing twice are shown once.
     std::vector<Row> rows;
-    std::set<std::string> seen;
+    std::set<std::tuple<std::string, QString, QString>> seen;
     for (const auto& f : before.fields) {
-        if (f.category == Category::TECHNICAL || !seen.insert(f.key).second) continue;
-        const MetadataField* a = after.get(f.key);
-        QString after_value = a ? shown_value(after, *a) : QString();
-        QString before_value = shown_value(before, f);
+        if (f.category == Category::TECHNICAL) continue;
+        const MetadataField* a = nullptr;
+        for (const auto& candidate : after.fields)
+            if (candidate.raw_tag == f.raw_tag) a = &candidate;
+        QString after_value = a ? q(presented_value(*a, after.file)) : QString();
+        QString before_value = q(presented_value(f, before.file));
+        if (!seen.insert({f.label, before_value, after_value}).second) continue;
         rows.push_back({q(f.key), q(f.label), before_value, after_value, after_value != before_value});
     }
     reset(std::move(rows));
@@ -155,17 +170,21 @@ QString BatchListModel::status_label(BatchItemStatus status) {
 }
 
 RoleModel::Row BatchListModel::build(const BatchItem& item) const {
+    // Once a run has ended, a document it never reached was not processed.
+    QString shown_status = finished_ && item.status == BatchItemStatus::PENDING ? QStringLiteral("não processado")
+                                                                                 : status_label(item.status);
     return {from_path(item.path.filename()),
             relative_path(item.path, root_),
             q(skarvelin::value(item.status)),
-            status_label(item.status),
+            shown_status,
             q(item.error),
             item.format ? q(label(*item.format)) : QString(),
             item.output ? q(item.output->string()) : QString()};
 }
 
-void BatchListModel::set_items(const std::vector<BatchItem>& items, const std::optional<Path>& root) {
+void BatchListModel::set_items(const std::vector<BatchItem>& items, const std::optional<Path>& root, bool finished) {
     root_ = root;
+    finished_ = finished;
     std::vector<Row> rows;
     for (const auto& item : items) rows.push_back(build(item));
     reset(std::move(rows));

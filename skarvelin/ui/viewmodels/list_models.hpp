@@ -57,12 +57,17 @@ public:
     void set_diff(const AnalysisResult& before, const AnalysisResult& after);
 };
 
+// The section of the technical fields, closed until the user opens it.
+inline constexpr const char* TECHNICAL_SECTION = "Detalhes técnicos";
+
 // The documents of one scan or batch run.
 class BatchListModel : public RoleModel {
     Q_OBJECT
 public:
     explicit BatchListModel(QObject* parent = nullptr);
-    void set_items(const std::vector<BatchItem>& items, const std::optional<Path>& root);
+    // `finished`: the items of a run that has ended (those never reached read
+    // "não processado", as the report says).
+    void set_items(const std::vector<BatchItem>& items, const std::optional<Path>& root, bool finished = false);
     // The row of the item, -1 when it is not listed.
     int update_item(const BatchItem& item);
 
@@ -71,6 +76,7 @@ public:
 private:
     Row build(const BatchItem& item) const;
     std::optional<Path> root_;
+    bool finished_ = false;
 };
 
 }  // namespace skarvelin::ui

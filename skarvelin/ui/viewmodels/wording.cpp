@@ -2,6 +2,7 @@
 
 #include "app/qt_text.hpp"
 #include "core/models.hpp"
+#include "core/presentation.hpp"
 #include "core/text.hpp"
 
 namespace skarvelin::ui {
@@ -21,16 +22,6 @@ QStringList supported_format_names() {
     return names;
 }
 
-QString fmt_size(std::uint64_t bytes) {
-    if (bytes < 1024) return QString::number(bytes) + " B";
-    static const char* units[] = {"KB", "MB", "GB"};
-    double value = static_cast<double>(bytes) / 1024;
-    int unit = 0;
-    while (value >= 1024 && unit < 2) {
-        value /= 1024;
-        ++unit;
-    }
-    return QString::fromStdString(text::fixed(value, 1)).replace('.', ',') + " " + units[unit];
-}
+QString fmt_size(std::uint64_t bytes) { return app::q(size_text(bytes)); }
 
 }  // namespace skarvelin::ui
