@@ -162,6 +162,10 @@ const std::vector<Row>& rows() {
          "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-", {"Office:UnopenedPackage"},
          "Documento guardado dentro deste que não pôde ser aberto para limpeza; continua como está e deve ser "
          "revisto."},
+        {"kept_content", "Conteúdo que permanece", C::DESCRIPTIVE, S::CONTEXTUAL,
+         "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-", {"Office:KeptContent"},
+         "O texto de comentários, alterações controladas e anotações do apresentador continua no documento: é "
+         "conteúdo. A limpeza remove os nomes de quem os escreveu."},
         // Shown but never removed: taking them out would change the content.
         {"external_link", "Vínculo externo", C::IDENTIFYING, S::IDENTIFYING,
          "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-", {"Office:ExternalLink"},
@@ -362,7 +366,7 @@ const std::set<std::string, std::less<>>& IGNORED_TAGS() {
 
 const std::set<std::string, std::less<>>& SHOWN_ONLY_KEYS() {
     static const std::set<std::string, std::less<>> keys = {"external_link", "embedded_object", "embedded_file",
-                                                            "unstripped_picture", "unopened_package"};
+                                                            "unstripped_picture", "unopened_package", "kept_content"};
     return keys;
 }
 

@@ -18,7 +18,7 @@ std::set<std::string> editable_keys(Format fmt) {
 }
 
 TEST(Registry, TableFiguresAndInvariants) {
-    ASSERT_EQ(REGISTRY().size(), 72u);
+    ASSERT_EQ(REGISTRY().size(), 73u);
     std::set<std::string> keys, tags;
     std::map<Category, int> per_category;
     int tag_entries = 0, bare_entries = 0;
@@ -44,12 +44,12 @@ TEST(Registry, TableFiguresAndInvariants) {
             EXPECT_EQ(p.max_length, 255);
         }
     }
-    EXPECT_EQ(tag_entries, 220);
+    EXPECT_EQ(tag_entries, 221);
     EXPECT_EQ(bare_entries, 5);
     EXPECT_EQ(per_category[Category::IDENTIFYING], 40);
     EXPECT_EQ(per_category[Category::LOCATION], 4);
     EXPECT_EQ(per_category[Category::DATES], 8);
-    EXPECT_EQ(per_category[Category::DESCRIPTIVE], 7);
+    EXPECT_EQ(per_category[Category::DESCRIPTIVE], 8);
     EXPECT_EQ(per_category[Category::TECHNICAL], 13);
     EXPECT_EQ(registry::IGNORED_TAGS().size(), 14u);
 }

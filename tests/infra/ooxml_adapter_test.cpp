@@ -300,21 +300,26 @@ TEST_F(Ooxml, ScreeningReadsOnlyTheDirectoryOfAnArchive) {
     struct Case {
         const char* name;
         std::string bytes;
-        bool refused;
+        enum { Passes, TooLarge, Damaged } outcome;
     };
+    std::string whole = zip::build({{"a", "x"}, {"b", "y"}});
     const Case cases[] = {
-        {"foto.jpg", testing::tiny_jpeg(), false},
-        {"dois.docx", zip::build({{"a", "x"}, {"b", "y"}}), false},
-        {"quatro.docx", zip::build({{"a", "x"}, {"b", "y"}, {"c", "z"}, {"d", "w"}}), true},
-        {"grande.docx", zip::build({{"a", std::string(101, 'x')}}), true},
-        {"falso.docx", std::string("PK\x03\x04", 4) + " isto não é um ZIP", false},
+        {"foto.jpg", testing::tiny_jpeg(), Case::Passes},
+        {"dois.docx", whole, Case::Passes},
+        {"quatro.docx", zip::build({{"a", "x"}, {"b", "y"}, {"c", "z"}, {"d", "w"}}), Case::TooLarge},
+        {"grande.docx", zip::build({{"a", std::string(101, 'x')}}), Case::TooLarge},
+        // A package that begins as one but has no directory was cut short.
+        {"falso.docx", std::string("PK\x03\x04", 4) + " isto não é um ZIP", Case::Damaged},
+        {"metade.docx", whole.substr(0, whole.size() / 2), Case::Damaged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::path p = dir / c.name;
         testing::write_file(p, c.bytes);
-        if (c.refused)
+        if (c.outcome == Case::TooLarge)
             EXPECT_THROW(zip::screen(p, small), zip::TooLarge);
+        else if (c.outcome == Case::Damaged)
+            EXPECT_THROW(zip::screen(p, small), zip::InvalidArchive);
         else
             EXPECT_NO_THROW(zip::screen(p, small));
     }
@@ -391,7 +396,8 @@ TEST_F(Ooxml, SanitizeRemovesOrNeutralisesEveryHiddenValue) {
     RawTags left = adapter.inspect(p);
     std::set<std::string> kinds;
     for (const auto& [tag, value] : left) kinds.insert(tag);
-    EXPECT_EQ(kinds, (std::set<std::string>{"Office:ExternalLink", "Office:EmbeddedObject"}));
+    // The comments and the tracked change themselves stay, and the analysis says so.
+    EXPECT_EQ(kinds, (std::set<std::string>{"Office:ExternalLink", "Office:EmbeddedObject", "Office:KeptContent"}));
     zip::Archive cleaned = zip::read(p);
     for (const char* gone : {"customXml/item1.xml", "_xmlsignatures/sig1.xml", "word/printerSettings/printerSettings1.bin"})
         EXPECT_EQ(cleaned.data.count(gone), 0u) << gone;
@@ -449,7 +455,8 @@ TEST_F(Ooxml, WorkbookAndPresentationPlacesAreFoundAndCleaned) {
         adapter.sanitize(p, registry::removable_keys(std::string(c.kind) == "xlsx" ? Format::XLSX : Format::PPTX));
         std::string after = testing::expanded_package(testing::read_file(p));
         for (const auto& value : c.hidden) EXPECT_EQ(after.find(value), std::string::npos) << value;
-        EXPECT_TRUE(adapter.inspect(p).empty());
+        // Only the count of the comments that stay (as content, with a neutral author).
+        for (const auto& [tag, value] : adapter.inspect(p)) EXPECT_EQ(tag, "Office:KeptContent");
     }
 }
 

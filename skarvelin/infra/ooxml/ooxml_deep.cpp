@@ -9,6 +9,7 @@
 #include "core/text.hpp"
 #include "core/value_risk.hpp"
 #include "infra/images/picture_metadata.hpp"
+#include "infra/ooxml/kept_content.hpp"
 #include "infra/ooxml/ooxml_adapter.hpp"
 #include "infra/ooxml/package_texts.hpp"
 #include "infra/xml/xml_patch.hpp"
@@ -421,6 +422,7 @@ RawTags inspect(const zip::Archive& package) {
     for (const auto& [tag, values] : found.values) known.insert(known.end(), values.begin(), values.end());
     RawTags tags = text_tags(lists);
     for (auto& tag : hidden_places(package, known)) tags.push_back(std::move(tag));
+    for (auto& tag : kept_content(package)) tags.push_back(std::move(tag));
     return tags;
 }
 
