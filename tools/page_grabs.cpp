@@ -53,16 +53,17 @@ public:
         if (next_clean_save) return std::exchange(next_clean_save, std::nullopt);
         return folder_ + "/" + QFileInfo(path).fileName();
     }
+    bool confirm(const QString&, const QString&, const QString&) override { return false; }
     std::optional<QString> next_clean_save;  // a destination the user types once
 
 private:
     QString folder_;
 };
 
-// Every visible button of the pages that the error bar covers, by text.
-QStringList buttons_under_error_bar(QQuickItem* root) {
+// Every visible button of the pages that the error bar or the notice covers, by text.
+QStringList buttons_under(QQuickItem* root, const QString& cover) {
     std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* item) -> QQuickItem* {
-        if (item->objectName() == "errorBar") return item;
+        if (item->objectName() == cover) return item;
         for (QQuickItem* child : item->childItems())
             if (QQuickItem* found = find(child)) return found;
         return nullptr;
@@ -135,6 +136,9 @@ int main(int argc, char** argv) {
     t::write_file(hidden, t::docx_with_hidden_data());
     fs::path camera = dir / "retrato.jpg";
     t::write_file(camera, t::jpeg_with_metadata());
+    std::string whole_photo = t::read_file(photo);
+    fs::path damaged = dir / "foto-cortada.jpg";
+    t::write_file(damaged, whole_photo.substr(0, whole_photo.size() - 40));
     fs::path empty = dir / "Sem documentos";
     fs::create_directories(empty);
     t::write_file(empty / "lista.txt", "x");
@@ -161,6 +165,10 @@ int main(int argc, char** argv) {
         vm.setThemeMode(theme);
         vm.goHome();
         grab(QString("home-") + theme);
+        // A damaged file: said so, never called clean.
+        vm.analyzePath(QString::fromStdString(damaged.string()));
+        grab(QString("damaged-") + theme);
+        vm.dismissError();
         // The busy state, seen while the analysis runs.
         auto busy = QObject::connect(&vm, &ui::AppViewModel::stateChanged, [&] {
             static QString seen;
@@ -189,15 +197,25 @@ int main(int argc, char** argv) {
         chooser->next_clean_save = QString::fromStdString(photo.string());
         vm.saveClean();
         grab(QString("result-error-") + theme);
-        if (QStringList covered = buttons_under_error_bar(window->contentItem()); !covered.isEmpty()) {
+        if (QStringList covered = buttons_under(window->contentItem(), "errorBar"); !covered.isEmpty()) {
             std::fprintf(stderr, "a barra de erro cobre: %s\n", covered.join(", ").toLocal8Bit().constData());
             ++failures;
         }
         vm.dismissError();
         vm.saveClean();
         grab(QString("result-saved-") + theme);
+        if (QStringList covered = buttons_under(window->contentItem(), "toast"); !covered.isEmpty()) {
+            std::fprintf(stderr, "o aviso cobre: %s\n", covered.join(", ").toLocal8Bit().constData());
+            ++failures;
+        }
         vm.analyzePath(QString::fromStdString(camera.string()));
         grab(QString("analysis-camera-") + theme);
+        // The end of the list: the technical details, folded.
+        if (auto* list = engine->rootObjects().first()->findChild<QQuickItem*>("fields")) {
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            grab(QString("analysis-camera-end-") + theme);
+            QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        }
         vm.analyzePath(QString::fromStdString(hidden.string()));
         grab(QString("analysis-hidden-") + theme);
         vm.clean();

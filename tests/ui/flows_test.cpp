@@ -1,6 +1,7 @@
 // The view model's single-file and batch flows in inline mode, over the real
 // services and generated files.
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QSettings>
 #include <QThreadPool>
@@ -42,6 +43,10 @@ public:
     }
     std::optional<QString> save_clean_file(const QString& title, const QString& path, const QString& ext) override {
         return next(title + " | " + path + " | " + ext);
+    }
+    // Any answer accepts.
+    bool confirm(const QString& title, const QString&, const QString& accept) override {
+        return next(title + " | " + accept).has_value();
     }
 };
 
@@ -120,7 +125,8 @@ TEST_F(Flow, AnalyseCleanAndSave) {
     EXPECT_TRUE(vm.resultSaved());
     EXPECT_EQ(vm.outputPath(), q(dir / "salvo.pdf"));
     EXPECT_TRUE(fs::exists(dir / "salvo.pdf"));
-    EXPECT_EQ(last_toast(), "Arquivo limpo salvo como salvo.pdf. O original não foi modificado.");
+    EXPECT_EQ(last_toast(), "Arquivo limpo salvo como salvo.pdf em " + QDir::toNativeSeparators(q(dir.path())) +
+                                ". O original não foi modificado.");
     EXPECT_FALSE(vm.resultSummary().contains("ainda não foi salvo"));
     EXPECT_EQ(crypto::sha256_file_hex(original), digest);
 
@@ -132,17 +138,63 @@ TEST_F(Flow, AnalyseCleanAndSave) {
     EXPECT_FALSE(vm.has_pending_copy());
 }
 
-TEST_F(Flow, CancelledSaveDiscardsTheCopy) {
+TEST_F(Flow, ThePageTheCommandLineAndTheReportCountAlike) {
+    fs::path photo = dir / "foto.jpg";
+    testing::write_file(photo, testing::tiny_jpeg(16, 8));
+    ChildResult w = testing::exiftool({"-IFD0:Artist=Ana Souza", "-ExifIFD:SerialNumber=SN-1", "-ExifIFD:LensSerialNumber=LS-2",
+                                       "-GPS:GPSLatitude=22.9", "-GPS:GPSLatitudeRef=S", "-GPS:GPSLongitude=43.2",
+                                       "-GPS:GPSLongitudeRef=W", "-XMP-dc:Creator=Ana Souza", "-overwrite_original", "--",
+                                       photo.string()});
+    ASSERT_EQ(w.status, 0) << w.err;
+    vm.analyzePath(q(photo));
+    vm.clean();
+    ASSERT_EQ(vm.resultStatus(), "clean");
+    dialogs->answers.push_back(q(dir / "relatorio.txt"));
+    vm.exportReport();
+    std::string report = testing::read_file(dir / "relatorio.txt");
+    auto cli = testing::run_program({"clean", photo.string()}, {{"HOME", dir.path().string()}});
+    ASSERT_EQ(cli.status, 0) << cli.err;
+
+    int removed = vm.removedCount();
+    QString identifying = vm.resultSummary().section(' ', 3, 3);
+    EXPECT_TRUE(vm.resultSummary().startsWith(QString("%1 metadados removidos, ").arg(removed))) << vm.resultSummary().toStdString();
+    std::string counts = std::to_string(removed) + " campos removidos, " + identifying.toStdString() +
+                         " deles potencialmente identificáveis.";
+    EXPECT_NE(report.find(counts), std::string::npos) << report;
+    EXPECT_NE(cli.out.find(std::to_string(removed) + " campos removidos (" + identifying.toStdString() +
+                           " potencialmente identificáveis)"),
+              std::string::npos)
+        << cli.out;
+
+    // Every field is in the before-and-after list: both serial numbers, both coordinates.
+    QStringList before;
+    for (int i = 0; i < vm.diff_model()->rowCount(); ++i) before << vm.diff_model()->value(i, "before").toString();
+    for (const char* value : {"SN-1", "LS-2", "22°54′0″ S", "43°12′0″ O"})
+        EXPECT_TRUE(before.contains(QString::fromUtf8(value))) << value << " in " << before.join(" | ").toStdString();
+}
+
+TEST_F(Flow, CancelledSaveKeepsTheCopyToSaveAgain) {
     vm.analyzePath(q(pdf("a.pdf")));
     vm.clean();
     dialogs->answers.push_back(std::nullopt);
     vm.saveClean();
+    EXPECT_EQ(vm.page(), "result");
+    EXPECT_TRUE(vm.has_pending_copy());
+    EXPECT_EQ(vm.resultStatus(), "clean");
+    EXPECT_EQ(last_toast(), "Salvamento cancelado. Nenhum arquivo foi gravado; o original não foi alterado.");
+    dialogs->answers.push_back(q(dir / "agora.pdf"));
+    vm.saveClean();
+    EXPECT_TRUE(vm.resultSaved());
+    EXPECT_TRUE(fs::exists(dir / "agora.pdf"));
+    // Leaving the result (Esc) goes back to the analysis; from there, home.
+    vm.clean();
+    vm.goBack();
     EXPECT_EQ(vm.page(), "analysis");
     EXPECT_FALSE(vm.has_pending_copy());
-    EXPECT_EQ(vm.resultStatus(), "");
-    EXPECT_EQ(last_toast(), "Salvamento cancelado. Nenhum arquivo foi gravado; o original não foi alterado.");
-    vm.clean();
-    EXPECT_TRUE(vm.has_pending_copy());
+    vm.goBack();
+    EXPECT_EQ(vm.page(), "home");
+    vm.goBack();
+    EXPECT_EQ(vm.page(), "home");
 }
 
 TEST_F(Flow, PartialResultCannotBeSaved) {
@@ -190,7 +242,7 @@ TEST_F(Flow, ExportsBothReports) {
     // The dialog opens in the file's folder.
     EXPECT_EQ(dialogs->asked.last(), "Exportar relatório | " + q(dir / "relatorio_contrato.txt"));
     EXPECT_NE(testing::read_file(dir / "analise.txt").find("RELATÓRIO DE METADADOS"), std::string::npos);
-    EXPECT_EQ(last_toast(), "Relatório exportado.");
+    EXPECT_EQ(last_toast(), "Relatório exportado em " + QDir::toNativeSeparators(q(dir / "analise.txt")) + ".");
     vm.clean();
     dialogs->answers.push_back(q(dir / "limpeza.txt"));
     vm.exportReport();
@@ -220,8 +272,9 @@ TEST_F(Flow, BatchProgressAndSummary) {
         done.push_back(vm.batchDone());
     });
     vm.startBatch();
-    EXPECT_EQ(progress, (std::vector<double>{0.0, 0.0, 0.5, 0.5, 1.0, 1.0}));
-    EXPECT_EQ(done, (std::vector<int>{0, 0, 1, 1, 2, 2}));
+    // The rows are reset, the run starts, each document starts and ends, the run ends.
+    EXPECT_EQ(progress, (std::vector<double>{0.0, 0.0, 0.0, 0.5, 0.5, 1.0, 1.0}));
+    EXPECT_EQ(done, (std::vector<int>{0, 0, 0, 1, 1, 2, 2}));
     EXPECT_TRUE(vm.batchFinished());
     EXPECT_FALSE(vm.batchRunning());
     EXPECT_EQ(vm.batchSummary(), "3 analisados · 2 sanitizados · 0 já estavam limpos · 0 com erro · 1 não suportado");
@@ -253,7 +306,44 @@ TEST_F(Flow, CancelledBatchLeavesTheRestPending) {
     EXPECT_DOUBLE_EQ(vm.batchProgress(), 1.0 / 3);  // where the run stopped, not a full bar
     EXPECT_EQ(vm.batchCurrentRow(), 0);              // the list followed the one document cleaned
     EXPECT_TRUE(vm.batchSummary().endsWith("cancelado (2 não processados)")) << vm.batchSummary().toStdString();
-    EXPECT_EQ(vm.batch_model()->value(2, "statusLabel").toString(), "aguardando");
+    // As the report says it.
+    EXPECT_EQ(vm.batch_model()->value(2, "statusLabel").toString(), "não processado");
+}
+
+TEST_F(Flow, ABatchWritesWhereChosenAndRunsAgainOnlyWhenAsked) {
+    fs::path root = dir / "lote";
+    fs::create_directories(root);
+    testing::write_file(root / "a.pdf", testing::simple_pdf("/Author (Ana)"));
+    fs::path elsewhere = dir / "pendrive";
+    fs::create_directories(elsewhere);
+    vm.scanFolder(q(root));
+    EXPECT_EQ(vm.batchOutputPlace(), "Skarvelin_Clean em " + q(root));
+    dialogs->answers.push_back(q(elsewhere));
+    vm.chooseBatchOutput();
+    EXPECT_EQ(vm.batchOutputPlace(), "Skarvelin_Clean em " + q(elsewhere));
+    vm.startBatch();
+    EXPECT_TRUE(fs::exists(elsewhere / "Skarvelin_Clean" / "a.pdf"));
+    EXPECT_FALSE(fs::exists(root / "Skarvelin_Clean"));
+
+    // Starting a finished batch again asks first; "no" changes nothing.
+    dialogs->answers.push_back(std::nullopt);
+    vm.startBatch();
+    EXPECT_EQ(dialogs->asked.last(), "Limpar a pasta novamente | Limpar novamente");
+    EXPECT_FALSE(fs::exists(elsewhere / "Skarvelin_Clean_2"));
+    EXPECT_TRUE(vm.batchFinished());
+    dialogs->answers.push_back(QString("sim"));
+    vm.startBatch();
+    EXPECT_TRUE(fs::exists(elsewhere / "Skarvelin_Clean_2" / "a.pdf"));
+
+    // "Novo lote" asks for a folder; cancelled, the batch stays as it was.
+    dialogs->answers.push_back(std::nullopt);
+    vm.newBatch();
+    EXPECT_EQ(dialogs->asked.last(), "Selecionar pasta para limpeza em lote");
+    EXPECT_TRUE(vm.batchFinished());
+    dialogs->answers.push_back(q(root));
+    vm.newBatch();
+    EXPECT_FALSE(vm.batchFinished());
+    EXPECT_EQ(vm.batchOutputPlace(), "Skarvelin_Clean em " + q(root));
 }
 
 TEST_F(Flow, ARunningBatchIsNeverMixedWithAnother) {

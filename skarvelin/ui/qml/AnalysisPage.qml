@@ -6,6 +6,9 @@ import QtQuick.Layouts
 Item {
     id: page
     property Theme theme
+    // The technical fields are folded away until asked for.
+    property bool showTechnical: false
+    readonly property string technicalSection: "Detalhes técnicos"
 
     ColumnLayout {
         anchors.fill: parent
@@ -84,10 +87,11 @@ Item {
 
         ListView {
             id: fields
+            objectName: "fields"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            spacing: 6
+            spacing: 0
             model: app.metadata
             keyNavigationEnabled: true
             activeFocusOnTab: true
@@ -99,17 +103,38 @@ Item {
             }
             ScrollBar.vertical: ScrollBar {}
             section.property: "section"
-            section.delegate: Label {
+            section.delegate: Item {
+                id: header
                 required property string section
-                text: section
-                font.bold: true
-                font.pixelSize: 15
-                color: page.theme.text
-                topPadding: 10
-                bottomPadding: 4
+                readonly property bool folding: section === page.technicalSection
+                width: ListView.view.width - 12
+                height: title.implicitHeight
+                Label {
+                    id: title
+                    text: header.folding ? (page.showTechnical ? "▾ " : "▸ ") + header.section : header.section
+                    font.bold: true
+                    font.pixelSize: 15
+                    color: page.theme.text
+                    topPadding: 10
+                    bottomPadding: 4
+                }
+                MouseArea {
+                    anchors.fill: title
+                    enabled: header.folding
+                    cursorShape: header.folding ? Qt.PointingHandCursor : Qt.ArrowCursor
+                    onClicked: page.showTechnical = !page.showTechnical
+                }
+            }
+            Keys.onSpacePressed: (event) => {
+                // Space opens or closes the technical details from the keyboard.
+                page.showTechnical = !page.showTechnical
+                event.accepted = true
             }
             delegate: Rectangle {
                 id: row
+                required property string section
+                readonly property bool folded: section === page.technicalSection && !page.showTechnical
+                visible: !folded
                 required property string label
                 required property string value
                 required property string description
@@ -118,15 +143,22 @@ Item {
                 required property string severityLabel
                 required property string rawTag
                 width: ListView.view.width - 12
-                height: column.implicitHeight + 20
-                radius: page.theme.radius
-                color: page.theme.surface
-                border.width: row.ListView.isCurrentItem && fields.activeFocus ? 2 : 1
-                border.color: critical ? page.theme.danger
-                                       : (row.ListView.isCurrentItem && fields.activeFocus ? page.theme.accent : page.theme.border)
+                // The gap below each card is part of it, so folded rows leave none.
+                height: folded ? 0 : column.implicitHeight + 26
+                color: "transparent"
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.bottomMargin: 6
+                    radius: page.theme.radius
+                    color: page.theme.surface
+                    border.width: row.ListView.isCurrentItem && fields.activeFocus ? 2 : 1
+                    border.color: row.critical ? page.theme.danger
+                                               : (row.ListView.isCurrentItem && fields.activeFocus ? page.theme.accent : page.theme.border)
+                }
                 RowLayout {
                     anchors.fill: parent
                     anchors.margins: 10
+                    anchors.bottomMargin: 16
                     spacing: 10
                     ColumnLayout {
                         id: column
@@ -177,6 +209,9 @@ Item {
                         // The list is one Tab stop: arrows move inside it and Ctrl+C copies.
                         focusPolicy: Qt.NoFocus
                         Accessible.name: "Copiar valor"
+                        ToolTip.text: "Copiar valor"
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 500
                         icon.source: "image://icons/copy/" + page.theme.muted.replace("#", "")
                         onClicked: app.copyToClipboard(row.value)
                     }

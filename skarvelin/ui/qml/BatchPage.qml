@@ -38,6 +38,28 @@ Item {
             }
         }
 
+        // Where the copies go; changeable before a run (files on read-only media
+        // are cleaned into another folder).
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            visible: app.batchSupportedCount > 0 && !app.batchRunning && !app.batchFinished
+            Icon { name: "folder"; color: page.theme.muted; size: 18 }
+            Label {
+                text: "Cópias limpas em: " + app.batchOutputPlace
+                color: page.theme.muted
+                elide: Text.ElideMiddle
+                Layout.fillWidth: true
+            }
+            ActionButton {
+                theme: page.theme
+                iconName: "folder"
+                text: "Alterar pasta de saída…"
+                enabled: !app.busy
+                onClicked: app.chooseBatchOutput()
+            }
+        }
+
         RowLayout {
             Layout.fillWidth: true
             spacing: 12
@@ -76,7 +98,7 @@ Item {
         }
         Label {
             visible: app.batchFinished
-            text: "Cópias limpas em " + app.batchOutputDirName + ", dentro da pasta escolhida. Os originais não foram alterados."
+            text: "Cópias limpas em " + app.batchOutputDirName + ", dentro de " + app.batchOutputParent + ". Os originais não foram alterados."
             color: page.theme.muted
             wrapMode: Text.WordWrap
             Layout.fillWidth: true
@@ -98,12 +120,17 @@ Item {
             spacing: 4
             model: app.batchItems
             activeFocusOnTab: true
-            // Follows the document being cleaned.
+            keyNavigationEnabled: true
+            // Follows the document being cleaned; at the end the keyboard
+            // rests on the list, never on a button that starts work.
+            property bool wasRunning: false
             Connections {
                 target: app
                 function onBatchChanged() {
                     if (app.batchRunning && app.batchCurrentRow >= 0)
                         list.positionViewAtIndex(app.batchCurrentRow, ListView.Contain)
+                    if (list.wasRunning && !app.batchRunning) list.forceActiveFocus()
+                    list.wasRunning = app.batchRunning
                 }
             }
             ScrollBar.vertical: ScrollBar {}
@@ -118,7 +145,8 @@ Item {
                 height: line.implicitHeight + 14
                 radius: page.theme.radius
                 color: page.theme.surface
-                border.color: page.theme.border
+                border.width: row.ListView.isCurrentItem && list.activeFocus ? 2 : 1
+                border.color: row.ListView.isCurrentItem && list.activeFocus ? page.theme.accent : page.theme.border
                 readonly property string statusColor: status === "cleaned" || status === "already_clean" ? page.theme.success
                                                     : status === "failed" ? page.theme.danger
                                                     : status === "attention" ? page.theme.warning : page.theme.muted
@@ -146,6 +174,8 @@ Item {
             }
         }
 
+        // While a run goes on only Cancel is here; when it ends, nothing that
+        // starts work takes its place.
         Flow {
             Layout.fillWidth: true
             spacing: 10
@@ -153,8 +183,8 @@ Item {
                 theme: page.theme
                 primary: true
                 iconName: "shield"
-                text: app.batchFinished ? "Limpar novamente" : "Iniciar limpeza"
-                visible: !app.batchRunning
+                text: "Iniciar limpeza"
+                visible: !app.batchRunning && !app.batchFinished
                 enabled: !app.busy && app.batchSupportedCount > 0
                 onClicked: app.startBatch()
             }
@@ -184,9 +214,18 @@ Item {
             ActionButton {
                 theme: page.theme
                 iconName: "folder"
-                text: "Novo lote"
-                enabled: !app.batchRunning
-                onClicked: app.resetBatch()
+                text: "Novo lote…"
+                visible: !app.batchRunning
+                enabled: !app.busy
+                onClicked: app.newBatch()
+            }
+            ActionButton {
+                theme: page.theme
+                iconName: "shield"
+                text: "Limpar novamente…"
+                visible: app.batchFinished && !app.batchRunning
+                enabled: !app.busy
+                onClicked: app.startBatch()
             }
         }
     }

@@ -36,13 +36,22 @@ Item {
             radius: page.theme.radius
             color: page.dropHover ? page.theme.surfaceAlt : page.theme.surface
             border.width: 2
-            border.color: page.dropHover ? page.theme.accent : page.theme.border
+            border.color: page.dropHover || dropClick.containsMouse ? page.theme.accent : page.theme.border
+            // A click on the drop area opens the file dialog, as a drop area invites.
+            MouseArea {
+                id: dropClick
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                enabled: !app.busy
+                onClicked: app.pickFile()
+            }
             ColumnLayout {
                 anchors.centerIn: parent
                 spacing: 10
                 Icon { name: "upload"; color: page.theme.accent; size: 40; Layout.alignment: Qt.AlignHCenter }
                 Label {
-                    text: "Solte um arquivo aqui"
+                    text: "Solte um arquivo aqui ou clique para escolher"
                     font.pixelSize: 17
                     color: page.theme.text
                     Layout.alignment: Qt.AlignHCenter

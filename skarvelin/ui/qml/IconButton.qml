@@ -2,10 +2,16 @@ import QtQuick
 import QtQuick.Controls
 
 // A flat button showing only its icon, with the same focus ring as ActionButton
-// (the style's own focus box hides a light icon on the dark theme).
+// (the style's own focus box hides a light icon on the dark theme). `tip`
+// names it for the pointer, the keyboard and screen readers alike.
 ToolButton {
     id: control
     property Theme theme
+    property string tip
+    Accessible.name: tip
+    ToolTip.text: tip
+    ToolTip.visible: tip.length > 0 && (hovered || visualFocus)
+    ToolTip.delay: 500
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
     background: Rectangle {

@@ -26,7 +26,7 @@ ApplicationWindow {
             spacing: 8
             IconButton {
                 theme: theme
-                Accessible.name: "Início"
+                tip: "Início"
                 enabled: !app.busy
                 icon.source: "image://icons/home/" + theme.text.replace("#", "")
                 onClicked: app.goHome()
@@ -37,7 +37,7 @@ ApplicationWindow {
             Label { text: "Processado 100% localmente"; color: theme.muted }
             IconButton {
                 theme: theme
-                Accessible.name: app.isDark ? "Usar tema claro" : "Usar tema escuro"
+                tip: app.isDark ? "Usar tema claro" : "Usar tema escuro"
                 icon.source: "image://icons/" + (app.isDark ? "sun" : "moon") + "/" + theme.text.replace("#", "")
                 onClicked: app.toggleTheme()
             }
@@ -47,8 +47,10 @@ ApplicationWindow {
     StackLayout {
         id: stack
         anchors.fill: parent
-        // The page ends above the error bar, so it never covers the page's buttons.
-        anchors.bottomMargin: errorBar.visible ? errorBar.height + 16 : 0
+        // The page ends above the error bar and the notice, so neither ever
+        // covers the page's buttons.
+        anchors.bottomMargin: (errorBar.visible ? errorBar.height + 16 : 0)
+                              + (toastBox.visible ? toastBox.height + 16 : 0)
         currentIndex: Math.max(0, window.pages.indexOf(app.page))
         HomePage { theme: theme; dropHover: drop.containsDrag }
         AnalysisPage { theme: theme }
@@ -60,6 +62,18 @@ ApplicationWindow {
         id: drop
         anchors.fill: parent
         onDropped: (event) => app.openUrls(event.urls)
+    }
+
+    // Esc goes back one page; Ctrl+O opens a file, as in every desktop program.
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: !app.busy
+        onActivated: app.goBack()
+    }
+    Shortcut {
+        sequences: [StandardKey.Open]
+        enabled: !app.busy && !app.batchRunning
+        onActivated: app.pickFile()
     }
 
     // The error bar, dismissed by the user.
@@ -107,15 +121,16 @@ ApplicationWindow {
         }
     }
 
-    // Short confirmations.
+    // Short confirmations, below the page (which makes room for them).
     Rectangle {
         id: toastBox
+        objectName: "toast"
         property string message: ""
         opacity: 0
         visible: opacity > 0
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: errorBar.visible ? errorBar.height + 28 : 72
+        anchors.bottomMargin: errorBar.visible ? errorBar.height + 28 : 12
         width: Math.min(window.width - 40, toastLabel.implicitWidth + 32)
         height: toastLabel.implicitHeight + 20
         radius: theme.radius
@@ -130,7 +145,8 @@ ApplicationWindow {
             horizontalAlignment: Text.AlignHCenter
         }
         Behavior on opacity { NumberAnimation { duration: 180 } }
-        Timer { id: toastTimer; interval: 3500; onTriggered: toastBox.opacity = 0 }
+        // Long enough to read where a file went.
+        Timer { id: toastTimer; interval: 6000; onTriggered: toastBox.opacity = 0 }
     }
 
     Connections {

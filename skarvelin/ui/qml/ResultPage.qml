@@ -76,12 +76,14 @@ Item {
 
         Label { text: "Antes e depois"; font.bold: true; font.pixelSize: 15; color: page.theme.text }
         ListView {
+            id: diffList
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
             spacing: 4
             model: app.diff
             activeFocusOnTab: true
+            keyNavigationEnabled: true
             ScrollBar.vertical: ScrollBar {}
             delegate: Rectangle {
                 id: row
@@ -93,7 +95,9 @@ Item {
                 height: line.implicitHeight + 16
                 radius: page.theme.radius
                 color: page.theme.surface
-                border.color: page.theme.border
+                // The list shows where the keyboard is.
+                border.width: row.ListView.isCurrentItem && diffList.activeFocus ? 2 : 1
+                border.color: row.ListView.isCurrentItem && diffList.activeFocus ? page.theme.accent : page.theme.border
                 RowLayout {
                     id: line
                     anchors.fill: parent

@@ -186,8 +186,8 @@ QString AppViewModel::resultTitle() const {
 
 QString AppViewModel::resultSummary() const {
     if (!result_) return {};
-    // Counted per tag, like the cards beside it, so the page's figures agree.
-    FieldTally tally = tally_fields(result_->before, result_->after);
+    // Counted per key, like the cards beside it, the command line and the report.
+    FieldTally tally = tally_fields(*result_);
     QString text = QString("%1 metadados removidos, %2 potencialmente identificáveis.")
                        .arg(tally.removed)
                        .arg(tally.removed_identifying);
@@ -214,7 +214,7 @@ QString AppViewModel::remainingSummary() const {
 
 QString AppViewModel::outputName() const { return result_ ? from_path(result_->output.filename()) : QString(); }
 QString AppViewModel::outputPath() const { return result_ && !pending_ ? from_path(result_->output) : QString(); }
-int AppViewModel::beforeTotal() const { return result_ ? static_cast<int>(result_->before.fields.size()) : 0; }
+int AppViewModel::beforeTotal() const { return result_ ? tally_fields(*result_).total : 0; }
 int AppViewModel::beforeIdentifying() const {
     return result_ ? static_cast<int>(result_->before.identifying_fields().size()) : 0;
 }
@@ -222,16 +222,14 @@ int AppViewModel::beforeCritical() const {
     return result_ ? static_cast<int>(result_->before.critical_fields().size()) : 0;
 }
 int AppViewModel::afterTotal() const { return result_ ? static_cast<int>(result_->after.fields.size()) : 0; }
-int AppViewModel::afterIdentifying() const {
-    return result_ ? static_cast<int>(result_->after.identifying_fields().size()) : 0;
-}
+int AppViewModel::afterIdentifying() const { return result_ ? tally_fields(*result_).remaining_identifying : 0; }
 int AppViewModel::afterCritical() const {
     return result_ ? static_cast<int>(result_->after.critical_fields().size()) : 0;
 }
-int AppViewModel::removedCount() const { return result_ ? tally_fields(result_->before, result_->after).removed : 0; }
-int AppViewModel::keptCount() const { return result_ ? tally_fields(result_->before, result_->after).kept : 0; }
+int AppViewModel::removedCount() const { return result_ ? tally_fields(*result_).removed : 0; }
+int AppViewModel::keptCount() const { return result_ ? tally_fields(*result_).kept : 0; }
 QString AppViewModel::keptSummary() const {
-    return result_ ? tally_fields(result_->before, result_->after).kept_labels.join(", ") : QString();
+    return result_ ? tally_fields(*result_).kept_labels.join(", ") : QString();
 }
 
 // --- single-file flow ---------------------------------------------------------
@@ -336,10 +334,7 @@ void AppViewModel::saveClean() {
     auto chosen = dialogs_->save_clean_file("Salvar arquivo sanitizado como…", suggested,
                                             extension_of(from_path(source.filename())));
     if (!chosen) {
-        discard_pending();
-        result_.reset();
-        Q_EMIT stateChanged();
-        set_page("analysis");
+        // The verified copy stays: the user can save it again, or discard it.
         Q_EMIT toast("Salvamento cancelado. Nenhum arquivo foi gravado; o original não foi alterado.");
         return;
     }
@@ -358,7 +353,8 @@ void AppViewModel::saveClean() {
             result_ = saved;
             Q_EMIT stateChanged();
         }
-        Q_EMIT toast("Arquivo limpo salvo como " + from_path(saved.output.filename()) +
+        Q_EMIT toast("Arquivo limpo salvo como " + from_path(saved.output.filename()) + " em " +
+                     QDir::toNativeSeparators(from_path(saved.output.parent_path())) +
                      ". O original não foi modificado.");
     };
     job.busy_text = "Gravando arquivo limpo…";
@@ -378,6 +374,16 @@ void AppViewModel::backToAnalysis() {
     if (analysis_) discardClean();
 }
 
+void AppViewModel::goBack() {
+    if (page_ == "result") {
+        backToAnalysis();
+    } else if (page_ == "analysis") {
+        goHome();
+    } else if (page_ == "batch" && !batch_->running()) {
+        set_page("home");
+    }
+}
+
 void AppViewModel::goHome() {
     discard_pending();
     analysis_.reset();
@@ -391,7 +397,7 @@ void AppViewModel::goHome() {
 void AppViewModel::write_report(const QString& path, const std::string& text) {
     try {
         skarvelin::write_report(to_path(path), text);
-        Q_EMIT toast("Relatório exportado.");
+        Q_EMIT toast("Relatório exportado em " + QDir::toNativeSeparators(path) + ".");
     } catch (...) {
         set_error(q(user_message(std::current_exception())));
     }

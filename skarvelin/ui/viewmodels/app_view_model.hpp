@@ -88,6 +88,8 @@ class AppViewModel : public QObject, private FlowHost {
     Q_PROPERTY(int batchTotal READ batchTotal NOTIFY batchChanged)
     Q_PROPERTY(QString batchSummary READ batchSummary NOTIFY batchChanged)
     Q_PROPERTY(QString batchOutputDirName READ batchOutputDirName NOTIFY batchChanged)
+    Q_PROPERTY(QString batchOutputPlace READ batchOutputPlace NOTIFY batchChanged)
+    Q_PROPERTY(QString batchOutputParent READ batchOutputParent NOTIFY batchChanged)
 
 public:
     AppViewModel(const Services& services, QThreadPool* pool = nullptr, std::unique_ptr<Dialogs> dialogs = nullptr,
@@ -151,6 +153,8 @@ public:
     int batchTotal() const { return batch_->total(); }
     QString batchSummary() const { return batch_->summary(); }
     QString batchOutputDirName() const { return batch_->output_dir_name(); }
+    QString batchOutputPlace() const { return batch_->output_place(); }
+    QString batchOutputParent() const { return batch_->output_parent(); }
 
     bool has_pending_copy() const { return pending_ != nullptr; }
 
@@ -178,6 +182,11 @@ public Q_SLOTS:
     void exportBatchReport() { batch_->export_report(); }
     void revealBatchFolder() { batch_->reveal_folder(); }
     void resetBatch() { batch_->reset(); }
+    void newBatch() { batch_->new_batch(); }
+    void chooseBatchOutput() { batch_->choose_output(); }
+    // Esc: the result goes back to its analysis (leaving it discards an
+    // unsaved copy), the analysis and a batch that is not running go home.
+    void goBack();
 
 Q_SIGNALS:
     void pageChanged();

@@ -1,5 +1,6 @@
 #include "ui/viewmodels/batch_flow.hpp"
 
+#include <QDir>
 #include <QStringList>
 
 #include <algorithm>
@@ -51,6 +52,26 @@ QString BatchFlow::summary() const {
 QString BatchFlow::output_dir_name() const {
     if (result_ && result_->output_dir) return from_path(result_->output_dir->filename());
     return QString::fromLatin1(OUTPUT_DIR_NAME);
+}
+
+QString BatchFlow::output_place() const {
+    std::optional<Path> parent = output_parent_;
+    if (!parent && scan_) parent = scan_->root;
+    if (!parent) return {};
+    return QString::fromLatin1(OUTPUT_DIR_NAME) + " em " + from_path(*parent);
+}
+
+QString BatchFlow::output_parent() const {
+    if (!result_ || !result_->output_dir) return {};
+    return QDir::toNativeSeparators(from_path(result_->output_dir->parent_path()));
+}
+
+void BatchFlow::choose_output() {
+    if (task_) return;
+    if (auto folder = host_.dialogs().open_folder("Escolher onde gravar as cópias limpas")) {
+        output_parent_ = to_path(*folder);
+        Q_EMIT changed();
+    }
 }
 
 void BatchFlow::pick_folder() {
@@ -112,18 +133,31 @@ void BatchFlow::on_progress(const QVariant& value) {
 
 void BatchFlow::start() {
     if (!scan_ || task_) return;
+    // A second run writes every copy again into a new folder: only on purpose.
+    if (result_ && !host_.dialogs().confirm("Limpar a pasta novamente",
+                                            "A pasta já foi limpa. Limpar de novo grava outra cópia de cada arquivo "
+                                            "em uma nova pasta de saída.",
+                                            "Limpar novamente"))
+        return;
     host_.set_error({});
     result_.reset();
     done_ = 0;
     progress_ = 0.0;
+    // Every row starts again from what the scan found.
+    items_->set_items(scan_->items, scan_->root);
+    Q_EMIT changed();
     const BatchRunner& runner = *services_.runner;
+    const FileSystemPort& fs = *services_.fs;
     BatchScan scan = *scan_;
+    std::optional<Path> parent = output_parent_;
     Job job;
-    job.work = [&runner, scan](app::Task& self) {
+    job.work = [&runner, &fs, scan, parent](app::Task& self) {
         auto progress = [&self](const BatchItem& item, int n, int total) {
             self.report_progress(QVariant::fromValue(ProgressReport{item, n, total}));
         };
-        return QVariant::fromValue(runner.run(scan, progress, [&self] { return self.should_cancel(); }));
+        std::optional<Path> output;
+        if (parent) output = fs.unique_dir(*parent, OUTPUT_DIR_NAME);
+        return QVariant::fromValue(runner.run(scan, progress, [&self] { return self.should_cancel(); }, output));
     };
     job.progress = [this](const QVariant& report) { on_progress(report); };
     job.done = [this](const QVariant& value) {
@@ -132,7 +166,7 @@ void BatchFlow::start() {
         result_ = value.value<BatchResult>();
         // A cancelled run's bar stays where the run stopped.
         progress_ = result_->cancelled && total_ > 0 ? static_cast<double>(done_) / total_ : 1.0;
-        items_->set_items(result_->items, result_->root);
+        items_->set_items(result_->items, result_->root, true);
         Q_EMIT changed();
     };
     job.log_label = "batch";
@@ -175,9 +209,19 @@ void BatchFlow::reset() {
     if (task_) return;
     scan_.reset();
     result_.reset();
+    output_parent_.reset();
     items_->set_items({}, std::nullopt);
     Q_EMIT changed();
     host_.set_page("home");
+}
+
+void BatchFlow::new_batch() {
+    if (task_) return;
+    // A new folder replaces this batch only once one is chosen.
+    if (auto folder = host_.dialogs().open_folder("Selecionar pasta para limpeza em lote")) {
+        output_parent_.reset();
+        scan(*folder);
+    }
 }
 
 }  // namespace skarvelin::ui

@@ -51,14 +51,20 @@ public:
     int total() const { return total_; }
     QString summary() const;
     QString output_dir_name() const;
+    // Where the next run writes: "Skarvelin_Clean" in the chosen or the scanned folder.
+    QString output_place() const;
+    // The folder that holds the last run's output folder, as the system writes it.
+    QString output_parent() const;
 
     void pick_folder();
+    void choose_output();
     void scan(const QString& folder);
     void start();
     void cancel();
     void export_report();
     void reveal_folder();
     void reset();
+    void new_batch();
 
 Q_SIGNALS:
     void changed();
@@ -71,6 +77,7 @@ private:
     Logger& log_;
     std::optional<BatchScan> scan_;
     std::optional<BatchResult> result_;
+    std::optional<Path> output_parent_;  // chosen by the user; the scanned folder otherwise
     std::shared_ptr<app::Task> task_;
     bool cancelling_ = false;
     int current_row_ = -1;

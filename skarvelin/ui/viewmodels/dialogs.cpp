@@ -1,6 +1,8 @@
 #include "ui/viewmodels/dialogs.hpp"
 
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include "core/models.hpp"
 
@@ -40,6 +42,16 @@ std::optional<QString> NativeDialogs::save_file(const QString& title, const QStr
 std::optional<QString> NativeDialogs::save_clean_file(const QString& title, const QString& suggested_path,
                                                       const QString& extension) {
     return answer(QFileDialog::getSaveFileName(nullptr, title, suggested_path, clean_file_filter(extension)));
+}
+
+bool NativeDialogs::confirm(const QString& title, const QString& text, const QString& accept) {
+    QMessageBox box(QMessageBox::Question, title, text);
+    QPushButton* yes = box.addButton(accept, QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    // Enter must never start work by itself: the safe answer is the default.
+    box.setDefaultButton(qobject_cast<QPushButton*>(box.buttons().last()));
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 }  // namespace skarvelin::ui

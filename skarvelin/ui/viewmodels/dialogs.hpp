@@ -16,6 +16,8 @@ public:
     virtual std::optional<QString> save_file(const QString& title, const QString& suggested_name) = 0;
     virtual std::optional<QString> save_clean_file(const QString& title, const QString& suggested_path,
                                                    const QString& extension) = 0;
+    // A yes-or-no question; true when the user accepts `accept`.
+    virtual bool confirm(const QString& title, const QString& text, const QString& accept) = 0;
 };
 
 // The platform's native dialogs, without a parent window.
@@ -26,6 +28,7 @@ public:
     std::optional<QString> save_file(const QString& title, const QString& suggested_name) override;
     std::optional<QString> save_clean_file(const QString& title, const QString& suggested_path,
                                            const QString& extension) override;
+    bool confirm(const QString& title, const QString& text, const QString& accept) override;
 };
 
 // "{EXT} (*.{ext})" for an extension such as ".pdf".

@@ -10,21 +10,23 @@ namespace skarvelin::ui {
 
 using app::q;
 
-FieldTally tally_fields(const AnalysisResult& before, const AnalysisResult& after) {
-    // A tag counts as kept when the copy still has it, whatever its value.
-    std::set<std::string> present;
-    for (const auto& f : after.fields) present.insert(f.raw_tag);
+FieldTally tally_fields(const SanitizationResult& result) {
     FieldTally tally;
-    for (const auto& f : before.fields) {
-        if (!present.count(f.raw_tag)) {
-            ++tally.removed;
-            if (f.is_privacy_relevant()) ++tally.removed_identifying;
-            continue;
-        }
+    tally.removed = static_cast<int>(result.removed.size());
+    tally.removed_identifying = result.removed_identifying_count();
+    // A key counts as kept when the copy still has it, whatever its value.
+    std::set<std::string> present, seen;
+    for (const auto& f : result.after.fields) present.insert(f.key);
+    for (const auto& f : result.before.fields) {
+        if (!seen.insert(f.key).second) continue;
+        ++tally.total;
+        if (!present.count(f.key)) continue;
         ++tally.kept;
         QString label = q(f.label);
         if (!tally.kept_labels.contains(label)) tally.kept_labels << label;
     }
+    tally.remaining_identifying = static_cast<int>(
+        std::set<std::string>(result.remaining_identifying.begin(), result.remaining_identifying.end()).size());
     return tally;
 }
 
