@@ -9,8 +9,10 @@
 #include <cstdlib>
 
 #include "core/batch.hpp"
+#include "core/format_handlers.hpp"
 #include "infra/exiftool/exiftool_adapter.hpp"
 #include "infra/filesystem/local_file_system.hpp"
+#include "infra/images/image_handler.hpp"
 #include "infra/ooxml/ooxml_adapter.hpp"
 #include "infra/pdf_rewrite/pdf_rewriter.hpp"
 #include "support/documents.hpp"
@@ -20,8 +22,9 @@ using namespace skarvelin;
 namespace t = skarvelin::testing;
 using Clock = std::chrono::steady_clock;
 
-// Measures the time spent inside ExifTool calls (each one child process).
-class TimedExifTool : public MetadataReader, public ImageWriter {
+// Measures the time spent inside ExifTool calls (each one child process): the
+// reads, and the image handler's strips and writes.
+class TimedExifTool : public MetadataReader, public FormatHandler {
     mutable std::atomic<long long> nanos_{0};
     template <typename F>
     auto timed(F f) const -> decltype(f()) {
@@ -32,21 +35,26 @@ class TimedExifTool : public MetadataReader, public ImageWriter {
     }
 
 public:
-    explicit TimedExifTool(const ExifToolAdapter& real) : real_(real) {}
+    explicit TimedExifTool(const ExifToolAdapter& real) : real_(real), images_(real) {}
     RawTags read(const Path& p) const override { return timed([&] { return real_.read(p); }); }
     std::optional<std::string> file_type(const Path& p) const override {
         return timed([&] { return real_.file_type(p); });
     }
-    void strip_all(const Path& p, bool icc, bool orientation) const override {
-        timed([&] { real_.strip_all(p, icc, orientation); return 0; });
+    void strip(const Path& p, Format f) const override {
+        timed([&] { images_.strip(p, f); return 0; });
     }
-    void write_tags(const Path& p, const TagWrites& tags) const override {
-        timed([&] { real_.write_tags(p, tags); return 0; });
+    void write(const Path& p, const FieldWrites& fields) const override {
+        timed([&] { images_.write(p, fields); return 0; });
+    }
+    RawTags inspect(const Path& p) const override { return images_.inspect(p); }
+    std::vector<std::string> find_texts(const Path& p, const std::vector<std::string>& n) const override {
+        return images_.find_texts(p, n);
     }
     double seconds() const { return nanos_.load() / 1e9; }
 
 private:
     const ExifToolAdapter& real_;
+    ImageHandler images_;
 };
 
 int main(int argc, char** argv) {
@@ -78,8 +86,12 @@ int main(int argc, char** argv) {
     LocalFileSystem fs;
     OoxmlAdapter ooxml;
     PdfRewriter pdf;
-    Analyzer analyzer(timed, fs);
-    Sanitizer sanitizer(analyzer, fs, timed, ooxml, pdf);
+    FormatHandlers handlers;
+    handlers.add(Writer::Image, timed);
+    handlers.add(Writer::Ooxml, ooxml);
+    handlers.add(Writer::Pdf, pdf);
+    Analyzer analyzer(timed, fs, &handlers);
+    Sanitizer sanitizer(analyzer, fs, handlers);
     BatchScanner scanner(fs);
     BatchRunner runner(sanitizer, fs, analyzer);
 

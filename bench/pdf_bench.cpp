@@ -1,4 +1,4 @@
-// strip_all on a large generated PDF beside qpdf's own command-line rewrite:
+// strip on a large generated PDF beside qpdf's own command-line rewrite:
 // wall time and peak resident memory of each, measured in a child process.
 //   build/bench/pdf_bench [pages]
 #include <sys/resource.h>
@@ -63,13 +63,13 @@ int main(int argc, char** argv) {
 
     std::filesystem::path ours = dir / "ours.pdf";
     std::filesystem::copy_file(input, ours);
-    Measure m1 = in_child([&] { PdfRewriter().strip_all(ours); });
+    Measure m1 = in_child([&] { PdfRewriter().strip(ours, Format::PDF); });
     Measure m2 = in_child([&] {
         execlp("qpdf", "qpdf", "--object-streams=preserve", "--deterministic-id", input.c_str(),
                (dir / "theirs.pdf").c_str(), static_cast<char*>(nullptr));
     });
     std::printf("%-28s %8s %12s\n", "", "seconds", "peak MiB");
-    std::printf("%-28s %8.2f %12.1f\n", "PdfRewriter::strip_all", m1.seconds, m1.peak_kib / 1024.0);
+    std::printf("%-28s %8.2f %12.1f\n", "PdfRewriter::strip", m1.seconds, m1.peak_kib / 1024.0);
     std::printf("%-28s %8.2f %12.1f\n", "qpdf command line rewrite", m2.seconds, m2.peak_kib / 1024.0);
     return 0;
 }

@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     attempt([&](const Path& p) { rewriter.inspect(p); });
     attempt([&](const Path& p) { rewriter.find_texts(p, {"Ana Souza", "José"}); });
     attempt([&](const Path& p) {
-        rewriter.strip_all(p);
+        rewriter.strip(p, Format::PDF);
         rewriter.inspect(p);  // what was written opens again
     });
-    attempt([&](const Path& p) { rewriter.write_info(p, {{"author", "Ana"}, {"keywords", "a, b"}}); });
+    attempt([&](const Path& p) { rewriter.write(p, {{"author", "Ana"}, {"keywords", "a, b"}}); });
     return 0;
 }

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     attempt([&](const Path& p) { adapter.inspect(p); });
     attempt([&](const Path& p) { adapter.read_props(p); });
     attempt([&](const Path& p) {
-        adapter.sanitize(p, {"author", "company", "title"});
+        adapter.strip_keys(p, {"author", "company", "title"});
         adapter.inspect(p);  // a cleaned package is one the adapter reads
     });
     attempt([&](const Path& p) { adapter.write(p, {{"author", "Ana"}, {"title", "Relatório <&>"}}); });

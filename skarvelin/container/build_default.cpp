@@ -8,12 +8,16 @@ std::unique_ptr<Services> build_default(const std::optional<ExifToolLocation>& l
     auto s = std::make_unique<Services>();
     s->exiftool = std::make_unique<ExifToolAdapter>(location ? *location : locate());
     s->fs = std::make_unique<LocalFileSystem>();
+    s->images_ = std::make_unique<ImageHandler>(*s->exiftool);
     s->ooxml_ = std::make_unique<OoxmlAdapter>();
     s->pdf_ = std::make_unique<PdfRewriter>();
-    s->inspector_ = std::make_unique<DocumentInspector>(*s->ooxml_, *s->pdf_);
-    s->analyzer = std::make_unique<Analyzer>(*s->exiftool, *s->fs, s->inspector_.get());
-    s->sanitizer = std::make_unique<Sanitizer>(*s->analyzer, *s->fs, *s->exiftool, *s->ooxml_, *s->pdf_);
-    s->editor = std::make_unique<Editor>(*s->analyzer, *s->fs, *s->exiftool, *s->ooxml_, *s->pdf_);
+    // Each family of the format rows, with the one handler that serves it.
+    s->handlers_.add(Writer::Image, *s->images_);
+    s->handlers_.add(Writer::Ooxml, *s->ooxml_);
+    s->handlers_.add(Writer::Pdf, *s->pdf_);
+    s->analyzer = std::make_unique<Analyzer>(*s->exiftool, *s->fs, &s->handlers_);
+    s->sanitizer = std::make_unique<Sanitizer>(*s->analyzer, *s->fs, s->handlers_);
+    s->editor = std::make_unique<Editor>(*s->analyzer, *s->fs, s->handlers_);
     s->scanner = std::make_unique<BatchScanner>(*s->fs);
     s->runner = std::make_unique<BatchRunner>(*s->sanitizer, *s->fs, *s->analyzer, batch_workers);
     return s;

@@ -10,7 +10,8 @@
 #include "infra/exiftool/exiftool_adapter.hpp"
 #include "infra/exiftool_locator/exiftool_locator.hpp"
 #include "infra/filesystem/local_file_system.hpp"
-#include "infra/inspection/document_inspector.hpp"
+#include "core/format_handlers.hpp"
+#include "infra/images/image_handler.hpp"
 #include "infra/ooxml/ooxml_adapter.hpp"
 #include "infra/pdf_rewrite/pdf_rewriter.hpp"
 
@@ -31,9 +32,10 @@ public:
 private:
     friend std::unique_ptr<Services> build_default(const std::optional<ExifToolLocation>&, unsigned);
     // Owned here, reached only through the sanitizer and the editor.
+    std::unique_ptr<ImageHandler> images_;
     std::unique_ptr<OoxmlAdapter> ooxml_;
     std::unique_ptr<PdfRewriter> pdf_;
-    std::unique_ptr<DocumentInspector> inspector_;
+    FormatHandlers handlers_;
 };
 
 // Locates ExifTool (unless a location is given) and wires every service; a

@@ -109,7 +109,8 @@ void refuse_damaged(const RawTags& raw, Format format, const Path& path) {
 
 Format Analyzer::detect_format(const Path& path) const {
     Path resolved = fs_.validate_input(path);
-    if (inspector_) inspector_->screen(resolved);
+    if (handlers_)
+        for (const FormatHandler* handler : handlers_->all()) handler->screen(resolved);
     auto format = format_from_exiftool_filetype(reader_.file_type(resolved));
     if (!format) {
         std::string name = resolved.filename().string();
@@ -125,8 +126,8 @@ AnalysisResult Analyzer::analyze(const Path& path) const {
     Format format = detect_format(resolved);
     RawTags raw = reader_.read(resolved);
     refuse_damaged(raw, format, resolved);
-    if (inspector_)
-        for (auto& tag : inspector_->inspect(resolved, format)) raw.push_back(std::move(tag));
+    if (handlers_)
+        for (auto& tag : handlers_->of(format).inspect(resolved)) raw.push_back(std::move(tag));
     AnalysisResult result;
     result.fields = classify(raw, format);
     result.file.path = resolved;

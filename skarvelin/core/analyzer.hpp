@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/format_handlers.hpp"
 #include "core/models.hpp"
-#include "core/ports/content_inspector.hpp"
 #include "core/ports/file_system_port.hpp"
 #include "core/ports/metadata_reader.hpp"
 
@@ -23,9 +23,9 @@ MetadataField escalate(const MetadataField& field);
 // The analysis of one file: identity, format by content, classified fields.
 class Analyzer {
 public:
-    // Without an inspector only what the reader reports is analysed.
-    Analyzer(const MetadataReader& reader, const FileSystemPort& fs, const ContentInspector* inspector = nullptr)
-        : reader_(reader), fs_(fs), inspector_(inspector) {}
+    // Without handlers only what the reader reports is analysed.
+    Analyzer(const MetadataReader& reader, const FileSystemPort& fs, const FormatHandlers* handlers = nullptr)
+        : reader_(reader), fs_(fs), handlers_(handlers) {}
 
     Format detect_format(const Path& path) const;
     AnalysisResult analyze(const Path& path) const;
@@ -33,7 +33,7 @@ public:
 private:
     const MetadataReader& reader_;
     const FileSystemPort& fs_;
-    const ContentInspector* inspector_;
+    const FormatHandlers* handlers_;
 };
 
 }  // namespace skarvelin

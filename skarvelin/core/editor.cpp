@@ -18,19 +18,6 @@ const Regex& control_re() {
     return re;
 }
 
-KeyValues key_values(const std::vector<EditRequest>& requests) {
-    // A later request for the same key wins, keeping the first position.
-    KeyValues values;
-    for (const auto& r : requests) {
-        auto it = std::find_if(values.begin(), values.end(), [&](const auto& kv) { return kv.first == r.key; });
-        if (it == values.end())
-            values.emplace_back(r.key, r.value);
-        else
-            it->second = r.value;
-    }
-    return values;
-}
-
 // Keywords are read back as a list, so they are compared item by item.
 bool shows(const std::string& key, const std::string& read_back, const std::string& wanted) {
     if (key == "keywords") return keyword_items(read_back) == keyword_items(wanted);
@@ -57,36 +44,16 @@ void Editor::validate(Format fmt, const EditRequest& req) {
         throw InvalidValueError("Use 'Remover' para apagar o campo em vez de salvar um valor vazio.");
 }
 
-TagWrites Editor::image_tags(const std::vector<EditRequest>& requests) {
-    TagWrites tags;
+FieldWrites Editor::field_writes(const std::vector<EditRequest>& requests) {
+    FieldWrites values;
     for (const auto& r : requests) {
-        const MetadataCapability* cap = registry::capability(r.key);
-        if (!cap) continue;
-        for (const auto& tag : cap->tags) {
-            if (tag.rfind("*:", 0) == 0) continue;
-            auto it = std::find_if(tags.begin(), tags.end(), [&](const auto& t) { return t.first == tag; });
-            if (it == tags.end())
-                tags.emplace_back(tag, r.value);
-            else
-                it->second = r.value;
-        }
+        auto it = std::find_if(values.begin(), values.end(), [&](const auto& kv) { return kv.first == r.key; });
+        if (it == values.end())
+            values.emplace_back(r.key, r.value);
+        else
+            it->second = r.value;
     }
-    return tags;
-}
-
-void Editor::write(const Path& copy, Format format, const std::vector<EditRequest>& requests) const {
-    switch (format_row(format).writer) {
-        case Writer::Pdf:
-            pdf_.write_info(copy, key_values(requests));
-            return;
-        case Writer::Ooxml:
-            ooxml_.write(copy, key_values(requests));
-            return;
-        case Writer::Image:
-            image_writer_.write_tags(copy, image_tags(requests));
-            return;
-    }
-    throw UnsupportedOperationError(std::string(label(format)));
+    return values;
 }
 
 EditResult Editor::apply(const Path& path, const std::vector<EditRequest>& requests,
@@ -102,7 +69,7 @@ EditResult Editor::apply(const Path& path, const std::vector<EditRequest>& reque
     check_output_name(destination.filename().string());
     try {
         std::unique_ptr<Staged> staged = fs_.stage(source, destination);
-        write(staged->path(), format, requests);
+        handlers_.of(format).write(staged->path(), field_writes(requests));
         AnalysisResult interim = analyzer_.analyze(staged->path());
         for (const auto& r : requests) {
             const MetadataField* field = interim.get(r.key);

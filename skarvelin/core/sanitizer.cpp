@@ -69,21 +69,6 @@ SanitizationResult PendingSanitization::save(const Path& destination) {
     return saved;
 }
 
-void Sanitizer::strip(const Path& copy, Format format) const {
-    switch (format_row(format).writer) {
-        case Writer::Pdf:
-            pdf_.strip_all(copy);
-            return;
-        case Writer::Ooxml:
-            ooxml_.sanitize(copy, registry::removable_keys(format));
-            return;
-        case Writer::Image:
-            image_writer_.strip_all(copy, true, true);
-            return;
-    }
-    throw SanitizeFailedError("Sem estratégia de limpeza para " + std::string(label(format)));
-}
-
 PendingSanitization Sanitizer::sanitize_to_temp(const Path& path, const std::optional<AnalysisResult>& given) const {
     AnalysisResult before = given ? *given : analyzer_.analyze(path);
     const Path source = before.file.path;
@@ -91,14 +76,11 @@ PendingSanitization Sanitizer::sanitize_to_temp(const Path& path, const std::opt
     std::unique_ptr<Workspace> workspace = fs_.workspace();
     const Path temp = workspace->dir() / working_name(fs_.clean_name(source), format);
     try {
+        const FormatHandler& handler = handlers_.of(format);
         fs_.copy_content(source, temp);
-        strip(temp, format);
+        handler.strip(temp, format);
         AnalysisResult after = analyzer_.analyze(temp);
-        LeakSearch search;
-        if (format_row(format).writer == Writer::Pdf)
-            search = [&](const std::vector<std::string>& needles) { return pdf_.find_texts(temp, needles); };
-        if (format_row(format).writer == Writer::Ooxml)
-            search = [&](const std::vector<std::string>& needles) { return ooxml_.find_texts(temp, needles); };
+        LeakSearch search = [&](const std::vector<std::string>& needles) { return handler.find_texts(temp, needles); };
         Verification v = verify(before, after, search, registry::removable_keys(format));
         // Names fields, never values: this text reaches the log.
         if (v.status == SanitizeStatus::FAILED)

@@ -4,11 +4,9 @@
 #include <optional>
 
 #include "core/analyzer.hpp"
+#include "core/format_handlers.hpp"
 #include "core/models.hpp"
 #include "core/ports/file_system_port.hpp"
-#include "core/ports/image_writer.hpp"
-#include "core/ports/ooxml_port.hpp"
-#include "core/ports/pdf_rewriter_port.hpp"
 
 namespace skarvelin {
 
@@ -49,9 +47,8 @@ private:
 // the copy; the user's file is only ever read.
 class Sanitizer {
 public:
-    Sanitizer(const Analyzer& analyzer, const FileSystemPort& fs, const ImageWriter& image_writer,
-              const OoxmlPort& ooxml, const PdfRewriterPort& pdf)
-        : analyzer_(analyzer), fs_(fs), image_writer_(image_writer), ooxml_(ooxml), pdf_(pdf) {}
+    Sanitizer(const Analyzer& analyzer, const FileSystemPort& fs, const FormatHandlers& handlers)
+        : analyzer_(analyzer), fs_(fs), handlers_(handlers) {}
 
     PendingSanitization sanitize_to_temp(const Path& path, const std::optional<AnalysisResult>& before = std::nullopt) const;
     SanitizationResult sanitize(const Path& path, const std::optional<Path>& output = std::nullopt) const;
@@ -59,13 +56,9 @@ public:
     const FileSystemPort& fs() const { return fs_; }
 
 private:
-    void strip(const Path& copy, Format format) const;
-
     const Analyzer& analyzer_;
     const FileSystemPort& fs_;
-    const ImageWriter& image_writer_;
-    const OoxmlPort& ooxml_;
-    const PdfRewriterPort& pdf_;
+    const FormatHandlers& handlers_;
 };
 
 }  // namespace skarvelin

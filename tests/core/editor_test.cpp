@@ -46,13 +46,9 @@ TEST(EditorRules, ValidationTable) {
     EXPECT_TRUE(registry::policy("author", Format::PNG).removable);
 }
 
-TEST(EditorRules, ImageTagsSkipBareEntriesAndKeepFirstPositions) {
-    TagWrites tags = Editor::image_tags({{"copyright", "A"}, {"serial_number", std::nullopt}, {"copyright", "B"}});
-    EXPECT_EQ(tags, (TagWrites{{"IFD0:Copyright", "B"},
-                               {"XMP-dc:Rights", "B"},
-                               {"PNG:Copyright", "B"},
-                               {"ExifIFD:SerialNumber", std::nullopt},
-                               {"ExifIFD:LensSerialNumber", std::nullopt}}));
+TEST(EditorRules, ALaterRequestForAKeyWinsInTheFirstPlace) {
+    EXPECT_EQ(Editor::field_writes({{"copyright", "A"}, {"serial_number", std::nullopt}, {"copyright", "B"}}),
+              (FieldWrites{{"copyright", "B"}, {"serial_number", std::nullopt}}));
 }
 
 
@@ -67,10 +63,10 @@ TEST_F(OnFakes, EditsGoToTheFormatsWriterAndAreConfirmedBeforeCommit) {
     };
     const Case cases[] = {
         {"PDF", "/docs/a.pdf", {"author", "Bia"}, {{"PDF:Author", RawValue(std::string("Bia"))}}, &pdf,
-         "write_info /docs/.staged-a_clean.pdf"},
+         "write /docs/.staged-a_clean.pdf"},
         {"DOCX", "/docs/b.docx", {"company", std::nullopt}, {}, &ooxml, "write /docs/.staged-b_clean.docx"},
         {"JPEG", "/docs/c.jpg", {"copyright", "ACME"}, {{"IFD0:Copyright", RawValue(std::string("ACME"))}}, &images,
-         "write_tags /docs/.staged-c_clean.jpg"},
+         "write /docs/.staged-c_clean.jpg"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -87,11 +83,9 @@ TEST_F(OnFakes, EditsGoToTheFormatsWriterAndAreConfirmedBeforeCommit) {
         EXPECT_EQ(result.output, destination);
         EXPECT_EQ(result.applied, std::vector<std::string>{c.request.key});
     }
-    EXPECT_EQ(pdf.written, (KeyValues{{"author", "Bia"}}));
-    EXPECT_EQ(ooxml.written, (KeyValues{{"company", std::nullopt}}));
-    ASSERT_FALSE(images.written.empty());
-    EXPECT_EQ(images.written.front(), (TagWrites::value_type{"IFD0:Copyright", "ACME"}));
-    for (const auto& [tag, value] : images.written) EXPECT_EQ(value, "ACME") << tag;
+    EXPECT_EQ(pdf.written, (FieldWrites{{"author", "Bia"}}));
+    EXPECT_EQ(ooxml.written, (FieldWrites{{"company", std::nullopt}}));
+    EXPECT_EQ(images.written, (FieldWrites{{"copyright", "ACME"}}));
 }
 
 TEST_F(OnFakes, AnEditThatDoesNotHoldIsDiscarded) {

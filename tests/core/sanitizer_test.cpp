@@ -26,11 +26,11 @@ TEST_F(OnFakes, EachFormatIsCleanedByItsWriterThenVerifiedAndPublished) {
     };
     const Case cases[] = {
         {"PDF", "/docs/relatorio.pdf", "/espaco/relatorio_clean.pdf", &pdf,
-         {"strip_all /espaco/relatorio_clean.pdf", "find_texts /espaco/relatorio_clean.pdf"}},
+         {"strip /espaco/relatorio_clean.pdf", "find_texts /espaco/relatorio_clean.pdf"}},
         {"DOTX", "/docs/modelo.dotx", "/espaco/modelo_clean.dotx", &ooxml,
-         {"sanitize /espaco/modelo_clean.dotx", "find_texts /espaco/modelo_clean.dotx"}},
+         {"strip /espaco/modelo_clean.dotx", "find_texts /espaco/modelo_clean.dotx"}},
         {"JPEG", "/docs/foto.png", "/espaco/foto_clean.jpeg", &images,
-         {"strip_all /espaco/foto_clean.jpeg icc orientation"}},
+         {"strip /espaco/foto_clean.jpeg", "find_texts /espaco/foto_clean.jpeg"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -48,7 +48,8 @@ TEST_F(OnFakes, EachFormatIsCleanedByItsWriterThenVerifiedAndPublished) {
         EXPECT_EQ(fs.log, std::vector<std::string>{"publish " + std::string(c.working) + " -> /saida/copia"});
         EXPECT_EQ(cleanups(), before + 1);  // the workspace goes once the copy is out
     }
-    EXPECT_EQ(ooxml.removed_keys, registry::removable_keys(Format::DOCX));
+    // A template is stripped as what it is.
+    EXPECT_EQ(ooxml.stripped_as, std::vector<Format>{Format::DOCX});
     EXPECT_EQ(pdf.searched, std::vector<std::string>{"Ana Souza"});
 }
 

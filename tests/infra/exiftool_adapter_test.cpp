@@ -1,4 +1,5 @@
 #include "infra/exiftool/exiftool_adapter.hpp"
+#include "infra/images/image_handler.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -62,7 +63,7 @@ TEST_P(RealExifTool, StripAllKeepsColourProfileAndOrientation) {
     ASSERT_EQ(testing::tag_text(before, "ICC_Profile:ProfileDescription"), "Perfil Teste");
     ASSERT_EQ(testing::tag_text(before, "IFD0:Orientation"), "Rotate 90 CW");
 
-    exiftool.strip_all(jpg);
+    exiftool.strip(jpg);
     RawTags after = exiftool.read(jpg);
     EXPECT_EQ(testing::find_tag(after, "IFD0:Artist"), nullptr);
     EXPECT_EQ(testing::find_tag(after, "GPS:GPSLatitude"), nullptr);
@@ -75,7 +76,7 @@ TEST_P(RealExifTool, StripAllOfAPngRemovesTextChunks) {
     fs::path png = dir / "img.png";
     testing::write_file(png, testing::tiny_png(4, 4, {{"Author", "Ana"}, {"Comment", "nota"}}));
     EXPECT_EQ(testing::tag_text(exiftool.read(png), "PNG:Author"), "Ana");
-    exiftool.strip_all(png);
+    exiftool.strip(png);
     RawTags after = exiftool.read(png);
     EXPECT_EQ(testing::find_tag(after, "PNG:Author"), nullptr);
     EXPECT_EQ(testing::find_tag(after, "PNG:Comment"), nullptr);
@@ -88,7 +89,7 @@ TEST_P(RealExifTool, StripAllOfAPngKeepsWhatRendersItAndNothingElse) {
         fs::path png = dir / "imagem.png";
         std::string original = testing::png_with_extra_chunks(bad_crc);
         testing::write_file(png, original);
-        exiftool.strip_all(png);
+        exiftool.strip(png);
         std::string cleaned = testing::read_file(png);
         EXPECT_EQ(testing::chunk_types(cleaned), (std::vector<std::string>{"IHDR", "cHRM", "gAMA", "sRGB", "IDAT", "IEND"}));
         EXPECT_EQ(testing::png_image_data(cleaned), testing::png_image_data(original));
@@ -100,7 +101,7 @@ TEST_P(RealExifTool, TruncatedJpegIsRefusedAsSuch) {
     fs::path jpg = dir / "cortada.jpg";
     std::string whole = testing::tiny_jpeg();
     testing::write_file(jpg, whole.substr(0, whole.size() - 2));
-    EXPECT_THROW(exiftool.strip_all(jpg), TruncatedImageError);
+    EXPECT_THROW(exiftool.strip(jpg), TruncatedImageError);
 }
 
 TEST_P(RealExifTool, FileNameStartingWithDashIsAFileName) {
@@ -196,13 +197,13 @@ TEST(ExifToolArguments, CommandLinesPerOperation) {
                                                       "C:/tmp/skarvelin-args-1.txt"}));
     EXPECT_EQ(*win_cmd.argument_file_content, "-IFD0:Copyright=Foto de teste\n-overwrite_original\n--\nação.jpg\n");
 
-    EXPECT_EQ(strip_arguments(true, true),
+    EXPECT_EQ(strip_arguments({true, true}),
               (std::vector<std::string>{"-all=", "--ICC_Profile:all", "-tagsfromfile", "@", "-Orientation", "-PNG:Gamma",
                                         "-PNG:SRGBRendering"}));
-    EXPECT_EQ(strip_arguments(true, false), (std::vector<std::string>{"-all=", "--ICC_Profile:all", "-tagsfromfile", "@",
+    EXPECT_EQ(strip_arguments({true, false}), (std::vector<std::string>{"-all=", "--ICC_Profile:all", "-tagsfromfile", "@",
                                                                       "-PNG:Gamma", "-PNG:SRGBRendering"}));
-    EXPECT_EQ(strip_arguments(false, true), (std::vector<std::string>{"-all=", "-tagsfromfile", "@", "-Orientation"}));
-    EXPECT_EQ(strip_arguments(false, false), (std::vector<std::string>{"-all="}));
+    EXPECT_EQ(strip_arguments({false, true}), (std::vector<std::string>{"-all=", "-tagsfromfile", "@", "-Orientation"}));
+    EXPECT_EQ(strip_arguments({false, false}), (std::vector<std::string>{"-all="}));
 }
 
 // A stand-in program placed as the ExifTool location, in both modes: each
@@ -322,9 +323,9 @@ TEST_P(StandIn, InvalidUtf8AndCarriageReturnsAreNormalised) {
 
 TEST_P(StandIn, WriteNeedsConfirmation) {
     auto unconfirmed = adapter_running("print 'nothing done';");
-    EXPECT_EQ(testing::failure_of<ExifToolError>([&] { unconfirmed.strip_all(input); }), "nothing done");
+    EXPECT_EQ(testing::failure_of<ExifToolError>([&] { unconfirmed.strip(input); }), "nothing done");
     auto silent = adapter_running("");
-    EXPECT_EQ(testing::failure_of<ExifToolError>([&] { silent.strip_all(input); }), "ExifTool não atualizou o arquivo.");
+    EXPECT_EQ(testing::failure_of<ExifToolError>([&] { silent.strip(input); }), "ExifTool não atualizou o arquivo.");
     auto unchanged = adapter_running("print \"    1 image files unchanged\\n\";");
     EXPECT_NO_THROW(unchanged.write_tags(input, {{"IFD0:Artist", "x"}}));
 }
@@ -352,6 +353,15 @@ TEST(ExifToolStart, MissingProgramIsAnExifToolError) {
     ExifToolAdapter adapter(ExifToolLocation{"/nao/existe/exiftool", {}, {}});
     std::string message = testing::failure_of<ExifToolError>([&] { adapter.read(dir / "a.jpg"); });
     EXPECT_EQ(message.rfind("ExifTool não pôde ser executado: ", 0), 0u) << message;
+}
+
+TEST(ImageHandlerRules, KeysBecomeTheirExactTagsInFirstPositions) {
+    FieldWrites tags = ImageHandler::exact_tags({{"copyright", "A"}, {"serial_number", std::nullopt}, {"copyright", "B"}});
+    EXPECT_EQ(tags, (FieldWrites{{"IFD0:Copyright", "B"},
+                                 {"XMP-dc:Rights", "B"},
+                                 {"PNG:Copyright", "B"},
+                                 {"ExifIFD:SerialNumber", std::nullopt},
+                                 {"ExifIFD:LensSerialNumber", std::nullopt}}));
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_F(Ooxml, SanitizeRemovesEveryPropertyCustomPartAndThumbnail) {
         for (const char* tag : {"XMP-dc:Creator", "XML:Company", "XML:Cliente", "File:PreviewImage"})
             ASSERT_TRUE(testing::find_tag(tags_before, tag)) << tag;
 
-        adapter.sanitize(p, keys);
+        adapter.strip_keys(p, keys);
 
         RawTags after = exiftool.read(p);
         for (const auto& tag : PROPERTY_TAGS) EXPECT_FALSE(testing::find_tag(after, tag)) << tag;
@@ -110,7 +110,7 @@ TEST_F(Ooxml, CorePartIsRewrittenInTheFixedForm) {
                              "  <dc:language a=\"x&quot;y&#10;\">pt &amp; &lt;br&gt;</dc:language>\n  <dc:identifier/>\n"
                              "</cp:coreProperties>",
                          "");
-    adapter.sanitize(p, {"author", "category"});
+    adapter.strip_keys(p, {"author", "category"});
     EXPECT_EQ(zip::read(p).data[CORE],
               "<?xml version='1.0' encoding='UTF-8'?>\n<cp:coreProperties xmlns:cp=\"" + std::string(CP_NS) +
                   "\" xmlns:dc=\"" + DC_NS + "\">\n  "
@@ -144,7 +144,7 @@ TEST_F(Ooxml, WriteRefusals) {
 TEST_F(Ooxml, WrittenArchiveHeaders) {
     fs::path p = package("docx", testing::core_xml("<dc:creator>Ana</dc:creator>"), "",
                          {{"mimetype", "application/x"}, {"word/ação.xml", "<a/>"}});
-    adapter.sanitize(p, {"author"});
+    adapter.strip_keys(p, {"author"});
     std::string b = testing::read_file(p);
     auto u16 = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8)); };
     auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
@@ -194,7 +194,7 @@ TEST_F(Ooxml, HostileNamesAreRefusedBeforeReading) {
         SCOPED_TRACE(c.name);
         fs::path p = package("docx", testing::core_xml("<dc:creator>Ana</dc:creator>"), "", {{c.name, "x"}});
         std::string before = testing::read_file(p);
-        std::string message = testing::failure_of<ProtectedOrCorruptError>([&] { adapter.sanitize(p, {"author"}); });
+        std::string message = testing::failure_of<ProtectedOrCorruptError>([&] { adapter.strip_keys(p, {"author"}); });
         if (c.refused) {
             EXPECT_EQ(message, "Entrada de ZIP suspeita: " + c.name);
             EXPECT_EQ(testing::read_file(p), before);
@@ -257,7 +257,7 @@ TEST_F(Ooxml, HostilePackagesEndInTheirErrors) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         std::string before = testing::read_file(c.path);
-        std::string message = testing::failure_of<ProtectedOrCorruptError>([&] { adapter.sanitize(c.path, {"author"}); });
+        std::string message = testing::failure_of<ProtectedOrCorruptError>([&] { adapter.strip_keys(c.path, {"author"}); });
         EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
         EXPECT_EQ(testing::read_file(c.path), before);
         EXPECT_EQ(testing::working_files(dir.path()), std::vector<std::string>{});
@@ -270,7 +270,7 @@ TEST_F(Ooxml, PartsInTheirDeclaredEncodingAreRead) {
                          "\"><dc:creator>Jos\xe9</dc:creator><dc:title>Relat\xf3rio</dc:title></cp:coreProperties>";
     fs::path p = package("docx", latin1, "");
     EXPECT_EQ(adapter.read_props(p).at("title"), "Relatório");
-    adapter.sanitize(p, {"author"});
+    adapter.strip_keys(p, {"author"});
     auto props = adapter.read_props(p);
     EXPECT_EQ(props.count("author"), 0u);
     EXPECT_EQ(props.at("title"), "Relatório");
@@ -280,14 +280,14 @@ TEST_F(Ooxml, CommentsOfTheExtendedPropertiesAreRemoved) {
     fs::path p = package("docx", testing::core_xml(""), testing::app_xml("<Comments>Revisar com Ana</Comments>"));
     ExifToolAdapter exiftool{testing::dev_exiftool()};
     ASSERT_TRUE(testing::find_tag(exiftool.read(p), "XML:Comments"));
-    adapter.sanitize(p, {"comment"});
+    adapter.strip_keys(p, {"comment"});
     EXPECT_FALSE(testing::find_tag(exiftool.read(p), "XML:Comments"));
 }
 
 TEST_F(Ooxml, RewritesKeepThePermissionBits) {
     fs::path p = package("xlsx");
     fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
-    adapter.sanitize(p, {"author"});
+    adapter.strip_keys(p, {"author"});
     EXPECT_EQ(fs::status(p).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     adapter.write(p, {{"title", "Novo"}});
     EXPECT_EQ(fs::status(p).permissions(), fs::perms::owner_read | fs::perms::owner_write);
@@ -335,14 +335,14 @@ TEST_F(Ooxml, UndecodableEntriesReachTheCallerAsTheirOwnFailure) {
     for (std::size_t at : {second_local + 8, second_central + 10}) archive.replace(at, 2, std::string("\x12\x00", 2));
     fs::path p = dir / "metodo.docx";
     testing::write_file(p, archive);
-    EXPECT_THROW(adapter.sanitize(p, {"author"}), zip::UnreadableEntry);
+    EXPECT_THROW(adapter.strip_keys(p, {"author"}), zip::UnreadableEntry);
     EXPECT_EQ(testing::read_file(p), archive);
 
     fs::path encrypted = dir / "cifrado.docx";
     std::string bytes = testing::make_zip({{CONTENT_TYPES, "<Types/>"}, {"word/document.xml", "<a/>"}},
                                           {"word/document.xml"});
     testing::write_file(encrypted, bytes);
-    EXPECT_THROW(adapter.sanitize(encrypted, {"author"}), zip::UnreadableEntry);
+    EXPECT_THROW(adapter.strip_keys(encrypted, {"author"}), zip::UnreadableEntry);
     EXPECT_EQ(testing::read_file(encrypted), bytes);
 }
 
@@ -381,7 +381,7 @@ TEST_F(Ooxml, InspectFindsWhatHidesBeyondTheProperties) {
 TEST_F(Ooxml, SanitizeRemovesOrNeutralisesEveryHiddenValue) {
     fs::path p = dir / "oculto.docx";
     testing::write_file(p, testing::docx_with_hidden_data());
-    adapter.sanitize(p, registry::removable_keys(Format::DOCX));
+    adapter.strip_keys(p, registry::removable_keys(Format::DOCX));
     std::string expanded = testing::expanded_package(testing::read_file(p));
     for (const auto& value : testing::HIDDEN_DOCX_VALUES())
         EXPECT_EQ(expanded.find(value), std::string::npos) << value;
@@ -452,7 +452,7 @@ TEST_F(Ooxml, WorkbookAndPresentationPlacesAreFoundAndCleaned) {
         for (const auto& value : c.hidden) ASSERT_NE(before.find(value), std::string::npos) << value;
         RawTags found = adapter.inspect(p);
         EXPECT_FALSE(values_of(found, "Office:CommentAuthor").empty());
-        adapter.sanitize(p, registry::removable_keys(std::string(c.kind) == "xlsx" ? Format::XLSX : Format::PPTX));
+        adapter.strip_keys(p, registry::removable_keys(std::string(c.kind) == "xlsx" ? Format::XLSX : Format::PPTX));
         std::string after = testing::expanded_package(testing::read_file(p));
         for (const auto& value : c.hidden) EXPECT_EQ(after.find(value), std::string::npos) << value;
         // Only the count of the comments that stay (as content, with a neutral author).

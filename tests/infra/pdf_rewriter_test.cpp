@@ -45,7 +45,7 @@ protected:
 
 TEST_F(PdfRewriting, StripRemovesInfoAndXmpFromTheBytes) {
     fs::path p = pdf_with_author();
-    rewriter.strip_all(p);
+    rewriter.strip(p, Format::PDF);
     std::string bytes = testing::read_file(p);
     EXPECT_EQ(bytes.find("Ana Souza"), std::string::npos);
     EXPECT_EQ(bytes.find("Gerador"), std::string::npos);
@@ -70,7 +70,7 @@ TEST_F(PdfRewriting, StripFoldsAnIncrementalUpdate) {
               std::to_string(previous_xref) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     testing::write_file(p, base + update);
     ASSERT_EQ(testing::tag_text(exiftool.read(p), "PDF:Author"), "Autor Novo");
-    rewriter.strip_all(p);
+    rewriter.strip(p, Format::PDF);
     std::string bytes = testing::read_file(p);
     for (const std::string value : {"Autor Antigo", "Autor Novo"}) {
         EXPECT_EQ(bytes.find(value), std::string::npos);
@@ -91,7 +91,7 @@ TEST_F(PdfRewriting, StripReachesPagesUnderNestedPageTrees) {
         "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 10 10] /PieceInfo << /A << /P (segredo-2) >> >> >>",
         meta,
     }));
-    rewriter.strip_all(p);
+    rewriter.strip(p, Format::PDF);
     std::string bytes = testing::read_file(p);
     EXPECT_EQ(bytes.find("segredo"), std::string::npos);
     QPDF check;
@@ -107,7 +107,7 @@ TEST_F(PdfRewriting, StripReachesPagesUnderNestedPageTrees) {
 TEST_F(PdfRewriting, DocumentWithoutMetadataIsRewritten) {
     fs::path p = dir / "limpo.pdf";
     testing::write_file(p, testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}));
-    EXPECT_NO_THROW(rewriter.strip_all(p));
+    EXPECT_NO_THROW(rewriter.strip(p, Format::PDF));
 }
 
 TEST_F(PdfRewriting, RefusesProtectedEncryptedAndBrokenDocuments) {
@@ -116,14 +116,14 @@ TEST_F(PdfRewriting, RefusesProtectedEncryptedAndBrokenDocuments) {
     fs::path with_user = dir / "senha.pdf";
     qpdf({"--encrypt", "", "dono", "256", "--", plain.string(), owner_only.string()});
     qpdf({"--encrypt", "usuario", "dono", "256", "--", plain.string(), with_user.string()});
-    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] { rewriter.strip_all(owner_only); }),
+    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] { rewriter.strip(owner_only, Format::PDF); }),
               "PDF criptografado; a limpeza não é suportada.");
-    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] { rewriter.write_info(owner_only, {{"copyright", "x"}}); }),
+    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] { rewriter.write(owner_only, {{"copyright", "x"}}); }),
               "PDF criptografado; a edição não é suportada.");
-    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] { rewriter.strip_all(with_user); }), "PDF protegido por senha.");
+    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] { rewriter.strip(with_user, Format::PDF); }), "PDF protegido por senha.");
     fs::path junk = dir / "falso.pdf";
     testing::write_file(junk, "isto não é um PDF");
-    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] { rewriter.strip_all(junk); }).rfind("PDF inválido ou corrompido: ", 0),
+    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] { rewriter.strip(junk, Format::PDF); }).rfind("PDF inválido ou corrompido: ", 0),
               0u);
     EXPECT_EQ(testing::read_file(junk), "isto não é um PDF");
 }
@@ -131,17 +131,17 @@ TEST_F(PdfRewriting, RefusesProtectedEncryptedAndBrokenDocuments) {
 TEST_F(PdfRewriting, WriteInfoRefusesOtherKeysAndChangesNothing) {
     fs::path p = pdf_with_author();
     std::string before = testing::read_file(p);
-    EXPECT_EQ(testing::failure_of<InvalidValueError>([&] { rewriter.write_info(p, {{"copyright", "x"}}); }),
+    EXPECT_EQ(testing::failure_of<InvalidValueError>([&] { rewriter.write(p, {{"copyright", "x"}}); }),
               "Campos não editáveis em PDF: ['copyright']");
     EXPECT_EQ(testing::failure_of<InvalidValueError>(
-                  [&] { rewriter.write_info(p, {{"author", "x"}, {"owner", "y"}, {"create_date", std::nullopt}}); }),
+                  [&] { rewriter.write(p, {{"author", "x"}, {"owner", "y"}, {"create_date", std::nullopt}}); }),
               "Campos não editáveis em PDF: ['owner', 'create_date']");
     EXPECT_EQ(testing::read_file(p), before);
 }
 
 TEST_F(PdfRewriting, WriteInfoKeepsInfoAndXmpInStep) {
     fs::path p = pdf_with_author();
-    rewriter.write_info(p, {{"author", "Ωmega 東京"}, {"title", "Relatório"}, {"keywords", "a; b"}, {"producer", std::nullopt}});
+    rewriter.write(p, {{"author", "Ωmega 東京"}, {"title", "Relatório"}, {"keywords", "a; b"}, {"producer", std::nullopt}});
     RawTags tags = exiftool.read(p);
     EXPECT_EQ(testing::tag_text(tags, "PDF:Author"), "Ωmega 東京");
     EXPECT_EQ(testing::tag_text(tags, "XMP-dc:Creator"), "Ωmega 東京");
@@ -152,7 +152,7 @@ TEST_F(PdfRewriting, WriteInfoKeepsInfoAndXmpInStep) {
     EXPECT_EQ(testing::tag_text(tags, "XMP-pdf:Producer"), "<absent>");
     EXPECT_EQ(testing::read_file(p).find("Ana Souza"), std::string::npos);
 
-    rewriter.write_info(p, {{"author", std::nullopt}});
+    rewriter.write(p, {{"author", std::nullopt}});
     tags = exiftool.read(p);
     EXPECT_EQ(testing::tag_text(tags, "PDF:Author"), "<absent>");
     EXPECT_EQ(testing::tag_text(tags, "XMP-dc:Creator"), "<absent>");
@@ -162,7 +162,7 @@ TEST_F(PdfRewriting, WriteInfoKeepsInfoAndXmpInStep) {
 TEST_F(PdfRewriting, WriteInfoCreatesThePacketWhenMissing) {
     fs::path p = dir / "novo.pdf";
     testing::write_file(p, testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}));
-    rewriter.write_info(p, {{"subject", "Assunto"}, {"creator_tool", "Editor"}});
+    rewriter.write(p, {{"subject", "Assunto"}, {"creator_tool", "Editor"}});
     RawTags tags = exiftool.read(p);
     EXPECT_EQ(testing::tag_text(tags, "PDF:Subject"), "Assunto");
     EXPECT_EQ(testing::tag_text(tags, "XMP-dc:Description"), "Assunto");
@@ -173,8 +173,8 @@ TEST_F(PdfRewriting, WriteInfoCreatesThePacketWhenMissing) {
 TEST_F(PdfRewriting, RewritingIsDeterministic) {
     fs::path a = pdf_with_author("a.pdf");
     fs::path b = pdf_with_author("b.pdf");
-    rewriter.strip_all(a);
-    rewriter.strip_all(b);
+    rewriter.strip(a, Format::PDF);
+    rewriter.strip(b, Format::PDF);
     EXPECT_EQ(testing::read_file(a), testing::read_file(b));
 }
 
@@ -184,7 +184,7 @@ TEST_F(PdfRewriting, FailedWriteLeavesTheFileAndNoTemporary) {
     {
         // As on a full disk: the rewrite cannot be written whole.
         testing::FileSizeLimit limit(before.size() / 3);
-        EXPECT_THROW(rewriter.strip_all(p), SanitizeFailedError);
+        EXPECT_THROW(rewriter.strip(p, Format::PDF), SanitizeFailedError);
     }
     EXPECT_EQ(testing::read_file(p), before);
     EXPECT_EQ(testing::working_files(dir.path()), std::vector<std::string>{});
@@ -199,14 +199,14 @@ TEST_F(PdfRewriting, RewritesKeepThePermissionBitsAndTakeAFreshIdentifier) {
                                               "<< /Author (Ana) >>"},
                                              "/Info 4 0 R /ID [<" + first + "> <" + second + ">]"));
     fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
-    rewriter.strip_all(p);
+    rewriter.strip(p, Format::PDF);
     EXPECT_EQ(fs::status(p).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     std::string bytes = text::ascii_lower(testing::read_file(p));
     // Neither half may link the copy to the original.
     EXPECT_EQ(bytes.find(first), std::string::npos);
     EXPECT_EQ(bytes.find(second), std::string::npos);
     EXPECT_NE(bytes.find("/id ["), std::string::npos);
-    rewriter.write_info(p, {{"title", "Novo"}});
+    rewriter.write(p, {{"title", "Novo"}});
     EXPECT_EQ(fs::status(p).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 

@@ -15,11 +15,10 @@
 
 #include "core/analyzer.hpp"
 #include "core/editor.hpp"
+#include "core/format_handlers.hpp"
 #include "core/ports/file_system_port.hpp"
-#include "core/ports/image_writer.hpp"
+#include "core/ports/format_handler.hpp"
 #include "core/ports/metadata_reader.hpp"
-#include "core/ports/ooxml_port.hpp"
-#include "core/ports/pdf_rewriter_port.hpp"
 #include "core/sanitizer.hpp"
 
 namespace skarvelin::testing {
@@ -174,33 +173,23 @@ struct WriterLog {
     }
 };
 
-class FakeImageWriter : public ImageWriter, public WriterLog {
+// A recording handler of one family: "strip path", "write path",
+// "find_texts path"; inspect finds nothing.
+class FakeHandler : public FormatHandler, public WriterLog {
 public:
-    mutable TagWrites written;
-    void strip_all(const Path& path, bool keep_icc, bool keep_orientation) const override {
-        record("strip_all " + path.string() + (keep_icc ? " icc" : "") + (keep_orientation ? " orientation" : ""));
+    mutable std::vector<Format> stripped_as;
+    mutable FieldWrites written;
+    std::vector<std::string> still_found;  // what find_texts answers
+    mutable std::vector<std::string> searched;
+    void strip(const Path& path, Format format) const override {
+        stripped_as.push_back(format);
+        record("strip " + path.string());
     }
-    void write_tags(const Path& path, const TagWrites& tags) const override {
-        written = tags;
-        record("write_tags " + path.string());
-    }
-};
-
-class FakeOoxml : public OoxmlPort, public WriterLog {
-public:
-    mutable std::set<std::string> removed_keys;
-    mutable KeyValues written;
-    void sanitize(const Path& path, const std::set<std::string>& remove_keys) const override {
-        removed_keys = remove_keys;
-        record("sanitize " + path.string());
-    }
-    void write(const Path& path, const KeyValues& values) const override {
-        written = values;
+    void write(const Path& path, const FieldWrites& fields) const override {
+        written = fields;
         record("write " + path.string());
     }
     RawTags inspect(const Path&) const override { return {}; }
-    std::vector<std::string> still_found;  // what find_texts answers
-    mutable std::vector<std::string> searched;
     std::vector<std::string> find_texts(const Path& path, const std::vector<std::string>& needles) const override {
         searched = needles;
         calls.push_back("find_texts " + path.string());
@@ -208,35 +197,26 @@ public:
     }
 };
 
-class FakePdf : public PdfRewriterPort, public WriterLog {
-public:
-    std::vector<std::string> still_found;  // what find_texts answers
-    mutable std::vector<std::string> searched;
-    mutable KeyValues written;
-    void strip_all(const Path& path) const override { record("strip_all " + path.string()); }
-    void write_info(const Path& path, const KeyValues& values) const override {
-        written = values;
-        record("write_info " + path.string());
-    }
-    RawTags inspect(const Path&) const override { return {}; }
-    std::vector<std::string> find_texts(const Path& path, const std::vector<std::string>& needles) const override {
-        searched = needles;
-        calls.push_back("find_texts " + path.string());
-        return still_found;
-    }
-};
+inline FormatHandlers handlers_of(const FormatHandler& images, const FormatHandler& office, const FormatHandler& pdf) {
+    FormatHandlers handlers;
+    handlers.add(Writer::Image, images);
+    handlers.add(Writer::Ooxml, office);
+    handlers.add(Writer::Pdf, pdf);
+    return handlers;
+}
 
 // Sanitizer, Editor and BatchRunner wired to recording fakes of every port.
 class OnFakes : public ::testing::Test {
 protected:
     FakeFileSystem fs;
     FakeReader reader;
-    FakeImageWriter images;
-    FakeOoxml ooxml;
-    FakePdf pdf;
+    FakeHandler images;
+    FakeHandler ooxml;
+    FakeHandler pdf;
+    FormatHandlers handlers = handlers_of(images, ooxml, pdf);
     Analyzer analyzer{reader, fs};
-    Sanitizer sanitizer{analyzer, fs, images, ooxml, pdf};
-    Editor editor{analyzer, fs, images, ooxml, pdf};
+    Sanitizer sanitizer{analyzer, fs, handlers};
+    Editor editor{analyzer, fs, handlers};
 
     // A file of the given ExifTool type holding `tags`; every path reads as
     // 10 bytes.

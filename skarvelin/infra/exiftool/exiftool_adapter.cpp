@@ -134,11 +134,11 @@ ExifToolCommand build_exiftool_command(Platform platform, const ExifToolLocation
     return cmd;
 }
 
-std::vector<std::string> strip_arguments(bool keep_icc, bool keep_orientation) {
+std::vector<std::string> strip_arguments(const StripOptions& options) {
     std::vector<std::string> args{"-all="};
     std::vector<std::string> copied_back;
-    if (keep_orientation) copied_back.push_back("-Orientation");
-    if (keep_icc) {
+    if (options.keep_orientation) copied_back.push_back("-Orientation");
+    if (options.keep_colour_profile) {
         args.push_back("--ICC_Profile:all");
         // Rendering data goes with the colour profile: "-all=" would drop a
         // PNG's gamma and sRGB intent (cHRM it leaves), changing how it looks.
@@ -317,8 +317,8 @@ void ExifToolAdapter::write(std::vector<std::string> arguments, const Path& path
     throw ExifToolError(message);
 }
 
-void ExifToolAdapter::strip_all(const Path& path, bool keep_icc, bool keep_orientation) const {
-    write(strip_arguments(keep_icc, keep_orientation), path);
+void ExifToolAdapter::strip(const Path& path, const StripOptions& options) const {
+    write(strip_arguments(options), path);
     // ExifTool leaves chunks it does not know (private ones, text in them).
     std::ifstream in(path, std::ios::binary);
     char signature[8] = {};
@@ -346,7 +346,7 @@ void ExifToolAdapter::validate_value(const std::string& tag, const std::optional
         throw InvalidValueError("Valor contém caracteres de controle ou quebras de linha.");
 }
 
-void ExifToolAdapter::write_tags(const Path& path, const TagWrites& tags) const {
+void ExifToolAdapter::write_tags(const Path& path, const FieldWrites& tags) const {
     std::vector<std::string> args;
     for (const auto& [tag, value] : tags) {
         validate_value(tag, value);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ports/image_writer.hpp"
+#include "core/ports/format_handler.hpp"
 #include "core/ports/metadata_reader.hpp"
 #include "infra/exiftool/child_process.hpp"
 #include "infra/exiftool_locator/exiftool_locator.hpp"
@@ -24,8 +24,14 @@ ExifToolCommand build_exiftool_command(Platform platform, const ExifToolLocation
                                        const std::optional<std::filesystem::path>& file,
                                        const std::filesystem::path& argument_file = {});
 
-// The arguments of `strip_all` for the two flags.
-std::vector<std::string> strip_arguments(bool keep_icc, bool keep_orientation);
+// What a strip keeps of a picture: what changes how it looks.
+struct StripOptions {
+    bool keep_colour_profile = true;  // with a PNG's gamma and sRGB intent
+    bool keep_orientation = true;
+};
+
+// The arguments of `strip` for the options.
+std::vector<std::string> strip_arguments(const StripOptions& options);
 
 // The tags of a `read`'s output (a JSON array whose first object holds them),
 // keys in output order. Unreadable output is an ExifToolError; an error that
@@ -44,15 +50,21 @@ ExifToolMode default_exiftool_mode(Platform platform, const std::optional<std::s
 
 // Reads every format's metadata and writes image metadata through ExifTool.
 // Every operation has the same arguments, results and errors in both modes.
-class ExifToolAdapter : public MetadataReader, public ImageWriter {
+class ExifToolAdapter : public MetadataReader {
 public:
     explicit ExifToolAdapter(std::optional<ExifToolLocation> location = std::nullopt, double timeout = 60.0,
                              std::optional<ExifToolMode> mode = std::nullopt);
 
     RawTags read(const Path& path) const override;
     std::optional<std::string> file_type(const Path& path) const override;
-    void strip_all(const Path& path, bool keep_icc = true, bool keep_orientation = true) const override;
-    void write_tags(const Path& path, const TagWrites& tags) const override;
+    // Removes all metadata of a JPEG or PNG in place. Throws FileAccessError
+    // (not writable), TruncatedImageError, ProtectedOrCorruptError (damaged)
+    // or ExifToolError (write not confirmed).
+    void strip(const Path& path, const StripOptions& options = {}) const;
+    // Writes or deletes each tag ("Group:Tag"); an empty list does nothing.
+    // Throws InvalidValueError (bad tag name, control characters),
+    // FileAccessError or ExifToolError.
+    void write_tags(const Path& path, const FieldWrites& tags) const;
     std::string version() const;
 
     const ExifToolLocation& location() const { return location_; }

@@ -276,13 +276,29 @@ RawTags inspect_archive(const zip::Archive& archive, int depth) {
 
 }  // namespace
 
-void OoxmlAdapter::sanitize(const Path& path, const std::set<std::string>& remove_keys) const {
+void OoxmlAdapter::strip(const Path& path, Format format) const {
+    strip_keys(path, registry::removable_keys(format));
+}
+
+void OoxmlAdapter::screen(const Path& path) const {
+    try {
+        zip::screen(path);
+    } catch (const zip::TooLarge&) {
+        throw ProtectedOrCorruptError("Pacote Office grande demais para ser aberto com segurança.",
+                                      std::current_exception());
+    } catch (const zip::InvalidArchive&) {
+        throw DamagedFileError("Arquivo ZIP sem diretório legível: " + path.filename().string(),
+                               std::current_exception());
+    }
+}
+
+void OoxmlAdapter::strip_keys(const Path& path, const std::set<std::string>& remove_keys) const {
     zip::Archive archive = load(path);
     sanitize_archive(archive, remove_keys, 0);
     save(path, archive);
 }
 
-void OoxmlAdapter::write(const Path& path, const KeyValues& values) const {
+void OoxmlAdapter::write(const Path& path, const FieldWrites& values) const {
     zip::Archive archive = load(path);
     std::map<std::string, xml::Document> parsed;
     for (const auto& requested : values) {

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/ports/ooxml_port.hpp"
+#include <set>
+
+#include "core/ports/format_handler.hpp"
 
 namespace skarvelin {
 
@@ -38,12 +40,26 @@ bool is_thumbnail(const std::string& entry_name);
 
 // Rewrites Office packages in memory with our own ZIP and XML code; nothing is
 // ever extracted to disk. Every archive and part is treated as hostile.
-class OoxmlAdapter : public OoxmlPort {
+class OoxmlAdapter : public FormatHandler {
 public:
-    void sanitize(const Path& path, const std::set<std::string>& remove_keys) const override;
-    void write(const Path& path, const KeyValues& values) const override;
+    // Removes the properties of every key removable in the format, and always
+    // the custom-properties part and every thumbnail with their references;
+    // what hides beyond the properties (comment and revision authors,
+    // templates, paths, pictures' metadata) is removed or neutralised.
+    void strip(const Path& path, Format format) const override;
+    // The same for the given keys only (unknown keys skipped).
+    void strip_keys(const Path& path, const std::set<std::string>& remove_keys) const;
+    // Throws InvalidValueError (a key it cannot write) or
+    // ProtectedOrCorruptError (the part holding the property is missing).
+    void write(const Path& path, const FieldWrites& fields) const override;
+    // Comment and revision authors, template and data-source paths, external
+    // links, embedded objects, paths and addresses anywhere but the content,
+    // as raw tags of the group "Office".
     RawTags inspect(const Path& path) const override;
     std::vector<std::string> find_texts(const Path& path, const std::vector<std::string>& needles) const override;
+    // Refuses a package of more entries or bytes than can be read safely,
+    // and one without a readable directory.
+    void screen(const Path& path) const override;
     std::map<std::string, std::string> read_props(const Path& path) const;
 };
 

@@ -380,7 +380,7 @@ void strip_objects(QPDF& pdf) {
 
 }  // namespace
 
-void PdfRewriter::strip_all(const Path& path) const {
+void PdfRewriter::strip(const Path& path, Format) const {
     auto pdf = open(path);
     if (pdf->isEncrypted()) throw ProtectedOrCorruptError("PDF criptografado; a limpeza não é suportada.");
     strip_objects(*pdf);
@@ -398,7 +398,7 @@ RawTags PdfRewriter::inspect(const Path& path) const {
     }
 }
 
-void PdfRewriter::write_info(const Path& path, const KeyValues& values) const {
+void PdfRewriter::write(const Path& path, const FieldWrites& values) const {
     auto pdf = open(path);
     if (pdf->isEncrypted()) throw ProtectedOrCorruptError("PDF criptografado; a edição não é suportada.");
     std::string refused;

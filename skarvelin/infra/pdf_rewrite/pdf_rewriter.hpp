@@ -3,17 +3,32 @@
 #include <string>
 #include <vector>
 
-#include "core/ports/pdf_rewriter_port.hpp"
+#include "core/ports/format_handler.hpp"
 
 namespace skarvelin {
 
 // Removes or writes PDF metadata by rewriting the whole document with qpdf,
 // so values that are gone are no longer anywhere in the file's bytes.
-class PdfRewriter : public PdfRewriterPort {
+class PdfRewriter : public FormatHandler {
 public:
-    void strip_all(const Path& path) const override;
-    void write_info(const Path& path, const KeyValues& values) const override;
+    // Removes the information dictionary (emptied, wherever it is stored), the
+    // XMP and piece information of every object, producer keys naming source
+    // files, document-information keys of figures, signature values, and the
+    // authors and dates of markup annotations. Throws ProtectedOrCorruptError
+    // (DamagedFileError) for a damaged, encrypted or password-protected document.
+    void strip(const Path& path, Format format) const override;
+    // Sets or removes author, title, subject, keywords, creator_tool, producer
+    // in the information dictionary and the XMP packet. Throws InvalidValueError
+    // for any other key, ProtectedOrCorruptError as strip.
+    void write(const Path& path, const FieldWrites& values) const override;
+    // Annotation authors, object-level metadata, figure properties, source
+    // file names, signatures, attachments, paths and addresses in strings, as
+    // raw tags of the group "PDF-Doc".
     RawTags inspect(const Path& path) const override;
+    // In the raw bytes (UTF-8 or UTF-16BE, never as a name of the file's own
+    // syntax), in any string object once decoded, or in the decoded data of a
+    // metadata stream. Throws ProtectedOrCorruptError when the document
+    // cannot be read back cleanly.
     std::vector<std::string> find_texts(const Path& path, const std::vector<std::string>& needles) const override;
     // Those of the needles whose UTF-8 or UTF-16BE bytes occur in the file.
     std::vector<std::string> raw_contains(const Path& path, const std::vector<std::string>& needles) const;
