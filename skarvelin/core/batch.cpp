@@ -1,12 +1,11 @@
 #include "core/batch.hpp"
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <thread>
 #include <set>
+#include <thread>
 
 #include "core/errors.hpp"
+#include "core/ordered_work.hpp"
 #include "core/naming.hpp"
 #include "core/regex.hpp"
 #include "core/text.hpp"
@@ -131,44 +130,12 @@ void BatchRunner::process_safely(BatchItem& item, const Path& root, const Path& 
     }
 }
 
-// One document at a time on the calling thread: a cancel asked while an item
-// is reported takes effect before the next one starts.
-BatchResult BatchRunner::run_in_order(const std::vector<BatchItem*>& supported, const Path& root,
-                                      const ProgressCallback& progress, const CancelQuery& should_cancel,
-                                      BatchResult& result) const {
-    const int total = static_cast<int>(supported.size());
-    for (int n = 1; n <= total; ++n) {
-        if (should_cancel && should_cancel()) {
-            result.cancelled = true;
-            break;
-        }
-        BatchItem& item = *supported[static_cast<std::size_t>(n - 1)];
-        item.status = BatchItemStatus::PROCESSING;
-        if (progress) progress(item, n, total);
-        process_safely(item, root, *result.output_dir);
-        if (progress) progress(item, n, total);
-    }
-    return result;
-}
-
 unsigned BatchRunner::worker_count(int items) const {
     unsigned n = workers_ ? workers_ : std::max(1u, std::thread::hardware_concurrency());
     return std::min<unsigned>(n, static_cast<unsigned>(items));
 }
 
 namespace {
-
-// The shared state of one run: workers take items in tree order; the caller's
-// thread reports them in that order as they start and finish.
-struct RunState {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t next = 0;      // the first item no worker has taken
-    std::vector<char> started, finished;
-    bool stop = false;
-    std::uint64_t office_bytes = 0;
-    int office_in_flight = 0;
-};
 
 std::uint64_t office_size(const FileSystemPort& fs, const BatchItem& item) {
     if (!item.format || !is_ooxml(*item.format)) return 0;
@@ -195,101 +162,27 @@ BatchResult BatchRunner::run(const BatchScan& scan, const ProgressCallback& prog
         result.output_dir = fs_.unique_dir(scan.root, OUTPUT_DIR_NAME);
     }
 
-    if (worker_count(total) == 1) return run_in_order(supported, scan.root, progress, should_cancel, result);
-
     // What "processing" reports: the item as scanned, never one a worker is changing.
     std::vector<BatchItem> as_scanned;
     for (const BatchItem* item : supported) {
         as_scanned.push_back(*item);
         as_scanned.back().status = BatchItemStatus::PROCESSING;
     }
-    RunState state;
-    state.started.assign(supported.size(), 0);
-    state.finished.assign(supported.size(), 0);
-    // Each worker's item is its own until finished; the caller reads it after.
-    auto work = [&] {
-        while (true) {
-            std::size_t index;
-            std::uint64_t bytes;
-            {
-                std::unique_lock lock(state.mutex);
-                if (state.stop || state.next >= supported.size()) return;
-                index = state.next;
-                bytes = office_size(fs_, *supported[index]);
-                // Office documents share a memory budget; one alone always fits.
-                state.changed.wait(lock, [&] {
-                    return state.stop || state.office_in_flight == 0 ||
-                           state.office_bytes + bytes <= OFFICE_BYTES_IN_FLIGHT || state.next != index;
-                });
-                if (state.stop || state.next != index) continue;
-                ++state.next;
-                state.office_bytes += bytes;
-                state.office_in_flight += bytes ? 1 : 0;
-                supported[index]->status = BatchItemStatus::PROCESSING;
-                state.started[index] = 1;
-            }
-            state.changed.notify_all();
-            process_safely(*supported[index], scan.root, *result.output_dir);
-            {
-                std::lock_guard lock(state.mutex);
-                state.finished[index] = 1;
-                state.office_bytes -= bytes;
-                state.office_in_flight -= bytes ? 1 : 0;
-            }
-            state.changed.notify_all();
-        }
+    OrderedWork work;
+    work.count = supported.size();
+    work.workers = worker_count(total);
+    // Office documents are held in memory while cleaned: they share a budget.
+    work.budget = OFFICE_BYTES_IN_FLIGHT;
+    work.cost = [&](std::size_t i) { return office_size(fs_, *supported[i]); };
+    work.job = [&](std::size_t i) {
+        supported[i]->status = BatchItemStatus::PROCESSING;
+        process_safely(*supported[i], scan.root, *result.output_dir);
     };
-    std::vector<std::thread> workers;
-    const unsigned count = worker_count(total);
-    if (should_cancel && should_cancel()) {
-        result.cancelled = true;
-        return result;
-    }
-    for (unsigned i = 0; i < count; ++i) workers.emplace_back(work);
-
-    // Reported in tree order from this thread; started items always form a prefix.
-    for (int n = 1; n <= total; ++n) {
-        std::size_t index = static_cast<std::size_t>(n - 1);
-        bool started = false;
-        for (bool done = false; !done;) {
-            std::unique_lock lock(state.mutex);
-            state.changed.wait_for(lock, std::chrono::milliseconds(50), [&] {
-                return state.finished[index] || (state.stop && !state.started[index]);
-            });
-            if (state.started[index] && !started) {
-                started = true;
-                lock.unlock();
-                if (progress) progress(as_scanned[index], n, total);
-                lock.lock();
-            }
-            if (state.finished[index] || (state.stop && !state.started[index])) done = true;
-            if (!done && !state.stop && should_cancel) {
-                lock.unlock();
-                bool cancel = should_cancel();
-                lock.lock();
-                if (cancel) {
-                    state.stop = true;
-                    state.changed.notify_all();
-                }
-            }
-        }
-        if (!state.started[index]) {
-            result.cancelled = true;
-            break;
-        }
-        if (progress) progress(*supported[index], n, total);
-        // Between items, as before: a cancel asked now starts no later item.
-        if (n < total && should_cancel && should_cancel()) {
-            std::lock_guard lock(state.mutex);
-            state.stop = true;
-            state.changed.notify_all();
-        }
-    }
-    for (auto& worker : workers) worker.join();
-    if (state.stop) {
-        for (std::size_t i = 0; i < supported.size(); ++i)
-            if (!state.started[i]) result.cancelled = true;
-    }
+    work.report = [&](std::size_t i, bool finished) {
+        if (progress) progress(finished ? *supported[i] : as_scanned[i], static_cast<int>(i) + 1, total);
+    };
+    work.should_stop = should_cancel;
+    result.cancelled = run_ordered(work) < supported.size();
     return result;
 }
 

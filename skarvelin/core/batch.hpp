@@ -51,9 +51,6 @@ private:
     void process(BatchItem& item, const Path& root, const Path& output_dir) const;
     // Any failure becomes the item's own error.
     void process_safely(BatchItem& item, const Path& root, const Path& output_dir) const;
-    BatchResult run_in_order(const std::vector<BatchItem*>& supported, const Path& root,
-                             const ProgressCallback& progress, const CancelQuery& should_cancel,
-                             BatchResult& result) const;
     unsigned worker_count(int items) const;
 
     const Sanitizer& sanitizer_;

@@ -1,6 +1,6 @@
 // The batch scanner's rules on a file system of its own (order, what is
 // ignored and why, links, unreadable folders) and the runner on recording
-// fakes. (tests/cli/ runs both on the real disk and tools.)
+// fakes. (tests/e2e/ runs both on the real disk and tools.)
 #include <gtest/gtest.h>
 
 #include "core/batch.hpp"
@@ -93,6 +93,23 @@ TEST_F(OnFakes, ABatchCleansWhatNeedsItUnderFreeNames) {
     // The output folder, then each item's folder in the mirrored tree.
     EXPECT_EQ(fs.created, (std::vector<Path>{"/saida", "/saida/"}));
     EXPECT_EQ(cleanups(), 2);  // both workspaces, the failed one included
+}
+
+TEST_F(OnFakes, AProgressHandlerThatThrowsEndsTheBatchWithItsError) {
+    BatchScan scan{"/r", {}};
+    for (const char* name : {"/r/a.jpg", "/r/b.jpg", "/r/c.jpg", "/r/d.jpg"}) {
+        file(name, "JPEG", WITHOUT);
+        scan.items.push_back({name, Format::JPEG});
+    }
+    int reports = 0;
+    auto progress = [&](const BatchItem&, int, int) {
+        if (++reports == 3) throw std::runtime_error("a janela fechou");
+    };
+    // One worker here, as the recording fakes are not shared between threads
+    // (tests/e2e/ throws from several workers on the real adapters).
+    BatchRunner runner(sanitizer, fs, analyzer, 1);
+    EXPECT_THROW(runner.run(scan, progress, nullptr, Path("/saida")), std::runtime_error);
+    EXPECT_EQ(reports, 3);
 }
 
 }  // namespace
