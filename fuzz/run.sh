@@ -18,10 +18,7 @@ for tool in clang clang++; do
   command -v "$tool" >/dev/null || { echo "fuzz/run.sh: $tool ausente (scripts/setup.sh o instala)" >&2; exit 2; }
 done
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  generator=()
-  if command -v ninja >/dev/null; then generator=(-G Ninja); fi
-  CC=clang CXX=clang++ cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DSKARVELIN_DESKTOP=OFF -DSKARVELIN_TESTS=OFF -DSKARVELIN_FUZZ=ON -DSKARVELIN_SANITIZE=address,undefined >/dev/null
+  (cd "$root" && cmake --preset fuzz >/dev/null)
 fi
 cmake --build "$build" --parallel 2 --target "${targets[@]/#/fuzz_}" >/dev/null
 

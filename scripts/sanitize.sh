@@ -7,10 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-asan"
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  generator=()
-  if command -v ninja >/dev/null; then generator=(-G Ninja); fi
-  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DSKARVELIN_DESKTOP=OFF -DSKARVELIN_SANITIZE=address,undefined >&2
+  (cd "$root" && cmake --preset asan >&2)
 fi
 cmake --build "$build" --parallel "$(nproc)" >&2
 cd "$build"

@@ -1,26 +1,46 @@
 #!/usr/bin/env bash
-# Shared set-up for run.sh and test.sh: installs what is missing, links the
+# Shared set-up of run.sh and test.sh: installs what is missing, links the
 # system ExifTool into the development folder and builds into build/.
+#   scripts/setup.sh run    what building and running the program needs
+#   scripts/setup.sh test   and what the test suite needs; tests are built
+#   scripts/setup.sh full   and the sanitizer, fuzzing and Windows tools
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+mode="${1:-run}"
 
-packages=(
+run_packages=(
   build-essential cmake ninja-build pkg-config
   libpcre2-dev nlohmann-json3-dev libssl-dev zlib1g-dev libzip-dev
-  libexpat1-dev libqpdf-dev qpdf libicu-dev
+  libexpat1-dev libqpdf-dev libicu-dev
   libimage-exiftool-perl libarchive-zip-perl
-  libgtest-dev libgmock-dev libjpeg-dev
   qt6-base-dev qt6-declarative-dev qt6-svg-dev libgl-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qt6-translations-l10n
+)
+# Fixtures (qpdf, libjpeg, zip), the hostile inputs' timing (time), the
+# desktop under a real X server (xvfb) and the package's checks.
+test_packages=(
+  libgtest-dev libgmock-dev libjpeg-dev qpdf time
   xvfb xauth x11-apps
   unzip zip
   desktop-file-utils appstream lintian librsvg2-bin dpkg-dev man-db zsh
-  clang libclang-rt-14-dev time
+)
+# The sanitizer build and the fuzzers (clang, libFuzzer), and the Windows
+# primitives built with MinGW-w64.
+full_packages=(
+  clang libclang-rt-14-dev
   g++-mingw-w64-x86-64
 )
+
+packages=("${run_packages[@]}")
+case "$mode" in
+  run) ;;
+  test) packages+=("${test_packages[@]}") ;;
+  full) packages+=("${test_packages[@]}" "${full_packages[@]}") ;;
+  *) echo "uso: scripts/setup.sh [run|test|full]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -57,9 +77,16 @@ if ! ls "$fonts"/Geist-*.ttf >/dev/null 2>&1 && command -v npm >/dev/null 2>&1; 
   rm -rf "$tmp"
 fi
 
-generator=()
+# The program alone for run.sh; the tests once asked for, kept from then on.
+options=()
+if [ "$mode" != run ]; then
+  options=(-DSKARVELIN_TESTS=ON)
+elif [ ! -f "$root/build/CMakeCache.txt" ]; then
+  options=(-DSKARVELIN_TESTS=OFF)
+fi
 if [ ! -f "$root/build/CMakeCache.txt" ]; then
-  if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
-  cmake -S "$root" -B "$root/build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+  (cd "$root" && cmake --preset default "${options[@]}" >&2)
+elif [ "${#options[@]}" -gt 0 ]; then
+  cmake -S "$root" -B "$root/build" "${options[@]}" >&2
 fi
 cmake --build "$root/build" --parallel "$(nproc)" >&2

@@ -1,6 +1,6 @@
 // The sanitizer on recording fakes of every port: which writer each format
 // goes to, what is verified, what is published, discarded or cleaned up.
-// (tests/cli/ runs the same flows through the real tools.)
+// (tests/e2e/ runs the same flows through the real tools.)
 #include "core/sanitizer.hpp"
 
 #include <gtest/gtest.h>

@@ -55,6 +55,20 @@ TEST(BatchRunner, ProgressTwicePerItemAndFreeNamesInAGivenFolder) {
     EXPECT_FALSE(fs::exists(root / "Skarvelin_Clean"));
 }
 
+TEST(BatchRunner, AProgressHandlerThatThrowsEndsTheRunWithItsError) {
+    TempDir dir;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) testing::identifying_jpeg(dir / name);
+    auto services = build_default(testing::dev_exiftool(), 3);
+    BatchScan scan = services->scanner->scan(dir.path());
+    int reports = 0;
+    auto progress = [&](const BatchItem&, int, int) {
+        if (++reports == 2) throw std::runtime_error("a janela fechou");
+    };
+    // The workers are joined and the error reaches the caller, never a terminate.
+    EXPECT_THROW(services->runner->run(scan, progress), std::runtime_error);
+    EXPECT_EQ(reports, 2);
+}
+
 // Every progress report of a run, as "n/total name status".
 std::vector<std::string> run_events(const BatchRunner& runner, const BatchScan& scan, const fs::path& out,
                                     const CancelQuery& cancel = nullptr) {
