@@ -28,6 +28,7 @@ constexpr std::string_view BATCH_VALUES[] = {"pending",   "processing", "cleaned
 
 // Templates, macro-enabled documents and shows are their base format: the
 // same package, cleaned the same way, keeping their own extension.
+// clang-format off
 const std::vector<FormatRow>& FORMAT_ROWS() {
     static const std::vector<FormatRow> rows = {
         {Format::PDF, "pdf", "PDF", "application/pdf", Writer::Pdf, {"pdf"}, {"PDF"}},
@@ -42,6 +43,7 @@ const std::vector<FormatRow>& FORMAT_ROWS() {
     };
     return rows;
 }
+// clang-format on
 
 const FormatRow& format_row(Format f) {
     for (const auto& row : FORMAT_ROWS())

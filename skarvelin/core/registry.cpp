@@ -24,6 +24,7 @@ struct Row {
     const char* description;
 };
 
+// clang-format off
 // key | label | category | sensitivity | policies | tags | description
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
@@ -287,6 +288,7 @@ const std::vector<Row>& rows() {
     };
     return table;
 }
+// clang-format on
 
 constexpr FieldPolicy RW{true, true, true, 255};
 constexpr FieldPolicy RM{true, true, false, 255};

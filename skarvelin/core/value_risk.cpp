@@ -15,6 +15,7 @@ namespace skarvelin {
 
 namespace {
 
+// clang-format off
 constexpr std::pair<std::string_view, std::string_view> RISK_LABELS[] = {
     {"filesystem_path", "Caminho de arquivo de origem"},
     {"network_share", "Compartilhamento de rede de origem"},
@@ -34,6 +35,7 @@ const std::set<std::string, std::less<>>& path_tag_names() {
     };
     return names;
 }
+// clang-format on
 
 constexpr const char* CLOUD_FOLDERS =
     R"((?:Google Drive|GoogleDrive|OneDrive[^/\\]*|Dropbox|iCloud Drive|Mobile Documents|com~apple~CloudDocs|Box Sync|Box))";

@@ -68,6 +68,7 @@ private:
     bool valid_ = false;
 };
 
+// clang-format off
 // tag | kind: the IFD0 and Exif directory tags that say who, where, with what.
 constexpr std::pair<std::uint16_t, PictureKind> EXIF_TAGS[] = {
     {0x013B, PictureKind::Author}, {0x8298, PictureKind::Author}, {0x9C9D, PictureKind::Author},
@@ -79,6 +80,7 @@ constexpr std::pair<std::uint16_t, PictureKind> EXIF_TAGS[] = {
     {0x9C9E, PictureKind::Other},  {0x9C9F, PictureKind::Other},  {0x9C9B, PictureKind::Other},
     {0xA420, PictureKind::Other},
 };
+// clang-format on
 
 void exif_kinds(std::string_view tiff_bytes, std::set<PictureKind>& kinds) {
     Tiff tiff(tiff_bytes);

@@ -29,6 +29,7 @@ constexpr const char* P188_NS = "http://schemas.microsoft.com/office/powerpoint/
 constexpr const char* NEUTRAL_AUTHOR = "Autor";
 constexpr const char* NEUTRAL_INITIALS = "A";
 
+// clang-format off
 // Raw tags of what this module finds, and the registry key that removes each.
 // raw tag | key
 constexpr std::pair<const char*, const char*> FINDINGS[] = {
@@ -40,6 +41,7 @@ constexpr std::pair<const char*, const char*> FINDINGS[] = {
     {"Office:ExternalLink", ""},                    {"Office:EmbeddedObject", ""},
     {"Office:FileSharingUser", "last_modified_by"},  {"Office:UnopenedPackage", ""},
 };
+// clang-format on
 
 // Whole parts that hold nothing but what their key names, by folder.
 // folder prefix | raw tag
