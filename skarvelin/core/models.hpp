@@ -122,8 +122,9 @@ struct MetadataField {
     std::string raw_tag;
     RawValue value;
     std::string display_value;
-    Category category;
-    Sensitivity sensitivity;
+    // Fail closed: a field nobody classified is technical.
+    Category category = Category::TECHNICAL;
+    Sensitivity sensitivity = Sensitivity::TECHNICAL_ONLY;
     std::string label;
     std::string description;
     FieldPolicy policy;
