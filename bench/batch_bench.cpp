@@ -36,15 +36,23 @@ class TimedExifTool : public MetadataReader, public FormatHandler {
 
 public:
     explicit TimedExifTool(const ExifToolAdapter& real) : real_(real), images_(real) {}
-    RawTags read(const Path& p) const override { return timed([&] { return real_.read(p); }); }
+    RawTags read(const Path& p) const override {
+        return timed([&] { return real_.read(p); });
+    }
     std::optional<std::string> file_type(const Path& p) const override {
         return timed([&] { return real_.file_type(p); });
     }
     void strip(const Path& p, Format f) const override {
-        timed([&] { images_.strip(p, f); return 0; });
+        timed([&] {
+            images_.strip(p, f);
+            return 0;
+        });
     }
     void write(const Path& p, const FieldWrites& fields) const override {
-        timed([&] { images_.write(p, fields); return 0; });
+        timed([&] {
+            images_.write(p, fields);
+            return 0;
+        });
     }
     RawTags inspect(const Path& p) const override { return images_.inspect(p); }
     std::vector<std::string> find_texts(const Path& p, const std::vector<std::string>& n) const override {

@@ -27,7 +27,8 @@ std::string pdf() {
 }
 
 std::string office(const char* kind) {
-    return t::make_office(kind, t::core_xml("<dc:creator>Ana Souza</dc:creator><cp:lastModifiedBy>Bia</cp:lastModifiedBy>"),
+    return t::make_office(kind,
+                          t::core_xml("<dc:creator>Ana Souza</dc:creator><cp:lastModifiedBy>Bia</cp:lastModifiedBy>"),
                           t::app_xml("<Company>ACME</Company>"));
 }
 
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
     fs::path dir = argv[1];
     fs::create_directories(dir / "single");
     photo(dir / "single" / "foto.jpg", 1024, 768);
-    t::write_file(dir / "single" / "imagem.png", t::tiny_png(256, 256, {{"Author", "Ana Souza"}, {"Software", "Editor"}}));
+    t::write_file(dir / "single" / "imagem.png",
+                  t::tiny_png(256, 256, {{"Author", "Ana Souza"}, {"Software", "Editor"}}));
     t::write_file(dir / "single" / "documento.pdf", pdf());
     t::write_file(dir / "single" / "carta.docx", office("docx"));
     t::write_file(dir / "single" / "planilha.xlsx", office("xlsx"));
@@ -49,7 +51,8 @@ int main(int argc, char** argv) {
 
     fs::create_directories(dir / "batch");
     photo(dir / "batch" / "base.jpg", 640, 480);
-    for (int i = 1; i <= 100; ++i) fs::copy_file(dir / "batch" / "base.jpg", dir / "batch" / ("foto" + std::to_string(i) + ".jpg"));
+    for (int i = 1; i <= 100; ++i)
+        fs::copy_file(dir / "batch" / "base.jpg", dir / "batch" / ("foto" + std::to_string(i) + ".jpg"));
     fs::remove(dir / "batch" / "base.jpg");
     for (int i = 1; i <= 20; ++i) {
         t::write_file(dir / "batch" / ("doc" + std::to_string(i) + ".pdf"), pdf());

@@ -51,14 +51,15 @@ int main(int argc, char** argv) {
     seed("xml", "core.xml", t::core_xml("<dc:creator>Ana &amp; Bia</dc:creator><cp:keywords>a, b</cp:keywords>"));
     seed("xml", "app.xml", t::app_xml("<Company>ACME</Company>"));
     seed("xml", "misto.xml",
-         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- c --><a xmlns=\"urn:a\" xmlns:b=\"urn:b\" b:x=\"1&#9;2\">"
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- c --><a xmlns=\"urn:a\" xmlns:b=\"urn:b\" "
+         "b:x=\"1&#9;2\">"
          "texto <b:c xml:space=\"preserve\"> <![CDATA[<cru>]]> </b:c>cauda<?pi alvo?><d/></a>\n");
     seed("xml", "entidade.xml", "<!DOCTYPE a [<!ENTITY e \"valor\">]><a>&e;&#x41;&lt;</a>");
     for (const char* part : {"word/document.xml", "word/comments.xml", "word/settings.xml", "[Content_Types].xml"}) {
         t::write_file(scratch / "oculto.docx", t::docx_with_hidden_data());
-        skarvelin::ChildResult r = skarvelin::run_child({"unzip", "-p", (scratch / "oculto.docx").string(), part}, {}, 30);
-        if (r.status == 0 && !r.out.empty())
-            seed("xml", fs::path(part).filename().string() + ".seed", r.out);
+        skarvelin::ChildResult r =
+            skarvelin::run_child({"unzip", "-p", (scratch / "oculto.docx").string(), part}, {}, 30);
+        if (r.status == 0 && !r.out.empty()) seed("xml", fs::path(part).filename().string() + ".seed", r.out);
     }
 
     // XMP packets.
@@ -75,8 +76,9 @@ int main(int argc, char** argv) {
     seed("pdf", "documento.pdf", pdf);
     seed("pdf", "simples.pdf", t::simple_pdf("/Producer (Editor)"));
     t::write_file(scratch / "in.pdf", pdf);
-    if (skarvelin::run_child({"qpdf", "--object-streams=generate", (scratch / "in.pdf").string(), (scratch / "os.pdf").string()},
-                     {}, 30).status == 0)
+    if (skarvelin::run_child(
+            {"qpdf", "--object-streams=generate", (scratch / "in.pdf").string(), (scratch / "os.pdf").string()}, {}, 30)
+            .status == 0)
         seed("pdf", "fluxos.pdf", t::read_file(scratch / "os.pdf"));
 
     // ExifTool's real output for each kind of file.

@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto attempt = [&](auto&& step) {
         try {
             step(scratch.write(data, size));
-        } catch (const SkarvelinError&) {
-        }
+        } catch (const SkarvelinError&) {}
     };
     attempt([&](const Path& p) { rewriter.inspect(p); });
     attempt([&](const Path& p) { rewriter.find_texts(p, {"Ana Souza", "José"}); });

@@ -26,7 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         again.remove(tool);
         again.packet();
     } catch (const xml::XmlError&) {
-    } catch (const SkarvelinError&) {
-    }
+    } catch (const SkarvelinError&) {}
     return 0;
 }

@@ -22,16 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (again.names != archive.names || again.data != archive.data) __builtin_trap();
     } catch (const zip::InvalidArchive&) {
     } catch (const zip::UnreadableEntry&) {
-    } catch (const zip::TooLarge&) {
-    }
+    } catch (const zip::TooLarge&) {}
 
     OoxmlAdapter adapter;
     auto attempt = [&](auto&& step) {
         try {
             step(scratch.write(data, size));
         } catch (const SkarvelinError&) {
-        } catch (const zip::UnreadableEntry&) {
-        }
+        } catch (const zip::UnreadableEntry&) {}
     };
     attempt([&](const Path& p) { adapter.inspect(p); });
     attempt([&](const Path& p) { adapter.read_props(p); });

@@ -13,10 +13,10 @@
 
 #include <clocale>
 #include <cstdio>
-#include <functional>
-#include <utility>
 #include <cstdlib>
 #include <deque>
+#include <functional>
+#include <utility>
 
 #include "container/services.hpp"
 #include "infra/exiftool/child_process.hpp"
@@ -128,8 +128,9 @@ int main(int argc, char** argv) {
     fs::path folder = dir / "Documentos";
     fs::create_directories(folder / "contratos");
     t::write_file(folder / "relatorio.pdf", t::simple_pdf("/Author (Ana Souza) /Title (Relatório)"));
-    t::write_file(folder / "contratos" / "contrato.docx",
-                  t::make_office("docx", t::core_xml("<dc:creator>Ana</dc:creator>"), t::app_xml("<Company>ACME</Company>")));
+    t::write_file(
+        folder / "contratos" / "contrato.docx",
+        t::make_office("docx", t::core_xml("<dc:creator>Ana</dc:creator>"), t::app_xml("<Company>ACME</Company>")));
     t::write_file(folder / "notas.txt", "x");
     fs::copy_file(photo, folder / "foto.jpg");
     fs::path hidden = dir / "contrato-com-vinculos.docx";

@@ -10,9 +10,7 @@
 namespace skarvelin::app {
 
 // The domain's text is UTF-8.
-inline QString q(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
+inline QString q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 // Paths cross between Qt and the domain in the system's own form, never
 // through a narrow std::string: UTF-16 on Windows, where both sides hold it

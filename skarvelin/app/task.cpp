@@ -19,8 +19,7 @@ QString technical_text(const std::exception_ptr& error) {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
         message = e.what();
-    } catch (...) {
-    }
+    } catch (...) {}
     QString text = QString::fromStdString(error_kind(error)) + ": " + QString::fromStdString(message) + "\n";
     // The chain of causes stands in for a stack trace.
     text += QString::fromStdString(technical_detail(error, 10)) + "\n";
@@ -53,9 +52,7 @@ std::shared_ptr<Task> Runner::submit(std::shared_ptr<Task> task) {
     active_.push_back(task);
     task->setAutoDelete(false);
     Task* raw = task.get();
-    auto release = [this, raw] {
-        std::erase_if(active_, [raw](const auto& t) { return t.get() == raw; });
-    };
+    auto release = [this, raw] { std::erase_if(active_, [raw](const auto& t) { return t.get() == raw; }); };
     // Connected after the caller's receivers, so theirs run first.
     connect(task->signals(), &TaskSignals::finished, this, release, Qt::QueuedConnection);
     connect(task->signals(), &TaskSignals::failed, this, release, Qt::QueuedConnection);

@@ -6,15 +6,15 @@
 
 #include "cli/json_output.hpp"
 #include "cli/parser.hpp"
-#include "infra/filesystem/report_file.hpp"
 #include "container/services.hpp"
 #include "core/errors.hpp"
 #include "core/reports.hpp"
-#include "infra/filesystem/same_file.hpp"
-#include "infra/platform/platform.hpp"
 #include "core/text.hpp"
-#include "infra/platform/interrupts.hpp"
+#include "infra/filesystem/report_file.hpp"
+#include "infra/filesystem/same_file.hpp"
 #include "infra/logging/logger.hpp"
+#include "infra/platform/interrupts.hpp"
+#include "infra/platform/platform.hpp"
 
 namespace skarvelin::cli {
 

@@ -186,14 +186,25 @@ ParseOutcome parse_command(const Command& cmd, const std::vector<std::string>& a
             return usage_error(cmd.name, "argumento " + text::join(option->flags, "/") + ": esperava um valor");
         }
         switch (option->dest) {
-            case Dest::Output: line.output = value; break;
-            case Dest::Out: line.out = value; break;
-            case Dest::Report: line.report = value; break;
-            case Dest::Set: line.set.push_back(value); break;
-            case Dest::Remove: line.remove.push_back(value); break;
+            case Dest::Output:
+                line.output = value;
+                break;
+            case Dest::Out:
+                line.out = value;
+                break;
+            case Dest::Report:
+                line.report = value;
+                break;
+            case Dest::Set:
+                line.set.push_back(value);
+                break;
+            case Dest::Remove:
+                line.remove.push_back(value);
+                break;
             case Dest::Help:
             case Dest::Version:
-            case Dest::Json: break;
+            case Dest::Json:
+                break;
         }
     }
     if (!cmd.positional.empty() && !positional)

@@ -12,9 +12,9 @@
 namespace skarvelin {
 
 const std::set<std::string>& NEVER_ESCALATE() {
-    static const std::set<std::string> keys = {"color",      "zip_info",   "file_size",   "file_type", "mime_type",
-                                               "image_size", "linearized", "page_count",  "word_count",
-                                               "app_version", "orientation", "pdf_version", "color_profile"};
+    static const std::set<std::string> keys = {
+        "color",      "zip_info",   "file_size",   "file_type",   "mime_type",   "image_size",   "linearized",
+        "page_count", "word_count", "app_version", "orientation", "pdf_version", "color_profile"};
     return keys;
 }
 
@@ -76,8 +76,8 @@ std::vector<MetadataField> classify(const RawTags& raw, Format fmt) {
     }
     std::stable_sort(fields.begin(), fields.end(), [](const MetadataField& a, const MetadataField& b) {
         auto key = [](const MetadataField& f) {
-            return std::make_tuple(category_position(f.category), !f.is_critical(), !f.known,
-                                   std::string_view(f.label), std::string_view(f.raw_tag));
+            return std::make_tuple(category_position(f.category), !f.is_critical(), !f.known, std::string_view(f.label),
+                                   std::string_view(f.raw_tag));
         };
         return key(a) < key(b);
     });

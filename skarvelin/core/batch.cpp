@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "core/errors.hpp"
-#include "core/ordered_work.hpp"
 #include "core/naming.hpp"
+#include "core/ordered_work.hpp"
 #include "core/regex.hpp"
 #include "core/text.hpp"
 

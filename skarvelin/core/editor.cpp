@@ -26,7 +26,6 @@ bool shows(const std::string& key, const std::string& read_back, const std::stri
 
 }  // namespace
 
-
 void Editor::validate(Format fmt, const EditRequest& req) {
     FieldPolicy policy = registry::policy(req.key, fmt);
     std::string where = req.key + " em " + std::string(label(fmt));
@@ -73,8 +72,7 @@ EditResult Editor::apply(const Path& path, const std::vector<EditRequest>& reque
         AnalysisResult interim = analyzer_.analyze(staged->path());
         for (const auto& r : requests) {
             const MetadataField* field = interim.get(r.key);
-            if (r.is_removal() && field)
-                throw VerificationFailedError("Campo ainda presente após remoção: " + r.key);
+            if (r.is_removal() && field) throw VerificationFailedError("Campo ainda presente após remoção: " + r.key);
             if (r.is_removal()) continue;
             // Every tag that carries the key must show the new value, or an
             // old copy (an XMP dc:subject beside the PDF entry) would survive.

@@ -30,8 +30,7 @@ Entry describe(const std::exception_ptr& error) {
         return {std::string(e.kind()) + ": " + masked(e.what()), e.cause()};
     } catch (const std::filesystem::filesystem_error& e) {
         // Only the code and the system's text: the error's own text holds paths.
-        return {"FileSystemError: errno=" + std::to_string(e.code().value()) + " " + e.code().message(),
-                nullptr};
+        return {"FileSystemError: errno=" + std::to_string(e.code().value()) + " " + e.code().message(), nullptr};
     } catch (const std::system_error& e) {
         return {"OSError: errno=" + std::to_string(e.code().value()) + " " + e.code().message(), nullptr};
     } catch (const std::exception& e) {

@@ -27,11 +27,11 @@ public:
 };
 
 #define SKARVELIN_ERROR_CLASS(Name, Base, Message)                                   \
-    class Name : public Base {                                                        \
-    public:                                                                           \
-        using Base::Base;                                                             \
-        const char* kind() const noexcept override { return #Name; }                  \
-        const char* fixed_user_message() const noexcept override { return Message; }  \
+    class Name : public Base {                                                       \
+    public:                                                                          \
+        using Base::Base;                                                            \
+        const char* kind() const noexcept override { return #Name; }                 \
+        const char* fixed_user_message() const noexcept override { return Message; } \
     };
 
 SKARVELIN_ERROR_CLASS(FileAccessError, SkarvelinError, "Não foi possível acessar este arquivo.")
@@ -48,16 +48,14 @@ SKARVELIN_ERROR_CLASS(DestinationLockedError, SkarvelinError,
 SKARVELIN_ERROR_CLASS(UnsupportedFormatError, SkarvelinError, "Este formato ainda não é suportado.")
 SKARVELIN_ERROR_CLASS(UnsupportedOperationError, SkarvelinError,
                       "Esta operação não está disponível para este campo neste formato.")
-SKARVELIN_ERROR_CLASS(ProtectedOrCorruptError, SkarvelinError,
-                      "O documento parece estar protegido ou corrompido.")
+SKARVELIN_ERROR_CLASS(ProtectedOrCorruptError, SkarvelinError, "O documento parece estar protegido ou corrompido.")
 SKARVELIN_ERROR_CLASS(DamagedFileError, ProtectedOrCorruptError,
                       "O arquivo parece danificado ou incompleto e não pode ser lido por inteiro. "
                       "O arquivo original não foi alterado.")
 SKARVELIN_ERROR_CLASS(TruncatedImageError, ProtectedOrCorruptError,
                       "A imagem está incompleta: o arquivo termina antes do fim da imagem. "
                       "O arquivo original não foi alterado.")
-SKARVELIN_ERROR_CLASS(ExifToolError, SkarvelinError,
-                      "O motor de metadados falhou ao processar o arquivo.")
+SKARVELIN_ERROR_CLASS(ExifToolError, SkarvelinError, "O motor de metadados falhou ao processar o arquivo.")
 SKARVELIN_ERROR_CLASS(SanitizeFailedError, SkarvelinError,
                       "Não foi possível concluir a limpeza. O arquivo original não foi alterado.")
 SKARVELIN_ERROR_CLASS(VerificationFailedError, SanitizeFailedError,

@@ -9,15 +9,12 @@ namespace skarvelin {
 
 namespace {
 
-constexpr std::string_view CATEGORY_VALUES[] = {"identifying", "location", "dates", "descriptive",
-                                                "technical"};
-constexpr std::string_view CATEGORY_LABELS[] = {"Potencialmente identificáveis", "Localização",
-                                                "Datas e histórico", "Descrição do documento",
-                                                "Informações técnicas"};
+constexpr std::string_view CATEGORY_VALUES[] = {"identifying", "location", "dates", "descriptive", "technical"};
+constexpr std::string_view CATEGORY_LABELS[] = {"Potencialmente identificáveis", "Localização", "Datas e histórico",
+                                                "Descrição do documento", "Informações técnicas"};
 constexpr std::string_view SENSITIVITY_VALUES[] = {"identifying", "contextual", "technical_only"};
-constexpr std::string_view SENSITIVITY_LABELS[] = {"Potencialmente identificável",
-                                                   "Pode revelar origem ou contexto do documento",
-                                                   "Informação técnica"};
+constexpr std::string_view SENSITIVITY_LABELS[] = {
+    "Potencialmente identificável", "Pode revelar origem ou contexto do documento", "Informação técnica"};
 constexpr std::string_view SEVERITY_VALUES[] = {"normal", "critical"};
 constexpr std::string_view SEVERITY_LABELS[] = {"", "Crítico"};
 constexpr std::string_view SANITIZE_VALUES[] = {"clean", "partial", "failed"};
@@ -138,8 +135,8 @@ bool AnalysisResult::needs_cleaning() const {
 std::vector<std::pair<Category, int>> AnalysisResult::counts() const {
     std::vector<std::pair<Category, int>> out;
     for (Category c : CATEGORY_ORDER)
-        out.emplace_back(c, static_cast<int>(std::count_if(
-                                fields.begin(), fields.end(), [c](const MetadataField& f) { return f.category == c; })));
+        out.emplace_back(c, static_cast<int>(std::count_if(fields.begin(), fields.end(),
+                                                           [c](const MetadataField& f) { return f.category == c; })));
     return out;
 }
 

@@ -25,13 +25,11 @@ enum class BatchItemStatus { PENDING, PROCESSING, CLEANED, ALREADY_CLEAN, ATTENT
 
 inline constexpr std::array<Format, 6> ALL_FORMATS{Format::PDF,  Format::DOCX, Format::XLSX,
                                                    Format::PPTX, Format::JPEG, Format::PNG};
-inline constexpr std::array<Category, 5> CATEGORY_ORDER{Category::IDENTIFYING, Category::LOCATION,
-                                                        Category::DATES, Category::DESCRIPTIVE,
-                                                        Category::TECHNICAL};
+inline constexpr std::array<Category, 5> CATEGORY_ORDER{Category::IDENTIFYING, Category::LOCATION, Category::DATES,
+                                                        Category::DESCRIPTIVE, Category::TECHNICAL};
 inline constexpr std::array<BatchItemStatus, 7> ALL_BATCH_STATUSES{
-    BatchItemStatus::PENDING,   BatchItemStatus::PROCESSING, BatchItemStatus::CLEANED,
-    BatchItemStatus::ALREADY_CLEAN, BatchItemStatus::ATTENTION, BatchItemStatus::FAILED,
-    BatchItemStatus::IGNORED};
+    BatchItemStatus::PENDING,   BatchItemStatus::PROCESSING, BatchItemStatus::CLEANED, BatchItemStatus::ALREADY_CLEAN,
+    BatchItemStatus::ATTENTION, BatchItemStatus::FAILED,     BatchItemStatus::IGNORED};
 
 // String values, as written to JSON, progress lines and the views.
 std::string_view value(Format f);
@@ -49,12 +47,12 @@ enum class Writer { Image, Ooxml, Pdf };
 // registry and, for a new kind of file, a writer.
 struct FormatRow {
     Format format;
-    std::string_view value;                         // as written to JSON and progress lines
-    std::string_view label;                         // as shown
+    std::string_view value;  // as written to JSON and progress lines
+    std::string_view label;  // as shown
     std::string_view mime;
     Writer writer;
-    std::vector<std::string_view> extensions;       // lower case, without the dot
-    std::vector<std::string_view> exiftool_types;   // ExifTool's FileType values
+    std::vector<std::string_view> extensions;      // lower case, without the dot
+    std::vector<std::string_view> exiftool_types;  // ExifTool's FileType values
 };
 const std::vector<FormatRow>& FORMAT_ROWS();
 const FormatRow& format_row(Format f);
@@ -132,9 +130,7 @@ struct MetadataField {
     Severity severity = Severity::NORMAL;
     std::string risk_kind;
 
-    bool is_privacy_relevant() const {
-        return category == Category::IDENTIFYING || category == Category::LOCATION;
-    }
+    bool is_privacy_relevant() const { return category == Category::IDENTIFYING || category == Category::LOCATION; }
     bool is_critical() const { return severity == Severity::CRITICAL; }
 };
 

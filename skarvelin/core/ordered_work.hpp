@@ -14,10 +14,10 @@ struct OrderedWork {
     std::size_t count = 0;
     unsigned workers = 1;
     std::uint64_t budget = UINT64_MAX;
-    std::function<std::uint64_t(std::size_t)> cost;           // optional: everything costs nothing
-    std::function<void(std::size_t)> job;                     // runs on a worker
-    std::function<void(std::size_t, bool finished)> report;   // optional; on the calling thread
-    std::function<bool()> should_stop;                        // optional; asked on the calling thread
+    std::function<std::uint64_t(std::size_t)> cost;          // optional: everything costs nothing
+    std::function<void(std::size_t)> job;                    // runs on a worker
+    std::function<void(std::size_t, bool finished)> report;  // optional; on the calling thread
+    std::function<bool()> should_stop;                       // optional; asked on the calling thread
 };
 
 // Runs the work and returns how many jobs started (always the first ones).

@@ -163,7 +163,8 @@ std::string coordinates_text(std::string_view value) {
             if (c == '.') c = ',';
         out += *m.groups[0] + "\xC2\xB0" + *m.groups[1] + "\xE2\x80\xB2" + s + "\xE2\x80\xB3";
         if (m.groups[3]) {
-            static constexpr std::pair<char, const char*> DIRECTIONS[] = {{'N', "N"}, {'S', "S"}, {'E', "L"}, {'W', "O"}};
+            static constexpr std::pair<char, const char*> DIRECTIONS[] = {
+                {'N', "N"}, {'S', "S"}, {'E', "L"}, {'W', "O"}};
             for (const auto& [from, to] : DIRECTIONS)
                 if ((*m.groups[3])[0] == from) out += std::string(" ") + to;
         }

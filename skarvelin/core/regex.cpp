@@ -107,8 +107,8 @@ std::optional<Regex::Match> Regex::find(std::string_view subject, std::size_t st
     if (!data) throw std::bad_alloc();
     // Compiled to match invalid UTF-8 too (its bad bytes match nothing), so
     // such a subject cannot hide a control character behind a match error.
-    int rc = pcre2_match(impl_->code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start,
-                         0, data.get(), nullptr);
+    int rc = pcre2_match(impl_->code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start, 0,
+                         data.get(), nullptr);
     if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
     // Any other failure (a resource limit) is no proof of "no match".
     if (rc < 0) throw std::runtime_error("regular expression match failed (" + std::to_string(rc) + ")");

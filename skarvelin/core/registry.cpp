@@ -323,8 +323,8 @@ struct Index {
 
     Index() {
         for (const Row& r : rows())
-            registry.push_back({r.key, r.label, r.description, r.category, r.sensitivity, r.tags,
-                                parse_policies(r.key, r.policies)});
+            registry.push_back(
+                {r.key, r.label, r.description, r.category, r.sensitivity, r.tags, parse_policies(r.key, r.policies)});
         for (const auto& cap : registry) {
             if (!by_key.emplace(cap.key, &cap).second) throw std::logic_error("duplicate key " + cap.key);
             for (const auto& tag : cap.tags) {
@@ -367,7 +367,7 @@ const std::set<std::string, std::less<>>& IGNORED_TAGS() {
 }
 
 const std::set<std::string, std::less<>>& SHOWN_ONLY_KEYS() {
-    static const std::set<std::string, std::less<>> keys = {"external_link", "embedded_object", "embedded_file",
+    static const std::set<std::string, std::less<>> keys = {"external_link",      "embedded_object",  "embedded_file",
                                                             "unstripped_picture", "unopened_package", "kept_content"};
     return keys;
 }
@@ -388,8 +388,7 @@ const MetadataCapability* lookup(std::string_view raw_tag) {
     if (auto it = idx.by_tag.find(raw_tag); it != idx.by_tag.end()) return it->second;
     auto colon = raw_tag.find(':');
     if (colon == std::string_view::npos) return nullptr;
-    if (auto it = idx.by_bare_tag.find(raw_tag.substr(colon + 1)); it != idx.by_bare_tag.end())
-        return it->second;
+    if (auto it = idx.by_bare_tag.find(raw_tag.substr(colon + 1)); it != idx.by_bare_tag.end()) return it->second;
     return nullptr;
 }
 

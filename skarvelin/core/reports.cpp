@@ -16,9 +16,12 @@ using Lines = std::vector<std::string>;
 const std::string RULE(60, '=');
 
 constexpr std::pair<BatchItemStatus, std::string_view> STATUS_LABELS[] = {
-    {BatchItemStatus::CLEANED, "sanitizado"},        {BatchItemStatus::ALREADY_CLEAN, "já estava limpo"},
-    {BatchItemStatus::ATTENTION, "exige atenção"},   {BatchItemStatus::FAILED, "erro"},
-    {BatchItemStatus::IGNORED, "ignorado"},          {BatchItemStatus::PENDING, "não processado"},
+    {BatchItemStatus::CLEANED, "sanitizado"},
+    {BatchItemStatus::ALREADY_CLEAN, "já estava limpo"},
+    {BatchItemStatus::ATTENTION, "exige atenção"},
+    {BatchItemStatus::FAILED, "erro"},
+    {BatchItemStatus::IGNORED, "ignorado"},
+    {BatchItemStatus::PENDING, "não processado"},
     {BatchItemStatus::PROCESSING, "em processamento"},
 };
 
@@ -123,8 +126,7 @@ std::string render_sanitization_txt(const SanitizationResult& result, const Repo
         lines.push_back("");
         lines.push_back("CAMPOS QUE PERMANECERAM");
         for (const auto& key : result.remaining_identifying)
-            if (const MetadataField* f = result.after.get(key))
-                lines.push_back(field_line(*f, result.after.file));
+            if (const MetadataField* f = result.after.get(key)) lines.push_back(field_line(*f, result.after.file));
     }
     lines.push_back("");
     lines.push_back("METADADOS NA CÓPIA LIMPA");

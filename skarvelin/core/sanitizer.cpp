@@ -4,8 +4,8 @@
 
 #include "core/errors.hpp"
 #include "core/naming.hpp"
-#include "core/text.hpp"
 #include "core/registry.hpp"
+#include "core/text.hpp"
 #include "core/verifier.hpp"
 
 namespace skarvelin {
@@ -84,10 +84,10 @@ PendingSanitization Sanitizer::sanitize_to_temp(const Path& path, const std::opt
         Verification v = verify(before, after, search, registry::removable_keys(format));
         // Names fields, never values: this text reaches the log.
         if (v.status == SanitizeStatus::FAILED)
-            throw VerificationFailedError(
-                "Metadados ainda presentes após a limpeza: " +
-                (v.survivors.empty() ? std::to_string(v.leaked_values.size()) + " valor(es) removido(s) ainda no arquivo"
-                                     : text::join(v.survivors)));
+            throw VerificationFailedError("Metadados ainda presentes após a limpeza: " +
+                                          (v.survivors.empty() ? std::to_string(v.leaked_values.size()) +
+                                                                     " valor(es) removido(s) ainda no arquivo"
+                                                               : text::join(v.survivors)));
         SanitizationResult result{source,
                                   temp,
                                   std::move(before),

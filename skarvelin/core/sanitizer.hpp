@@ -50,7 +50,8 @@ public:
     Sanitizer(const Analyzer& analyzer, const FileSystemPort& fs, const FormatHandlers& handlers)
         : analyzer_(analyzer), fs_(fs), handlers_(handlers) {}
 
-    PendingSanitization sanitize_to_temp(const Path& path, const std::optional<AnalysisResult>& before = std::nullopt) const;
+    PendingSanitization sanitize_to_temp(const Path& path,
+                                         const std::optional<AnalysisResult>& before = std::nullopt) const;
     SanitizationResult sanitize(const Path& path, const std::optional<Path>& output = std::nullopt) const;
 
     const FileSystemPort& fs() const { return fs_; }

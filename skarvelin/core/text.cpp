@@ -107,8 +107,7 @@ std::string prefix(std::string_view s, std::size_t count) {
 bool is_space(char32_t c) {
     // Unicode White_Space property.
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 std::string trim(std::string_view s) {
@@ -140,7 +139,6 @@ std::string ascii_lower(std::string_view s) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
-
 
 bool ends_with(std::string_view text, std::string_view s) {
     return text.size() >= s.size() && text.substr(text.size() - s.size()) == s;

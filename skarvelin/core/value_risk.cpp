@@ -1,13 +1,12 @@
 #include "core/value_risk.hpp"
 
-#include "core/models.hpp"
-
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <set>
 #include <vector>
 
+#include "core/models.hpp"
 #include "core/regex.hpp"
 #include "core/text.hpp"
 
@@ -56,14 +55,13 @@ const std::vector<Pattern>& patterns() {
         p.push_back({"filesystem_path",
                      std::make_unique<Regex>(R"((?<![\w])[A-Za-z]:[\\/](?:[^\\/\s"'<>|]+[\\/])*[^\\/\s"'<>|]*)")});
         p.push_back({"network_share", std::make_unique<Regex>(R"((?<![\w])\\\\[\w.-]+\\[^\s"'<>|]+)")});
-        p.push_back(
-            {"file_url", std::make_unique<Regex>(R"(\b(?:file|smb|afp|nfs|cifs)://[^\s"'<>|]+)", caseless)});
-        p.push_back({"cloud_path", std::make_unique<Regex>(std::string(R"((?<![\w])(?:[/\\]|^))") + CLOUD_FOLDERS +
-                                                               R"([/\\][^\s"'<>|]*)",
-                                                           caseless)});
-        p.push_back({"filesystem_path",
+        p.push_back({"file_url", std::make_unique<Regex>(R"(\b(?:file|smb|afp|nfs|cifs)://[^\s"'<>|]+)", caseless)});
+        p.push_back({"cloud_path",
                      std::make_unique<Regex>(
-                         R"((?<![\w.:-])/(?:[^/\s"'<>|]+/)+[^/\s"'<>|]+\.[A-Za-z0-9]{1,8}(?![\w/]))")});
+                         std::string(R"((?<![\w])(?:[/\\]|^))") + CLOUD_FOLDERS + R"([/\\][^\s"'<>|]*)", caseless)});
+        p.push_back(
+            {"filesystem_path",
+             std::make_unique<Regex>(R"((?<![\w.:-])/(?:[^/\s"'<>|]+/)+[^/\s"'<>|]+\.[A-Za-z0-9]{1,8}(?![\w/]))")});
         return p;
     }();
     return list;

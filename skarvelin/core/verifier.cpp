@@ -13,8 +13,8 @@ namespace {
 
 bool contains(std::string_view haystack, const std::string& needle) {
     if (needle.empty() || needle.size() > haystack.size()) return false;
-    auto it = std::search(haystack.begin(), haystack.end(),
-                          std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
+    auto it =
+        std::search(haystack.begin(), haystack.end(), std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
     return it != haystack.end();
 }
 

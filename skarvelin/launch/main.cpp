@@ -1,13 +1,13 @@
 #include <filesystem>
 #include <iostream>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/cli.hpp"
-#include "launch/launcher.hpp"
-#include "launch/desktop_loader.hpp"
 #include "infra/platform/os.hpp"
+#include "launch/desktop_loader.hpp"
+#include "launch/launcher.hpp"
 
 namespace {
 

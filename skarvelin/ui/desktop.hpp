@@ -2,11 +2,11 @@
 
 #include <QString>
 
-#include "container/services.hpp"
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "container/services.hpp"
 
 class QApplication;
 class QCoreApplication;

@@ -11,8 +11,7 @@ TEST(Json, StringEscaping) {
     field.key = "title";
     field.display_value = "ação \"x\" \\ \b\f\n\r\t \x01 \x1f";
     result.fields = {field};
-    EXPECT_NE(analysis_json(result).find(
-                  "\"value\": \"ação \\\"x\\\" \\\\ \\b\\f\\n\\r\\t \\u0001 \\u001f\","),
+    EXPECT_NE(analysis_json(result).find("\"value\": \"ação \\\"x\\\" \\\\ \\b\\f\\n\\r\\t \\u0001 \\u001f\","),
               std::string::npos)
         << analysis_json(result);
 }

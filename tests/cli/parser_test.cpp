@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace skarvelin::cli {
 namespace {
 
@@ -38,7 +37,8 @@ TEST(Parser, OptionsInAnyOrderWithPrefixesAndEquals) {
     EXPECT_EQ(c.report, "r.txt");
     EXPECT_EQ(c.output, "y.pdf");  // last value wins
 
-    CommandLine e = parsed({"edit", "f.pdf", "--set", "title=a=b", "--remove", "author", "--set=subject=", "--rem", "k"});
+    CommandLine e =
+        parsed({"edit", "f.pdf", "--set", "title=a=b", "--remove", "author", "--set=subject=", "--rem", "k"});
     EXPECT_EQ(e.set, (std::vector<std::string>{"title=a=b", "subject="}));
     EXPECT_EQ(e.remove, (std::vector<std::string>{"author", "k"}));
 

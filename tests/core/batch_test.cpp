@@ -1,9 +1,10 @@
 // The batch scanner's rules on a file system of its own (order, what is
 // ignored and why, links, unreadable folders) and the runner on recording
 // fakes. (tests/e2e/ runs both on the real disk and tools.)
+#include "core/batch.hpp"
+
 #include <gtest/gtest.h>
 
-#include "core/batch.hpp"
 #include "core/errors.hpp"
 #include "support/fake_ports.hpp"
 
@@ -22,11 +23,19 @@ FolderEntry link(const std::string& name, std::optional<Path> target, bool to_fi
 
 TEST(BatchScanRules, OrderIgnoredItemsAndLinks) {
     testing::FakeFileSystem fs;
-    fs.folders["/r"] = {file("b.jpg"),          file("a.PDF"),       file(".oculto.jpg"),
-                        file("Thumbs.db"),      file("foto_clean (2).jpg"), file("notas.txt"),
-                        folder("sub"),          folder("Skarvelin_Clean_2"), folder(".git"),
-                        folder("trancada"),     link("fora.jpg", Path("/outra/fora.jpg")),
-                        link("dentro.docx", Path("/r/sub/c.docx")), link("quebrado.jpg", std::nullopt),
+    fs.folders["/r"] = {file("b.jpg"),
+                        file("a.PDF"),
+                        file(".oculto.jpg"),
+                        file("Thumbs.db"),
+                        file("foto_clean (2).jpg"),
+                        file("notas.txt"),
+                        folder("sub"),
+                        folder("Skarvelin_Clean_2"),
+                        folder(".git"),
+                        folder("trancada"),
+                        link("fora.jpg", Path("/outra/fora.jpg")),
+                        link("dentro.docx", Path("/r/sub/c.docx")),
+                        link("quebrado.jpg", std::nullopt),
                         link("pasta-ligada", Path("/r/sub"), false)};
     fs.folders["/r/sub"] = {file("c.docx")};
     fs.unreadable = {"/r/trancada"};
@@ -68,15 +77,13 @@ TEST(BatchScanRules, ARootThatIsNoFolderOrCannotBeRead) {
     EXPECT_THROW(BatchScanner(fs).scan("/trancada"), FileAccessError);
 }
 
-
 TEST_F(OnFakes, ABatchCleansWhatNeedsItUnderFreeNames) {
     file("/r/a.jpg", "JPEG", WITH_AUTHOR);
     reads("/espaco/a_clean.jpg", WITHOUT);
     reads("/r/sub/b.jpg", WITHOUT);
     reads("/r/c.jpg", WITH_AUTHOR);
     fs.taken = {"/saida/a.jpg"};
-    BatchScan scan{"/r",
-                   {{"/r/a.jpg", Format::JPEG}, {"/r/sub/b.jpg", Format::JPEG}, {"/r/c.jpg", Format::JPEG}}};
+    BatchScan scan{"/r", {{"/r/a.jpg", Format::JPEG}, {"/r/sub/b.jpg", Format::JPEG}, {"/r/c.jpg", Format::JPEG}}};
     // The third fails while it is cleaned.
     int strips = 0;
     images.failure = [&] {

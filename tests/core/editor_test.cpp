@@ -51,7 +51,6 @@ TEST(EditorRules, ALaterRequestForAKeyWinsInTheFirstPlace) {
               (FieldWrites{{"copyright", "B"}, {"serial_number", std::nullopt}}));
 }
 
-
 TEST_F(OnFakes, EditsGoToTheFormatsWriterAndAreConfirmedBeforeCommit) {
     struct Case {
         const char* type;
@@ -62,10 +61,18 @@ TEST_F(OnFakes, EditsGoToTheFormatsWriterAndAreConfirmedBeforeCommit) {
         const char* call;
     };
     const Case cases[] = {
-        {"PDF", "/docs/a.pdf", {"author", "Bia"}, {{"PDF:Author", RawValue(std::string("Bia"))}}, &pdf,
+        {"PDF",
+         "/docs/a.pdf",
+         {"author", "Bia"},
+         {{"PDF:Author", RawValue(std::string("Bia"))}},
+         &pdf,
          "write /docs/.staged-a_clean.pdf"},
         {"DOCX", "/docs/b.docx", {"company", std::nullopt}, {}, &ooxml, "write /docs/.staged-b_clean.docx"},
-        {"JPEG", "/docs/c.jpg", {"copyright", "ACME"}, {{"IFD0:Copyright", RawValue(std::string("ACME"))}}, &images,
+        {"JPEG",
+         "/docs/c.jpg",
+         {"copyright", "ACME"},
+         {{"IFD0:Copyright", RawValue(std::string("ACME"))}},
+         &images,
          "write /docs/.staged-c_clean.jpg"},
     };
     for (const auto& c : cases) {
@@ -79,7 +86,8 @@ TEST_F(OnFakes, EditsGoToTheFormatsWriterAndAreConfirmedBeforeCommit) {
         fs.log.clear();
         EditResult result = editor.apply(c.source, {c.request});
         EXPECT_EQ(c.writer->calls, std::vector<std::string>{c.call});
-        EXPECT_EQ(fs.log, (std::vector<std::string>{"stage " + destination.string(), "commit " + destination.string()}));
+        EXPECT_EQ(fs.log,
+                  (std::vector<std::string>{"stage " + destination.string(), "commit " + destination.string()}));
         EXPECT_EQ(result.output, destination);
         EXPECT_EQ(result.applied, std::vector<std::string>{c.request.key});
     }

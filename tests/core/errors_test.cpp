@@ -21,8 +21,7 @@ TEST(Errors, UserMessagesAreFixedPerClass) {
         {make<FileAccessError>("x"), "Não foi possível acessar este arquivo."},
         {make<VerificationFailedError>("x"),
          "A verificação pós-limpeza encontrou metadados remanescentes. O arquivo original não foi alterado."},
-        {make<SanitizeFailedError>("x"),
-         "Não foi possível concluir a limpeza. O arquivo original não foi alterado."},
+        {make<SanitizeFailedError>("x"), "Não foi possível concluir a limpeza. O arquivo original não foi alterado."},
         {make<ExifToolError>("x"), "O motor de metadados falhou ao processar o arquivo."},
         {make<InvalidValueError>("Nenhuma alteração solicitada."), "Ocorreu um erro inesperado."},
         {std::make_exception_ptr(std::system_error(ENOENT, std::generic_category())), "Ocorreu um erro inesperado."},
@@ -42,8 +41,8 @@ TEST(Errors, HierarchyRelations) {
 TEST(Errors, TechnicalDetail) {
     EXPECT_EQ(technical_detail(make<UnsupportedFormatError>("Formato não suportado: .txt")),
               "UnsupportedFormatError: Formato não suportado: .txt");
-    EXPECT_EQ(technical_detail(make<FileAccessError>(
-                  "Não foi possível criar cópia de trabalho em /home/usuario/docs: falha")),
+    EXPECT_EQ(technical_detail(
+                  make<FileAccessError>("Não foi possível criar cópia de trabalho em /home/usuario/docs: falha")),
               "FileAccessError: Não foi possível criar cópia de trabalho em … falha");
     EXPECT_EQ(technical_detail(make<FileAccessError>("Arquivo C:\\Users\\usuario\\x.pdf sumiu")),
               "FileAccessError: Arquivo … sumiu");
@@ -55,8 +54,8 @@ TEST(Errors, TechnicalDetail) {
 }
 
 TEST(Errors, TechnicalDetailFollowsCausesUpToDepth) {
-    auto os = std::make_exception_ptr(
-        std::filesystem::filesystem_error("copy", "/home/a/segredo.pdf", std::error_code(EACCES, std::generic_category())));
+    auto os = std::make_exception_ptr(std::filesystem::filesystem_error(
+        "copy", "/home/a/segredo.pdf", std::error_code(EACCES, std::generic_category())));
     auto chain = make<SanitizeFailedError>("a", make<FileAccessError>("b", make<ExifToolError>("c", os)));
     EXPECT_EQ(technical_detail(chain), "SanitizeFailedError: a <- FileAccessError: b <- ExifToolError: c");
     std::string deep = technical_detail(chain, 4);

@@ -56,30 +56,29 @@ TEST(Registry, TableFiguresAndInvariants) {
 
 TEST(Registry, DerivedKeySetsPerFormat) {
     using Set = std::set<std::string>;
-    const Set pdf_removable = {"author",      "creator_tool", "producer",      "copyright", "document_id", "history",
-                               "create_date", "modify_date",  "metadata_date", "title",     "subject",     "keywords",
-                               "comment_author", "object_metadata", "source_file", "object_info", "pdf_signature",
-                               "hidden_path", "email_address"};
+    const Set pdf_removable = {"author",      "creator_tool",  "producer",       "copyright",       "document_id",
+                               "history",     "create_date",   "modify_date",    "metadata_date",   "title",
+                               "subject",     "keywords",      "comment_author", "object_metadata", "source_file",
+                               "object_info", "pdf_signature", "hidden_path",    "email_address"};
     const Set picture_keys = {"embedded_image_location", "embedded_image_author", "embedded_image_camera",
                               "embedded_image_dates", "embedded_image_other"};
-    const Set ooxml_removable = {"author",      "creator_tool", "last_modified_by", "company",         "manager",
-                                 "comment",     "template",     "hyperlink_base",   "create_date",     "modify_date",
-                                 "last_printed", "revision",    "total_edit_time",  "title",           "subject",
-                                 "description", "keywords",     "category",         "comment_author",  "printer_settings",
-                                 "custom_xml",  "digital_signature", "embedded_document", "hidden_path",
-                                 "email_address"};
-    const Set image_removable = {"author",      "creator_tool", "camera_make",   "camera_model", "lens",
-                                 "serial_number", "owner",      "copyright",     "comment",      "document_id",
-                                 "history",     "gps_position", "gps_altitude",  "gps_other",    "create_date",
-                                 "modify_date", "metadata_date", "subsec_time",  "title",        "subject",
-                                 "description", "keywords",     "rating"};
-    const Set ooxml_editable = {"author", "last_modified_by", "company", "manager",
+    const Set ooxml_removable = {
+        "author",       "creator_tool",      "last_modified_by",  "company",        "manager",
+        "comment",      "template",          "hyperlink_base",    "create_date",    "modify_date",
+        "last_printed", "revision",          "total_edit_time",   "title",          "subject",
+        "description",  "keywords",          "category",          "comment_author", "printer_settings",
+        "custom_xml",   "digital_signature", "embedded_document", "hidden_path",    "email_address"};
+    const Set image_removable = {"author",        "creator_tool",  "camera_make",  "camera_model", "lens",
+                                 "serial_number", "owner",         "copyright",    "comment",      "document_id",
+                                 "history",       "gps_position",  "gps_altitude", "gps_other",    "create_date",
+                                 "modify_date",   "metadata_date", "subsec_time",  "title",        "subject",
+                                 "description",   "keywords",      "rating"};
+    const Set ooxml_editable = {"author", "last_modified_by", "company",     "manager",
                                 "title",  "subject",          "description", "keywords"};
     Set pdf_expected = pdf_removable;
     pdf_expected.insert(picture_keys.begin(), picture_keys.end());
     EXPECT_EQ(registry::removable_keys(Format::PDF), pdf_expected);
-    EXPECT_EQ(editable_keys(Format::PDF),
-              (Set{"author", "creator_tool", "producer", "title", "subject", "keywords"}));
+    EXPECT_EQ(editable_keys(Format::PDF), (Set{"author", "creator_tool", "producer", "title", "subject", "keywords"}));
     const std::map<Format, Set> only_in = {
         {Format::DOCX, {"revision_author", "mail_merge_source", "document_variable"}},
         {Format::XLSX, {"revision_author", "workbook_path"}},

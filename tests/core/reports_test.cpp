@@ -10,15 +10,21 @@ namespace {
 std::string fixed_now() { return "2026-01-02 03:04:05"; }
 
 const std::string RULE(60, '=');
-const std::string FOOT = RULE + "\nProcessado 100% localmente pelo Skarvelin. Seus arquivos não saem deste dispositivo.\n" + RULE + "\n";
+const std::string FOOT =
+    RULE + "\nProcessado 100% localmente pelo Skarvelin. Seus arquivos não saem deste dispositivo.\n" + RULE + "\n";
 
 TEST(Reports, SizeText) {
     struct Case {
         std::uint64_t bytes;
         const char* text;
-    } cases[] = {{0, "0 B"},           {1023, "1023 B"},        {1024, "1,0 KB"},
-                 {1536, "1,5 KB"},     {1048575, "1024,0 KB"},  {1048576, "1,0 MB"},
-                 {2147483648ULL, "2,0 GB"}, {5ULL << 40, "5120,0 GB"}};
+    } cases[] = {{0, "0 B"},
+                 {1023, "1023 B"},
+                 {1024, "1,0 KB"},
+                 {1536, "1,5 KB"},
+                 {1048575, "1024,0 KB"},
+                 {1048576, "1,0 MB"},
+                 {2147483648ULL, "2,0 GB"},
+                 {5ULL << 40, "5120,0 GB"}};
     for (const auto& c : cases) EXPECT_EQ(size_text(c.bytes), c.text);
 }
 
@@ -29,7 +35,8 @@ TEST(Reports, AnalysisWithoutFields) {
               RULE + "\n  RELATÓRIO DE METADADOS - SKARVELIN\n" + RULE +
                   "\n\nArquivo: vazio.pdf\nFormato: PDF · 1,5 KB\nData da análise: 2026-01-02 03:04:05\n\n"
                   "0 metadados encontrados, 0 potencialmente identificáveis, 0 críticos.\n\n"
-                  "Nenhum metadado encontrado.\n\n" + FOOT);
+                  "Nenhum metadado encontrado.\n\n" +
+                  FOOT);
 }
 
 TEST(Reports, AnalysisSectionsNotesAndGpsLine) {
@@ -53,7 +60,8 @@ TEST(Reports, AnalysisSectionsNotesAndGpsLine) {
                   "    Coordenadas decimais: -22.908333, -43.196389\n"
                   "  Localização (GPS): 22°54′30″ S  [Potencialmente identificável]\n\n"
                   "INFORMAÇÕES TÉCNICAS\n"
-                  "  Tipo (MIME): image/jpeg\n\n" + FOOT);
+                  "  Tipo (MIME): image/jpeg\n\n" +
+                  FOOT);
 }
 
 TEST(Reports, Sanitization) {
@@ -74,7 +82,8 @@ TEST(Reports, Sanitization) {
                   "ANTES -> DEPOIS\n  Autor: Ana -> (removido)\n  Título: T -> (removido)\n\n"
                   "CAMPOS QUE PERMANECERAM\n  Proprietário: Bia\n\n"
                   "METADADOS NA CÓPIA LIMPA\n\n"
-                  "POTENCIALMENTE IDENTIFICÁVEIS\n  Proprietário: Bia  [Potencialmente identificável]\n\n" + FOOT);
+                  "POTENCIALMENTE IDENTIFICÁVEIS\n  Proprietário: Bia  [Potencialmente identificável]\n\n" +
+                  FOOT);
     s.after.fields.clear();
     s.remaining_identifying.clear();
     std::string text = render_sanitization_txt(s, fixed_now);
@@ -102,7 +111,8 @@ TEST(Reports, Batch) {
                   "  sub/a.jpg: sanitizado\n"
                   "  b.pdf: erro - Não foi possível acessar este arquivo.\n"
                   "  c.pdf: não processado\n"
-                  "  d.txt: ignorado - Formato não suportado no momento\n\n" + FOOT);
+                  "  d.txt: ignorado - Formato não suportado no momento\n\n" +
+                  FOOT);
 }
 
 }  // namespace

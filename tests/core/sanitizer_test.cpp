@@ -25,11 +25,20 @@ TEST_F(OnFakes, EachFormatIsCleanedByItsWriterThenVerifiedAndPublished) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"PDF", "/docs/relatorio.pdf", "/espaco/relatorio_clean.pdf", &pdf,
+        {"PDF",
+         "/docs/relatorio.pdf",
+         "/espaco/relatorio_clean.pdf",
+         &pdf,
          {"strip /espaco/relatorio_clean.pdf", "find_texts /espaco/relatorio_clean.pdf"}},
-        {"DOTX", "/docs/modelo.dotx", "/espaco/modelo_clean.dotx", &ooxml,
+        {"DOTX",
+         "/docs/modelo.dotx",
+         "/espaco/modelo_clean.dotx",
+         &ooxml,
          {"strip /espaco/modelo_clean.dotx", "find_texts /espaco/modelo_clean.dotx"}},
-        {"JPEG", "/docs/foto.png", "/espaco/foto_clean.jpeg", &images,
+        {"JPEG",
+         "/docs/foto.png",
+         "/espaco/foto_clean.jpeg",
+         &images,
          {"strip /espaco/foto_clean.jpeg", "find_texts /espaco/foto_clean.jpeg"}},
     };
     for (const auto& c : cases) {
@@ -61,8 +70,8 @@ TEST_F(OnFakes, AFailedCleaningLeavesNothingAndSaysWhy) {
     };
     const Case cases[] = {
         {"o autor ficou", [&] { reads("/espaco/foto_clean.jpg", WITH_AUTHOR); }, "VerificationFailedError"},
-        {"o ExifTool falhou",
-         [&] { images.failure = [] { throw ExifToolError("ExifTool excedeu o tempo limite."); }; }, "ExifToolError"},
+        {"o ExifTool falhou", [&] { images.failure = [] { throw ExifToolError("ExifTool excedeu o tempo limite."); }; },
+         "ExifToolError"},
         {"uma falha qualquer", [&] { images.failure = [] { throw std::runtime_error("disco"); }; },
          "SanitizeFailedError"},
     };

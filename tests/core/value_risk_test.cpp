@@ -1,7 +1,8 @@
-#include "core/models.hpp"
 #include "core/value_risk.hpp"
 
 #include <gtest/gtest.h>
+
+#include "core/models.hpp"
 
 namespace skarvelin {
 namespace {
@@ -79,7 +80,7 @@ TEST(ValueRisk, UserFoldersPlacesAndAddressesInsideDocuments) {
         {"smb://nas/home/bia/x", true, true},
         {"C:\\Users\\carlos\\Desktop\\g.png", true, true},
         {"https%3A%2F%2Fx.com%2Fhome%2Fdu%2Fa", true, true},
-        {"https://site.com/Home/produtos/", false, false},  // a site's page, not a person's folder
+        {"https://site.com/Home/produtos/", false, false},   // a site's page, not a person's folder
         {"https://site.com/docs/manual.pdf", false, false},  // a link, in a document
         {"HYPERLINK \"https://site.com/a/b.pdf\"", false, false},
         {"D:\\fotos\\2023\\IMG_0001.JPG", false, true},

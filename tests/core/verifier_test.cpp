@@ -68,8 +68,10 @@ TEST(Verifier, CriticalSurvivorFailsEvenWhenNotRemovable) {
 }
 
 TEST(Verifier, UnexpectedPrivacyRelevantFieldIsPartial) {
-    auto after = analysis({{"XMP-xmpRights:Owner", RawValue("Bia")}, {"ExifIFD:OwnerName", RawValue("Bia")},
-                           {"PDF:Author", RawValue("Ana")}, {"XMP-dc:Creator", RawValue("Ana")}});
+    auto after = analysis({{"XMP-xmpRights:Owner", RawValue("Bia")},
+                           {"ExifIFD:OwnerName", RawValue("Bia")},
+                           {"PDF:Author", RawValue("Ana")},
+                           {"XMP-dc:Creator", RawValue("Ana")}});
     auto v = verify(after, after, std::nullopt, std::set<std::string>{"title"});
     EXPECT_EQ(v.status, SanitizeStatus::PARTIAL);
     EXPECT_EQ(v.remaining_identifying, (Keys{"author", "author", "owner", "owner"}));
@@ -86,10 +88,13 @@ TEST(Verifier, PlacesKeptAsContentLeaveTheCopyPartialAndAreNotSearched) {
     auto before = analysis(before_tags, Format::DOCX);
     auto after = analysis(kept, Format::DOCX);
     std::vector<std::string> searched;
-    auto v = verify(before, after, [&](const std::vector<std::string>& needles) {
-        searched = needles;
-        return std::vector<std::string>{};
-    }, office);
+    auto v = verify(
+        before, after,
+        [&](const std::vector<std::string>& needles) {
+            searched = needles;
+            return std::vector<std::string>{};
+        },
+        office);
     EXPECT_EQ(v.status, SanitizeStatus::PARTIAL);
     EXPECT_TRUE(v.survivors.empty());
     EXPECT_EQ(v.remaining_identifying, (Keys{"email_address", "hidden_path"}));
@@ -97,8 +102,9 @@ TEST(Verifier, PlacesKeptAsContentLeaveTheCopyPartialAndAreNotSearched) {
 }
 
 TEST(Verifier, ValuesAreSearchedWithoutThePlaceTheyWereFoundIn) {
-    auto before = analysis({{"PDF-Doc:ObjectInfo", RawValue(RawList{RawValue(located("Caio Prado", "objeto 4, Author")),
-                                                                     RawValue(located("Gerador", "objeto 5, Producer"))})}});
+    auto before =
+        analysis({{"PDF-Doc:ObjectInfo", RawValue(RawList{RawValue(located("Caio Prado", "objeto 4, Author")),
+                                                          RawValue(located("Gerador", "objeto 5, Producer"))})}});
     auto v = verify(before, analysis({}), std::string_view("... Caio Prado ..."), std::set<std::string>{"object_info"});
     EXPECT_EQ(v.leaked_values, Keys{"Caio Prado"});
     EXPECT_EQ(v.status, SanitizeStatus::FAILED);

@@ -32,11 +32,10 @@ struct AnalyzeFixtures : ::testing::Test {
 TEST_F(AnalyzeFixtures, JpegWithIdentifyingDataLocationAndAPath) {
     fs::path jpg = dir / "foto.jpg";
     testing::write_file(jpg, testing::tiny_jpeg());
-    auto w = testing::exiftool({"-IFD0:Artist=Ana Souza", "-IFD0:Make=Canon", "-IFD0:Model=EOS 5D",
-                                "-ExifIFD:SerialNumber=0012345", "-GPS:GPSLatitude=22.908333", "-GPS:GPSLatitudeRef=S",
-                                "-GPS:GPSLongitude=43.196389", "-GPS:GPSLongitudeRef=W",
-                                "-IFD0:ImageDescription=/home/ana/projetos/capa.psd", "-overwrite_original", "--",
-                                jpg.string()});
+    auto w = testing::exiftool(
+        {"-IFD0:Artist=Ana Souza", "-IFD0:Make=Canon", "-IFD0:Model=EOS 5D", "-ExifIFD:SerialNumber=0012345",
+         "-GPS:GPSLatitude=22.908333", "-GPS:GPSLatitudeRef=S", "-GPS:GPSLongitude=43.196389", "-GPS:GPSLongitudeRef=W",
+         "-IFD0:ImageDescription=/home/ana/projetos/capa.psd", "-overwrite_original", "--", jpg.string()});
     ASSERT_EQ(w.status, 0) << w.err;
     json fields = analyze_json(jpg);
     ASSERT_FALSE(fields.empty());
@@ -83,8 +82,9 @@ TEST_F(AnalyzeFixtures, PeopleReadValuesInBrazilianFormMachinesAsRead) {
 
 TEST_F(AnalyzeFixtures, PngTextChunks) {
     fs::path png = dir / "img.png";
-    testing::write_file(png, testing::tiny_png(4, 4, {{"Software", "Editor 2"}, {"Title", "Ferias"}, {"Comment", "nota"},
-                                                       {"Author", "Ana"}}));
+    testing::write_file(
+        png, testing::tiny_png(
+                 4, 4, {{"Software", "Editor 2"}, {"Title", "Ferias"}, {"Comment", "nota"}, {"Author", "Ana"}}));
     json fields = analyze_json(png);
     EXPECT_NE(field(fields, "creator_tool"), nullptr);
     EXPECT_NE(field(fields, "comment"), nullptr);
@@ -136,9 +136,10 @@ TEST_F(AnalyzeFixtures, NoShownFieldsPrintsAnEmptyArray) {
     // A JPEG reports technical fields; a stand-in reader that reports only
     // hidden tags proves the empty form.
     fs::path script = dir / "exiftool";
-    testing::write_file(script, testing::stand_in_exiftool(
-                                    "if (grep { $_ eq '-FileType' } @ARGV) { print '[{\"SourceFile\":\"x\",\"FileType\":"
-                                    "\"PNG\"}]'; } else { print '[{\"SourceFile\":\"x\",\"System:FileName\":\"x\"}]'; }"));
+    testing::write_file(script,
+                        testing::stand_in_exiftool(
+                            "if (grep { $_ eq '-FileType' } @ARGV) { print '[{\"SourceFile\":\"x\",\"FileType\":"
+                            "\"PNG\"}]'; } else { print '[{\"SourceFile\":\"x\",\"System:FileName\":\"x\"}]'; }"));
     fs::path png = dir / "a.png";
     testing::write_file(png, "x");
     env["SKARVELIN_EXIFTOOL"] = script.string();

@@ -1,9 +1,8 @@
 // The batch scanner and runner over the real adapters.
-#include "core/batch.hpp"
-
 #include <gtest/gtest.h>
 
 #include "container/services.hpp"
+#include "core/batch.hpp"
 #include "core/errors.hpp"
 #include "infra/filesystem/local_file_system.hpp"
 #include "support/documents.hpp"
@@ -21,7 +20,8 @@ TEST(BatchRunner, CancelledAtOnceKeepsEveryItemPending) {
     auto services = build_default(testing::dev_exiftool());
     BatchScan scan = services->scanner->scan(dir.path());
     int calls = 0;
-    BatchResult r = services->runner->run(scan, [&](const BatchItem&, int, int) { ++calls; }, [] { return true; });
+    BatchResult r = services->runner->run(
+        scan, [&](const BatchItem&, int, int) { ++calls; }, [] { return true; });
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(r.count(BatchItemStatus::PENDING), 1);
@@ -106,7 +106,8 @@ TEST(BatchRunner, CancellingFinishesOnlyWhatIsInFlight) {
     TempDir dir;
     fs::path root = dir / "fotos";
     fs::create_directories(root);
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"}) testing::identifying_jpeg(root / name);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"})
+        testing::identifying_jpeg(root / name);
     auto services = build_default(testing::dev_exiftool(), 2);
     BatchScan scan = services->scanner->scan(root);
     int finished = 0;
@@ -143,7 +144,8 @@ TEST(BatchScanner, ScanOrderAndIgnoredItems) {
     BatchScan scan = scanner.scan(dir.path());
     std::vector<std::pair<std::string, std::string>> seen;
     for (const auto& i : scan.items)
-        seen.emplace_back(fs::relative(i.path, dir.path()).string(), i.format ? std::string(value(*i.format)) : i.error);
+        seen.emplace_back(fs::relative(i.path, dir.path()).string(),
+                          i.format ? std::string(value(*i.format)) : i.error);
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{{"a_clean.pdf", "Já é uma cópia limpa"},
                                                                       {"b_clean (2).jpg", "Já é uma cópia limpa"},
                                                                       {"c.PDF", "pdf"},

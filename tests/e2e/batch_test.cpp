@@ -1,9 +1,10 @@
 // `batch` end to end over a generated tree, and the scanner's rules.
-#include <gtest/gtest.h>
-
 #include "core/batch.hpp"
 
+#include <gtest/gtest.h>
+
 #include <set>
+
 #include "container/services.hpp"
 #include "core/errors.hpp"
 #include "infra/crypto/crypto.hpp"
@@ -53,7 +54,8 @@ TEST(BatchCommand, CleansATreeIntoANewOutputFolder) {
     EXPECT_NE(report.find("RESULTADOS POR ARQUIVO\n\n"
                           "  a.jpg: sanitizado\n"
                           "  b_clean.pdf: ignorado - Já é uma cópia limpa\n"
-                          "  corrompido.pdf: erro - O arquivo parece danificado ou incompleto e não pode ser lido por inteiro. O arquivo "
+                          "  corrompido.pdf: erro - O arquivo parece danificado ou incompleto e não pode ser lido por "
+                          "inteiro. O arquivo "
                           "original não foi alterado.\n"),
               std::string::npos)
         << report;
@@ -63,10 +65,11 @@ TEST(BatchCommand, CleansATreeIntoANewOutputFolder) {
                           "  docs/_CLEAN.pdf: sanitizado\n"),
               std::string::npos)
         << report;
-    EXPECT_NE(report.find("  docs/d.docx: sanitizado\n"
-                          "  docs/r.docx: exige atenção - Não sanitizado: campos identificáveis permaneceram (copyright)\n"
-                          "  fotos/c.jpg: sanitizado\n\n"),
-              std::string::npos)
+    EXPECT_NE(
+        report.find("  docs/d.docx: sanitizado\n"
+                    "  docs/r.docx: exige atenção - Não sanitizado: campos identificáveis permaneceram (copyright)\n"
+                    "  fotos/c.jpg: sanitizado\n\n"),
+        std::string::npos)
         << report;
     EXPECT_EQ(report.substr(report.size() - 2), "\n\n");
 
@@ -171,20 +174,23 @@ TEST(BatchCommand, AnExifToolThatDiesMidBatchLeavesNothingBehind) {
     fs::path ops = dir / "operacoes";
     // Every fourth operation crashes the stand-in; the others answer like ExifTool.
     fs::path script = dir / "exiftool-instavel";
-    testing::write_file(script, testing::stand_in_exiftool(
-                                    "our $started; unless ($started) { $started = 1; open(my $s, '>>', '" +
-                                    starts.string() + "'); print $s \"$$\\n\"; close $s; }"
-                                    " open(my $f, '+>>', '" + ops.string() + "'); seek($f, 0, 0); my @l = <$f>;"
-                                    " print $f \"op\\n\"; close $f; exit 1 if (@l + 1) % 4 == 0;"
-                                    " if (grep { $_ eq '-FileType' } @ARGV) { print '[{\"SourceFile\":\"x\",\"FileType\":"
-                                    "\"JPEG\"}]'; return; }"
-                                    " if (grep { $_ eq '-all=' } @ARGV) { print \"    1 image files updated\\n\"; return; }"
-                                    " print '[{\"SourceFile\":\"x\",\"IFD0:Artist\":\"Ana\"}]';"));
+    testing::write_file(script,
+                        testing::stand_in_exiftool(
+                            "our $started; unless ($started) { $started = 1; open(my $s, '>>', '" + starts.string() +
+                            "'); print $s \"$$\\n\"; close $s; }"
+                            " open(my $f, '+>>', '" +
+                            ops.string() +
+                            "'); seek($f, 0, 0); my @l = <$f>;"
+                            " print $f \"op\\n\"; close $f; exit 1 if (@l + 1) % 4 == 0;"
+                            " if (grep { $_ eq '-FileType' } @ARGV) { print '[{\"SourceFile\":\"x\",\"FileType\":"
+                            "\"JPEG\"}]'; return; }"
+                            " if (grep { $_ eq '-all=' } @ARGV) { print \"    1 image files updated\\n\"; return; }"
+                            " print '[{\"SourceFile\":\"x\",\"IFD0:Artist\":\"Ana\"}]';"));
     fs::path tmp = dir / "tmp";
     fs::create_directories(tmp);
-    auto r = run_program({"batch", root.string()}, {{"HOME", dir.path().string()},
-                                                    {"TMPDIR", tmp.string()},
-                                                    {"SKARVELIN_EXIFTOOL", script.string()}});
+    auto r =
+        run_program({"batch", root.string()},
+                    {{"HOME", dir.path().string()}, {"TMPDIR", tmp.string()}, {"SKARVELIN_EXIFTOOL", script.string()}});
     ASSERT_EQ(r.status, 0) << r.err;
     // Nothing could be verified clean by this reader; every file is accounted for.
     EXPECT_NE(r.out.find("Analisados: 5\nSanitizados: 0\n"), std::string::npos) << r.out;
@@ -201,7 +207,6 @@ TEST(BatchCommand, AnExifToolThatDiesMidBatchLeavesNothingBehind) {
     }
     EXPECT_GE(sessions, 1);
 }
-
 
 }  // namespace
 }  // namespace skarvelin

@@ -76,8 +76,8 @@ std::vector<Sample> samples() {
         {"Contrato.PDF",
          [](const fs::path& p) {
              testing::write_file(p, testing::simple_pdf("/Author (Ana Souza) /Title (Contrato) /Producer (Gerador)",
-                                                         testing::xmp_packet("<dc:creator><rdf:Seq><rdf:li>Ana Souza"
-                                                                             "</rdf:li></rdf:Seq></dc:creator>")));
+                                                        testing::xmp_packet("<dc:creator><rdf:Seq><rdf:li>Ana Souza"
+                                                                            "</rdf:li></rdf:Seq></dc:creator>")));
          }},
         {"carta.docx",
          [](const fs::path& p) {
@@ -89,8 +89,9 @@ std::vector<Sample> samples() {
          }},
         {"planilha.xlsx",
          [](const fs::path& p) {
-             testing::write_file(p, testing::make_office("xlsx", testing::core_xml("<cp:lastModifiedBy>Bia"
-                                                                                    "</cp:lastModifiedBy>"),
+             testing::write_file(p, testing::make_office("xlsx",
+                                                         testing::core_xml("<cp:lastModifiedBy>Bia"
+                                                                           "</cp:lastModifiedBy>"),
                                                          testing::app_xml("<Company>ACME</Company>")));
          }},
         {"slides.pptx",
@@ -101,7 +102,6 @@ std::vector<Sample> samples() {
          }},
     };
 }
-
 
 TEST_F(Flows, CleanEveryFormatIntoAVerifiedCopy) {
     for (const auto& sample : samples()) {
@@ -125,9 +125,9 @@ TEST_F(Flows, CleanEveryFormatIntoAVerifiedCopy) {
         for (const auto& key : after) {
             // Nothing new appears, not even an unknown tag.
             EXPECT_TRUE(key.rfind("unknown:", 0) != 0 || before.count(key)) << key;
-            for (const char* removed : {"author", "camera_make", "serial_number", "gps_position", "title", "company",
-                                        "last_modified_by", "template", "copyright", "creator_tool", "create_date",
-                                        "category", "manager", "producer"})
+            for (const char* removed :
+                 {"author", "camera_make", "serial_number", "gps_position", "title", "company", "last_modified_by",
+                  "template", "copyright", "creator_tool", "create_date", "category", "manager", "producer"})
                 EXPECT_NE(key, removed);
         }
         EXPECT_EQ(crypto::sha256_file_hex(original), digest);
@@ -170,24 +170,29 @@ TEST_F(Flows, CleanWithOutputAndReport) {
 TEST_F(Flows, LeakedPdfValueFailsVerification) {
     fs::path original = work / "vazado.pdf";
     // The author's name also stands in a page annotation, which the rewrite keeps.
-    testing::write_file(original, testing::make_pdf({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Annots [5 0 R] >>",
-        "<< /Author (Ana Souza) >>",
-        "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] /Contents (Revisado por Ana Souza) >>",
-    }, "/Info 4 0 R"));
+    testing::write_file(original,
+                        testing::make_pdf(
+                            {
+                                "<< /Type /Catalog /Pages 2 0 R >>",
+                                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Annots [5 0 R] >>",
+                                "<< /Author (Ana Souza) >>",
+                                "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] /Contents (Revisado por Ana Souza) >>",
+                            },
+                            "/Info 4 0 R"));
     auto r = run({"clean", original.string()});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "A verificação pós-limpeza encontrou metadados remanescentes. O arquivo original não foi alterado.\n");
+    EXPECT_EQ(r.err,
+              "A verificação pós-limpeza encontrou metadados remanescentes. O arquivo original não foi alterado.\n");
     EXPECT_FALSE(fs::exists(work / "vazado_clean.pdf"));
     expect_nothing_left_behind();
 }
 
 TEST_F(Flows, PartialResultIsSavedByClean) {
     fs::path original = work / "direitos.docx";
-    testing::write_file(original, testing::make_office("docx", testing::core_xml("<dc:rights>ACME Ltda</dc:rights>"
-                                                                                 "<dc:creator>Ana</dc:creator>"),
+    testing::write_file(original, testing::make_office("docx",
+                                                       testing::core_xml("<dc:rights>ACME Ltda</dc:rights>"
+                                                                         "<dc:creator>Ana</dc:creator>"),
                                                        ""));
     auto r = run({"clean", original.string()});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -199,7 +204,8 @@ TEST_F(Flows, PartialResultIsSavedByClean) {
 TEST_F(Flows, EditRoundTrips) {
     fs::path pdf = work / "doc.pdf";
     samples()[2].make(pdf);
-    auto r = run({"edit", pdf.string(), "--set", "author=Ωmega 東京", "--set=title=Novo título", "--remove", "producer"});
+    auto r =
+        run({"edit", pdf.string(), "--set", "author=Ωmega 東京", "--set=title=Novo título", "--remove", "producer"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Alterações aplicadas em doc_clean.pdf: author, title, producer\n");
     RawTags tags = exiftool.read(work / "doc_clean.pdf");
@@ -209,7 +215,8 @@ TEST_F(Flows, EditRoundTrips) {
 
     fs::path docx = work / "carta.docx";
     samples()[3].make(docx);
-    r = run({"edit", docx.string(), "--set", "company=Nova S.A.", "--set", "manager=Duda", "-o", (work / "e.docx").string()});
+    r = run({"edit", docx.string(), "--set", "company=Nova S.A.", "--set", "manager=Duda", "-o",
+             (work / "e.docx").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     tags = exiftool.read(work / "e.docx");
     EXPECT_EQ(testing::tag_text(tags, "XML:Company"), "Nova S.A.");
@@ -235,9 +242,12 @@ TEST_F(Flows, EditRefusals) {
         std::string err;
     } cases[] = {
         {{"edit", pdf.string()}, "Nenhuma alteração solicitada.\n"},
-        {{"edit", pdf.string(), "--set", "title="}, "Use 'Remover' para apagar o campo em vez de salvar um valor vazio.\n"},
-        {{"edit", jpg.string(), "--set", "title="}, "Esta operação não está disponível para este campo neste formato.\n"},
-        {{"edit", pdf.string(), "--remove", "gps_position"}, "Esta operação não está disponível para este campo neste formato.\n"},
+        {{"edit", pdf.string(), "--set", "title="},
+         "Use 'Remover' para apagar o campo em vez de salvar um valor vazio.\n"},
+        {{"edit", jpg.string(), "--set", "title="},
+         "Esta operação não está disponível para este campo neste formato.\n"},
+        {{"edit", pdf.string(), "--remove", "gps_position"},
+         "Esta operação não está disponível para este campo neste formato.\n"},
         {{"edit", pdf.string(), "--set", "title=a\tb"}, "O valor contém caracteres de controle ou quebras de linha.\n"},
         // An invalid byte must not hide the line feed behind it.
         {{"edit", jpg.string(), "--set", "copyright=a\xff\nb"},
@@ -376,13 +386,15 @@ TEST_F(Flows, PdfValuesHiddenFromARawSearchStillFailVerification) {
         fs::path original = work / "nota.pdf";
         testing::write_file(original, testing::make_pdf(objects, "/Info 4 0 R"));
         if (c.packed) {
-            ChildResult q = run_child({"qpdf", "--object-streams=generate", "--replace-input", original.string()}, {}, 60);
+            ChildResult q =
+                run_child({"qpdf", "--object-streams=generate", "--replace-input", original.string()}, {}, 60);
             ASSERT_EQ(q.status, 0) << q.err;
         }
         auto r = run({"clean", original.string()});
         EXPECT_EQ(r.status, 2) << r.out;
-        EXPECT_EQ(r.err,
-                  "A verificação pós-limpeza encontrou metadados remanescentes. O arquivo original não foi alterado.\n");
+        EXPECT_EQ(
+            r.err,
+            "A verificação pós-limpeza encontrou metadados remanescentes. O arquivo original não foi alterado.\n");
         EXPECT_FALSE(fs::exists(work / "nota_clean.pdf"));
     }
     expect_nothing_left_behind();
@@ -391,9 +403,9 @@ TEST_F(Flows, PdfValuesHiddenFromARawSearchStillFailVerification) {
 TEST_F(Flows, PdfKeywordsAreWrittenAndRemovedWithTheirXmpSubject) {
     fs::path original = work / "palavras.pdf";
     testing::write_file(original, testing::simple_pdf("/Keywords (velho, antigo)",
-                                                       testing::xmp_packet("<dc:subject><rdf:Bag><rdf:li>velho</rdf:li>"
-                                                                           "<rdf:li>antigo</rdf:li></rdf:Bag>"
-                                                                           "</dc:subject>")));
+                                                      testing::xmp_packet("<dc:subject><rdf:Bag><rdf:li>velho</rdf:li>"
+                                                                          "<rdf:li>antigo</rdf:li></rdf:Bag>"
+                                                                          "</dc:subject>")));
     struct Case {
         std::vector<std::string> change;
         std::string subject;
@@ -435,11 +447,12 @@ TEST_F(Flows, LongNamesWorkUpToTheLimitOfThePublishedName) {
     EXPECT_TRUE(fs::exists(work / (std::string(236, 'a') + "_clean.jpg")));
 
     fs::path too_long = work / (std::string(246, 'b') + ".jpg");  // its clean name would have 256
-    samples()[0].make(work / "curta.jpg");  // ExifTool itself cannot write under the long name
+    samples()[0].make(work / "curta.jpg");                        // ExifTool itself cannot write under the long name
     fs::rename(work / "curta.jpg", too_long);
     r = run({"clean", too_long.string()});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "O nome do arquivo de saída é longo demais (256 bytes; o limite é 255). Escolha um nome mais curto.\n");
+    EXPECT_EQ(r.err,
+              "O nome do arquivo de saída é longo demais (256 bytes; o limite é 255). Escolha um nome mais curto.\n");
     r = run({"clean", too_long.string(), "-o", (work / "curto.jpg").string()});
     EXPECT_EQ(r.status, 0) << r.err;
     r = run({"edit", too_long.string(), "--set", "copyright=x"});
@@ -455,11 +468,12 @@ TEST_F(Flows, LongNamesWorkUpToTheLimitOfThePublishedName) {
 // A stand-in ExifTool that answers reads at once and hangs on the strip.
 std::string hanging_strip_exiftool(const fs::path& pid_file) {
     return testing::stand_in_exiftool(
-           "my @a = @ARGV;\n"
-           "if (grep { $_ eq '-all=' } @a) { open(my $p, '>', '" + pid_file.string() +
-           "'); print $p $$; close $p; sleep 60; exit 0; }\n"
-           "if (grep { $_ eq '-FileType' } @a) { print '[{\"SourceFile\":\"x\",\"FileType\":\"JPEG\"}]'; return; }\n"
-           "print '[{\"SourceFile\":\"x\",\"IFD0:Artist\":\"Ana Souza\",\"File:MIMEType\":\"image/jpeg\"}]';\n");
+        "my @a = @ARGV;\n"
+        "if (grep { $_ eq '-all=' } @a) { open(my $p, '>', '" +
+        pid_file.string() +
+        "'); print $p $$; close $p; sleep 60; exit 0; }\n"
+        "if (grep { $_ eq '-FileType' } @a) { print '[{\"SourceFile\":\"x\",\"FileType\":\"JPEG\"}]'; return; }\n"
+        "print '[{\"SourceFile\":\"x\",\"IFD0:Artist\":\"Ana Souza\",\"File:MIMEType\":\"image/jpeg\"}]';\n");
 }
 
 TEST_F(Flows, InterruptedCleanLeavesNoChildAndNoWorkspace) {
@@ -506,13 +520,14 @@ TEST_F(Flows, OfficeDataBeyondThePropertiesIsShownAndCleaned) {
     testing::write_file(original, testing::docx_with_hidden_data());
     auto before = run({"analyze", original.string()});
     ASSERT_EQ(before.status, 0) << before.err;
-    for (const char* line : {"  Autor de comentário: Ana Souza, AS, ana@empresa.com, Duda Reis  [Potencialmente identificável]",
-                             "  Autor de alteração controlada: Bia Lima  [Potencialmente identificável]",
-                             "  Modelo (template): file:///C:/Users/ana/Modelos/Empresa.dotm  [CRÍTICO: caminho de arquivo "
-                             "de origem]",
-                             "  Vínculo externo: file://///servidor/juridico/minuta.docx  [CRÍTICO: caminho de arquivo de "
-                             "origem]",
-                             "  Documento incorporado: word/embeddings/Planilha.xlsx: author = Caio Prado"})
+    for (const char* line :
+         {"  Autor de comentário: Ana Souza, AS, ana@empresa.com, Duda Reis  [Potencialmente identificável]",
+          "  Autor de alteração controlada: Bia Lima  [Potencialmente identificável]",
+          "  Modelo (template): file:///C:/Users/ana/Modelos/Empresa.dotm  [CRÍTICO: caminho de arquivo "
+          "de origem]",
+          "  Vínculo externo: file://///servidor/juridico/minuta.docx  [CRÍTICO: caminho de arquivo de "
+          "origem]",
+          "  Documento incorporado: word/embeddings/Planilha.xlsx: author = Caio Prado"})
         EXPECT_NE(before.out.find(line), std::string::npos) << line << "\n" << before.out;
 
     auto r = run({"clean", original.string()});
@@ -520,8 +535,7 @@ TEST_F(Flows, OfficeDataBeyondThePropertiesIsShownAndCleaned) {
     // The link to the share and the OLE object stay, so the copy is partial, never clean.
     EXPECT_NE(r.out.find("Verificação pós-limpeza: partial.\n"), std::string::npos) << r.out;
     std::string expanded = testing::expanded_package(testing::read_file(work / "oculto_clean.docx"));
-    for (const auto& value : testing::HIDDEN_DOCX_VALUES())
-        EXPECT_EQ(expanded.find(value), std::string::npos) << value;
+    for (const auto& value : testing::HIDDEN_DOCX_VALUES()) EXPECT_EQ(expanded.find(value), std::string::npos) << value;
     std::set<std::string> left = keys_of(work / "oculto_clean.docx");
     EXPECT_TRUE(left.count("external_link"));
     EXPECT_TRUE(left.count("embedded_object"));
@@ -534,25 +548,29 @@ TEST_F(Flows, OfficeDataBeyondThePropertiesIsShownAndCleaned) {
 TEST_F(Flows, PdfDataBeyondInfoIsShownAndCleaned) {
     fs::path original = work / "anotado.pdf";
     std::string xmp = testing::xmp_packet("<dc:creator><rdf:Seq><rdf:li>Caio Prado</rdf:li></rdf:Seq></dc:creator>");
-    testing::write_file(original, testing::make_pdf({
-        "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(plano.xlsx) 7 0 R] >> >> >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Annots [4 0 R 5 0 R] /Metadata 6 0 R "
-        "/PieceInfo << /Editor << /Private (Bia Lima) >> >> /Resources << /XObject << /Fx 9 0 R >> >> >>",
-        "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] /T (Ana Souza) /M (D:20240301090000Z) /Contents (ok) >>",
-        "<< /Type /Annot /Subtype /Widget /FT /Tx /Rect [0 0 5 5] /T (campo_nome) >>",
-        "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(xmp.size()) + " >>\nstream\n" + xmp + "\nendstream",
-        "<< /Type /Filespec /F (plano.xlsx) /EF << /F 8 0 R >> >>",
-        "<< /Type /EmbeddedFile /Params << /ModDate (D:20240301) >> /Length 5 >>\nstream\nplano\nendstream",
-        "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /PTEX.FileName (/home/ana/figuras/grafico.pdf) /Length 0 "
-        ">>\nstream\n\nendstream",
-    }));
+    testing::write_file(
+        original,
+        testing::make_pdf({
+            "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(plano.xlsx) 7 0 R] >> >> >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Annots [4 0 R 5 0 R] /Metadata 6 0 R "
+            "/PieceInfo << /Editor << /Private (Bia Lima) >> >> /Resources << /XObject << /Fx 9 0 R >> >> >>",
+            "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] /T (Ana Souza) /M (D:20240301090000Z) /Contents (ok) >>",
+            "<< /Type /Annot /Subtype /Widget /FT /Tx /Rect [0 0 5 5] /T (campo_nome) >>",
+            "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(xmp.size()) + " >>\nstream\n" + xmp +
+                "\nendstream",
+            "<< /Type /Filespec /F (plano.xlsx) /EF << /F 8 0 R >> >>",
+            "<< /Type /EmbeddedFile /Params << /ModDate (D:20240301) >> /Length 5 >>\nstream\nplano\nendstream",
+            "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /PTEX.FileName (/home/ana/figuras/grafico.pdf) /Length 0 "
+            ">>\nstream\n\nendstream",
+        }));
     auto before = run({"analyze", original.string()});
     ASSERT_EQ(before.status, 0) << before.err;
-    for (const char* line : {"  Autor de comentário: Ana Souza  [Potencialmente identificável]",
-                             "  Arquivo de origem: /home/ana/figuras/grafico.pdf  [CRÍTICO: caminho de arquivo de origem]",
-                             "  Arquivo anexado: plano.xlsx (D:20240301)  [Potencialmente identificável]",
-                             "  Metadados de objetos: objeto 3, objeto 3 (PieceInfo)"})
+    for (const char* line :
+         {"  Autor de comentário: Ana Souza  [Potencialmente identificável]",
+          "  Arquivo de origem: /home/ana/figuras/grafico.pdf  [CRÍTICO: caminho de arquivo de origem]",
+          "  Arquivo anexado: plano.xlsx (D:20240301)  [Potencialmente identificável]",
+          "  Metadados de objetos: objeto 3, objeto 3 (PieceInfo)"})
         EXPECT_NE(before.out.find(line), std::string::npos) << line << "\n" << before.out;
 
     auto r = run({"clean", original.string()});
@@ -560,9 +578,11 @@ TEST_F(Flows, PdfDataBeyondInfoIsShownAndCleaned) {
     EXPECT_NE(r.out.find("Verificação pós-limpeza: partial.\n"), std::string::npos) << r.out;  // the attachment stays
     std::set<std::string> left = keys_of(work / "anotado_clean.pdf");
     EXPECT_TRUE(left.count("embedded_file"));
-    for (const char* gone : {"comment_author", "source_file", "object_metadata"}) EXPECT_FALSE(left.count(gone)) << gone;
+    for (const char* gone : {"comment_author", "source_file", "object_metadata"})
+        EXPECT_FALSE(left.count(gone)) << gone;
     ChildResult q = run_child({"qpdf", "--qdf", "--object-streams=disable", (work / "anotado_clean.pdf").string(),
-                               (dir / "aberto.pdf").string()}, {}, 60);
+                               (dir / "aberto.pdf").string()},
+                              {}, 60);
     std::string opened = testing::read_file(dir / "aberto.pdf");
     for (const char* value : {"Ana Souza", "Bia Lima", "Caio Prado", "grafico.pdf", "D:20240301090000Z"})
         EXPECT_EQ(opened.find(value), std::string::npos) << value;
@@ -589,16 +609,24 @@ TEST_F(Flows, TemplatesAndMacroDocumentsAreCleanedAsTheirBaseFormat) {
         std::vector<std::pair<std::string, std::string>> extra;
         const char* status;
     } cases[] = {
-        {"modelo.dotx", "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml", {}, "clean"},
+        {"modelo.dotx",
+         "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml",
+         {},
+         "clean"},
         // Under the plain extension too: ExifTool names the content, we keep the name.
-        {"modelo_disfarcado.docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml",
-         {}, "clean"},
-        {"macros.docm", "application/vnd.ms-word.document.macroEnabled.main+xml",
-         {{"word/vbaProject.bin", "projeto VBA"}}, "partial"},
+        {"modelo_disfarcado.docx",
+         "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml",
+         {},
+         "clean"},
+        {"macros.docm",
+         "application/vnd.ms-word.document.macroEnabled.main+xml",
+         {{"word/vbaProject.bin", "projeto VBA"}},
+         "partial"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string package = testing::make_office("docx", testing::core_xml("<dc:creator>Ana</dc:creator>"), "", c.extra);
+        std::string package =
+            testing::make_office("docx", testing::core_xml("<dc:creator>Ana</dc:creator>"), "", c.extra);
         fs::path original = work / c.name;
         // The main part's content type decides what the package is.
         zip::Archive archive = zip::read_bytes(package);
@@ -626,16 +654,19 @@ TEST_F(Flows, PicturesInsideDocumentsAreShownAndStripped) {
     std::string photo = testing::jpeg_with_metadata();
     fs::path docx = work / "fotos.docx";
     // One under media/, one where only its content says it is a picture.
-    testing::write_file(docx, testing::make_office("docx", testing::core_xml(""), "",
-                                                   {{"word/media/image1.jpeg", photo}, {"word/outros/anexo.dat", photo}}));
+    testing::write_file(docx,
+                        testing::make_office("docx", testing::core_xml(""), "",
+                                             {{"word/media/image1.jpeg", photo}, {"word/outros/anexo.dat", photo}}));
     fs::path pdf = work / "fotos.pdf";
-    testing::write_file(pdf, testing::make_pdf({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 16 8] /Resources << /XObject << /Im1 4 0 R >> >> >>",
-        "<< /Type /XObject /Subtype /Image /Width 16 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
-        "/Filter /DCTDecode /Length " + std::to_string(photo.size()) + " >>\nstream\n" + photo + "\nendstream",
-    }));
+    testing::write_file(
+        pdf, testing::make_pdf({
+                 "<< /Type /Catalog /Pages 2 0 R >>",
+                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 16 8] /Resources << /XObject << /Im1 4 0 R >> >> >>",
+                 "<< /Type /XObject /Subtype /Image /Width 16 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                 "/Filter /DCTDecode /Length " +
+                     std::to_string(photo.size()) + " >>\nstream\n" + photo + "\nendstream",
+             }));
     struct Case {
         fs::path original;
         std::string location_line;
@@ -655,8 +686,9 @@ TEST_F(Flows, PicturesInsideDocumentsAreShownAndStripped) {
         fs::path copy = work / (c.original.stem().string() + "_clean" + c.original.extension().string());
         for (const auto& key : keys_of(copy)) EXPECT_EQ(key.rfind("embedded_image_", 0), std::string::npos) << key;
         std::string bytes = c.original.extension() == ".docx" ? testing::expanded_package(testing::read_file(copy))
-                                                               : testing::read_file(copy);
-        for (const char* gone : {"Ana Souza", "SN-0042", "Canon"}) EXPECT_EQ(bytes.find(gone), std::string::npos) << gone;
+                                                              : testing::read_file(copy);
+        for (const char* gone : {"Ana Souza", "SN-0042", "Canon"})
+            EXPECT_EQ(bytes.find(gone), std::string::npos) << gone;
         EXPECT_NE(bytes.find("Perfil Teste"), std::string::npos);  // the colour profile stays
     }
     expect_nothing_left_behind();

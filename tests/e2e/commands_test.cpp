@@ -18,7 +18,8 @@ TEST(Program, VersionNeedsNoExifTool) {
 }
 
 TEST(Program, UsageErrorsExitWithTwo) {
-    for (const auto& args : std::vector<std::vector<std::string>>{{"limpar"}, {"analyze", "--bogus", "x"}, {"clean", "x", "--report"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"limpar"}, {"analyze", "--bogus", "x"}, {"clean", "x", "--report"}}) {
         auto r = run_program(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err.rfind("uso: skarvelin", 0), 0u) << r.err;
@@ -54,10 +55,12 @@ TEST(Program, DamagedFilesAreNeverCalledClean) {
     std::string docx = testing::make_office("docx", testing::core_xml("<dc:creator>Ana Souza</dc:creator>"), "");
     std::string pdf = testing::simple_pdf("/Author (Ana Souza)");
     std::string png = testing::tiny_png(4, 4, {{"Author", "Ana Souza"}});
-    const std::string image = "A imagem está incompleta: o arquivo termina antes do fim da imagem. "
-                              "O arquivo original não foi alterado.\n";
-    const std::string document = "O arquivo parece danificado ou incompleto e não pode ser lido por inteiro. "
-                                 "O arquivo original não foi alterado.\n";
+    const std::string image =
+        "A imagem está incompleta: o arquivo termina antes do fim da imagem. "
+        "O arquivo original não foi alterado.\n";
+    const std::string document =
+        "O arquivo parece danificado ou incompleto e não pode ser lido por inteiro. "
+        "O arquivo original não foi alterado.\n";
     struct Case {
         const char* name;
         std::string bytes;
@@ -93,8 +96,7 @@ TEST(Program, MissingExifToolFailsEveryCommandButUi) {
     // without the desktop has none).
     const bool desktop = !std::string(SKARVELIN_DESKTOP_MODULE).empty();
     fs::create_directories(dir / "usr" / "lib" / "skarvelin");
-    if (desktop)
-        fs::copy_file(SKARVELIN_DESKTOP_MODULE, dir / "usr" / "lib" / "skarvelin" / "libskarvelin_desktop.so");
+    if (desktop) fs::copy_file(SKARVELIN_DESKTOP_MODULE, dir / "usr" / "lib" / "skarvelin" / "libskarvelin_desktop.so");
     testing::write_file(dir / "a.jpg", testing::tiny_jpeg());
     std::map<std::string, std::string> env = {{"HOME", dir.path().string()},
                                               {"QT_QPA_PLATFORM", "offscreen"},
@@ -103,10 +105,11 @@ TEST(Program, MissingExifToolFailsEveryCommandButUi) {
         args.insert(args.begin(), (dir / "usr" / "bin" / "skarvelin").string());
         return run_child(args, env, 60);
     };
-    for (const auto& args : std::vector<std::vector<std::string>>{{"analyze", (dir / "a.jpg").string()},
-                                                                   {"clean", (dir / "a.jpg").string()},
-                                                                   {"batch", dir.path().string()},
-                                                                   {"edit", (dir / "a.jpg").string(), "--remove", "author"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"analyze", (dir / "a.jpg").string()},
+                                               {"clean", (dir / "a.jpg").string()},
+                                               {"batch", dir.path().string()},
+                                               {"edit", (dir / "a.jpg").string(), "--remove", "author"}}) {
         SCOPED_TRACE(args.front());
         ChildResult r = run(args);
         EXPECT_EQ(r.status, 2);
@@ -125,8 +128,8 @@ TEST(Program, MissingExifToolFailsEveryCommandButUi) {
 
 TEST(Program, LogsAWarningWithoutPathsOrValues) {
     TempDir dir;
-    auto r = run_program({"analyze", (dir / "segredo.jpg").string()}, {{"HOME", dir.path().string()},
-                                                                       {"XDG_DATA_HOME", (dir / "data").string()}});
+    auto r = run_program({"analyze", (dir / "segredo.jpg").string()},
+                         {{"HOME", dir.path().string()}, {"XDG_DATA_HOME", (dir / "data").string()}});
     EXPECT_EQ(r.status, 2);
     std::string log = testing::read_file(dir / "data" / "Skarvelin" / "logs" / "skarvelin.log");
     EXPECT_NE(log.find(" WARNING skarvelin: analyze falhou para "), std::string::npos) << log;

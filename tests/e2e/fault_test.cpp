@@ -61,11 +61,12 @@ protected:
         }
         std::error_code ec;
         for (const auto& folder : {src, out})
-            for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-                 it.increment(ec))
+            for (auto it = fs::recursive_directory_iterator(folder, ec);
+                 !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
                 EXPECT_EQ(it->path().filename().string().find(".skarvelin-"), std::string::npos) << it->path();
         if (fs::exists(tmp))
-            for (const auto& e : fs::recursive_directory_iterator(tmp, ec)) ADD_FAILURE() << "left behind: " << e.path();
+            for (const auto& e : fs::recursive_directory_iterator(tmp, ec))
+                ADD_FAILURE() << "left behind: " << e.path();
     }
     // Every file at the destination is a whole copy without the author.
     void expect_only_clean_copies() {
@@ -86,10 +87,13 @@ protected:
 
 // A stand-in that reads like ExifTool and does `on_strip` when asked to clean.
 std::string stand_in(const std::string& on_strip, const fs::path& pid_file = {}) {
-    std::string record = pid_file.empty() ? "" : "open(my $p, '>', '" + pid_file.string() + "'); print $p $$; close $p;\n";
+    std::string record =
+        pid_file.empty() ? "" : "open(my $p, '>', '" + pid_file.string() + "'); print $p $$; close $p;\n";
     return testing::stand_in_exiftool(
         "my @a = @ARGV;\n"
-        "if (grep { $_ eq '-all=' } @a) {\n" + record + on_strip + "\n}\n"
+        "if (grep { $_ eq '-all=' } @a) {\n" +
+        record + on_strip +
+        "\n}\n"
         "if (grep { $_ eq '-FileType' } @a) { print '[{\"SourceFile\":\"x\",\"FileType\":\"JPEG\"}]'; return; }\n"
         "print '[{\"SourceFile\":\"x\",\"IFD0:Artist\":\"Ana Souza\",\"File:MIMEType\":\"image/jpeg\"}]';\n");
 }
@@ -112,7 +116,8 @@ TEST_F(Faults, AMetadataEngineThatMisbehaves) {
         SCOPED_TRACE(c.name);
         fs::path script = dir / "exiftool-falho";
         testing::write_file(script, c.script);
-        auto r = testing::run_program({"clean", input.string(), "-o", (out / "foto.jpg").string()}, with_exiftool(script));
+        auto r =
+            testing::run_program({"clean", input.string(), "-o", (out / "foto.jpg").string()}, with_exiftool(script));
         EXPECT_EQ(r.status, 2) << r.out << r.err;
         EXPECT_FALSE(r.err.empty());
         EXPECT_FALSE(fs::exists(out / "foto.jpg"));
@@ -136,8 +141,8 @@ TEST_F(Faults, ADestinationThatCannotTakeTheCopy) {
     // Read-only for the user running the program.
     fs::path locked = dir / "somente-leitura";
     fs::create_directories(locked);
-    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                                fs::perms::others_exec);
+    fs::permissions(locked,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
     auto r = testing::run_program_unprivileged({"clean", input.string(), "-o", (locked / "foto.jpg").string()}, env);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(r.err, "Sem permissão para gravar na pasta de destino.\n");  // the destination, not the input
@@ -216,10 +221,10 @@ TEST_F(Faults, SignalsDuringCleanAndBatch) {
             fs::remove(pid_file);
             fs::path script = dir / "exiftool-lento";
             testing::write_file(script, stand_in("sleep 60; exit 0;", pid_file));
-            std::vector<std::string> args = std::string(command) == "clean"
-                                                ? std::vector<std::string>{"clean", input.string(), "-o",
-                                                                           (out / "foto.jpg").string()}
-                                                : std::vector<std::string>{"batch", src.string(), "--out", out.string()};
+            std::vector<std::string> args =
+                std::string(command) == "clean"
+                    ? std::vector<std::string>{"clean", input.string(), "-o", (out / "foto.jpg").string()}
+                    : std::vector<std::string>{"batch", src.string(), "--out", out.string()};
             pid_t pid = testing::start_program(args, with_exiftool(script));
             for (int i = 0; i < 500 && testing::read_file(pid_file).empty(); ++i) ::usleep(20000);
             ASSERT_FALSE(testing::read_file(pid_file).empty());

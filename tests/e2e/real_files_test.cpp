@@ -57,7 +57,8 @@ std::string with_update(const std::string& base, const std::map<int, std::string
 }
 
 std::string xmp_stream(const std::string& creator) {
-    std::string xmp = testing::xmp_packet("<dc:creator><rdf:Seq><rdf:li>" + creator + "</rdf:li></rdf:Seq></dc:creator>");
+    std::string xmp =
+        testing::xmp_packet("<dc:creator><rdf:Seq><rdf:li>" + creator + "</rdf:li></rdf:Seq></dc:creator>");
     return "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(xmp.size()) + " >>\nstream\n" + xmp +
            "\nendstream";
 }
@@ -118,7 +119,8 @@ std::vector<Case> cases() {
                  "descr=\"Vista da praia ao entardecer\"/></wp:inline></w:drawing></w:r></w:p></w:body></w:document>";
              return testing::make_office("docx", testing::core_xml(""), "", {{"word/document.xml", document}});
          },
-         {"Caminho guardado no documento: C:\\Users\\joao\\AppData\\Local\\Microsoft\\Windows\\INetCache\\Content.Word\\"
+         {"Caminho guardado no documento: "
+          "C:\\Users\\joao\\AppData\\Local\\Microsoft\\Windows\\INetCache\\Content.Word\\"
           "foto.jpg (em word/document.xml), D:\\fotos\\2023\\IMG_0001.JPG (em word/document.xml)  [CRÍTICO"},
          "clean",
          {"joao", "IMG_0001"},
@@ -128,7 +130,8 @@ std::vector<Case> cases() {
              return testing::make_office(
                  "pptx", testing::core_xml(""), "",
                  {{"ppt/slides/slide1.xml", pptx_slide("sld", "C:\\Users\\maria\\Pictures\\logo.png")},
-                  {"ppt/slideLayouts/slideLayout1.xml", pptx_slide("sldLayout", "\\\\servidor\\marketing\\fundo.png")}});
+                  {"ppt/slideLayouts/slideLayout1.xml",
+                   pptx_slide("sldLayout", "\\\\servidor\\marketing\\fundo.png")}});
          },
          {"(em ppt/slides/slide1.xml)", "(em ppt/slideLayouts/slideLayout1.xml)"},
          "clean",
@@ -142,14 +145,16 @@ std::vector<Case> cases() {
              std::string drawing =
                  std::string(DECL) +
                  "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\"><xdr:pic>"
-                 "<xdr:nvPicPr><xdr:cNvPr id=\"2\" name=\"Picture 1\" descr=\"C:\\Users\\carlos\\Desktop\\grafico.png\"/>"
+                 "<xdr:nvPicPr><xdr:cNvPr id=\"2\" name=\"Picture 1\" "
+                 "descr=\"C:\\Users\\carlos\\Desktop\\grafico.png\"/>"
                  "</xdr:nvPicPr></xdr:pic></xdr:wsDr>";
              // Excel starts a legacy comment with its author's name in bold.
-             std::string comments = std::string(DECL) + "<comments " + S +
-                                    "><authors><author>Carlos Dias</author></authors><commentList><comment ref=\"A1\" "
-                                    "authorId=\"0\"><text><r><rPr><b/><sz val=\"9\"/></rPr><t>Carlos Dias:</t></r><r>"
-                                    "<rPr><sz val=\"9\"/></rPr><t xml:space=\"preserve\">\nConferir total</t></r></text>"
-                                    "</comment></commentList></comments>";
+             std::string comments =
+                 std::string(DECL) + "<comments " + S +
+                 "><authors><author>Carlos Dias</author></authors><commentList><comment ref=\"A1\" "
+                 "authorId=\"0\"><text><r><rPr><b/><sz val=\"9\"/></rPr><t>Carlos Dias:</t></r><r>"
+                 "<rPr><sz val=\"9\"/></rPr><t xml:space=\"preserve\">\nConferir total</t></r></text>"
+                 "</comment></commentList></comments>";
              return testing::make_office("xlsx", testing::core_xml(""), "",
                                          {{"xl/workbook.xml", workbook},
                                           {"xl/drawings/drawing1.xml", drawing},
@@ -183,19 +188,22 @@ std::vector<Case> cases() {
                  "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
                  "<property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"2\" name=\"_AuthorEmail\">"
                  "<vt:lpwstr>ana@empresa.com</vt:lpwstr></property>"
-                 "<property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"3\" name=\"_AuthorEmailDisplayName\">"
+                 "<property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"3\" "
+                 "name=\"_AuthorEmailDisplayName\">"
                  "<vt:lpwstr>Ana Souza</vt:lpwstr></property>"
                  "<property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"4\" name=\"_EmailSubject\">"
                  "<vt:lpwstr>Minuta do contrato</vt:lpwstr></property>"
-                 "<property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"5\" name=\"_ReviewingToolsShownOnce\">"
+                 "<property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"5\" "
+                 "name=\"_ReviewingToolsShownOnce\">"
                  "<vt:lpwstr></vt:lpwstr></property></Properties>";
              std::string app = testing::app_xml(
                  "<HLinks><vt:vector size=\"6\" baseType=\"variant\"><vt:variant><vt:i4>3</vt:i4></vt:variant>"
                  "<vt:variant><vt:lpwstr>mailto:ana@empresa.com</vt:lpwstr></vt:variant><vt:variant><vt:i4>4</vt:i4>"
-                 "</vt:variant><vt:variant><vt:lpwstr>file:///C:/Users/ana/Documents/anexo.docx</vt:lpwstr></vt:variant>"
+                 "</vt:variant><vt:variant><vt:lpwstr>file:///C:/Users/ana/Documents/anexo.docx</vt:lpwstr></"
+                 "vt:variant>"
                  "</vt:vector></HLinks>");
-             std::string xmp = testing::xmp_packet(
-                 "<dc:creator><rdf:Seq><rdf:li>Ana Souza</rdf:li></rdf:Seq></dc:creator>");
+             std::string xmp =
+                 testing::xmp_packet("<dc:creator><rdf:Seq><rdf:li>Ana Souza</rdf:li></rdf:Seq></dc:creator>");
              return testing::make_office("docx", testing::core_xml("<dc:creator>Ana Souza</dc:creator>"), app,
                                          {{"docProps/custom.xml", custom}, {"customXml/item1.xml", xmp}});
          },
@@ -214,7 +222,8 @@ std::vector<Case> cases() {
          {"Eva Nunes"}},
         {"incorporados.pptx",
          [] {
-             std::string inner = testing::make_office("docx", testing::core_xml("<dc:creator>Eva Nunes</dc:creator>"), "");
+             std::string inner =
+                 testing::make_office("docx", testing::core_xml("<dc:creator>Eva Nunes</dc:creator>"), "");
              return testing::make_office("pptx", testing::core_xml(""), "",
                                          {{"ppt/embeddings/Microsoft_Word_Document1.docx", inner},
                                           {"ppt/embeddings/Documento2.docx", "isto não é um pacote"},
@@ -227,8 +236,9 @@ std::vector<Case> cases() {
         {"pages.pdf",
          [] {
              // What Pages on macOS writes: "Pages" is also the name of every page tree.
-             return testing::simple_pdf("/Creator (Pages) /Producer (macOS Versão 14.1 \\(Compilação 23B74\\) Quartz "
-                                        "PDFContext) /Title (Relatório) /Author (Ana Souza)");
+             return testing::simple_pdf(
+                 "/Creator (Pages) /Producer (macOS Versão 14.1 \\(Compilação 23B74\\) Quartz "
+                 "PDFContext) /Title (Relatório) /Author (Ana Souza)");
          },
          {"Aplicativo de origem: Pages"},
          "clean",
@@ -243,14 +253,18 @@ std::vector<Case> cases() {
              // Later revisions add packets, one of them reached by a key no reader knows.
              std::string second = with_update(base,
                                               {{1, "<< /Type /Catalog /Pages 2 0 R /Metadata 7 0 R >>"},
-                                               {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Metadata 5 0 R "
-                                                   "/Pacote 8 0 R >>"},
+                                               {3,
+                                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Metadata 5 0 R "
+                                                "/Pacote 8 0 R >>"},
                                                {6, "<< /Author (Caio Prado) >>"},
                                                {7, xmp_stream("Caio Prado")},
                                                {8, xmp_stream("Duda Reis")}},
                                               9, "/Info 6 0 R");
-             return with_update(second, {{9, xmp_stream("Caio Prado")}, {1, "<< /Type /Catalog /Pages 2 0 R "
-                                                                             "/Metadata 9 0 R >>"}},
+             return with_update(second,
+                                {{9, xmp_stream("Caio Prado")},
+                                 {1,
+                                  "<< /Type /Catalog /Pages 2 0 R "
+                                  "/Metadata 9 0 R >>"}},
                                 10, "/Info 6 0 R");
          },
          {"Autor: Caio Prado"},
@@ -270,8 +284,7 @@ std::vector<Case> cases() {
                  "/Author (Duda Reis) >> /Length 0 >>\nstream\n\nendstream",
              });
          },
-         {"Propriedades de figuras e objetos: ", "Caio Prado (em objeto 4, Author)",
-          "Duda Reis (em objeto 5, Author)"},
+         {"Propriedades de figuras e objetos: ", "Caio Prado (em objeto 4, Author)", "Duda Reis (em objeto 5, Author)"},
          "clean",
          {"Caio Prado", "Adobe Illustrator", "grafico-vendas", "Duda Reis", "Gerador de Figuras"},
          {}},
@@ -326,9 +339,8 @@ protected:
 // and of the packages inside it; a PDF opened up by qpdf, streams decoded.
 std::string expanded(const fs::path& copy, const fs::path& scratch) {
     if (copy.extension() != ".pdf") return testing::expanded_package(testing::read_file(copy));
-    ChildResult r = run_child({"qpdf", "--qdf", "--object-streams=disable", "--decode-level=all", copy.string(),
-                               scratch.string()},
-                              {}, 60);
+    ChildResult r = run_child(
+        {"qpdf", "--qdf", "--object-streams=disable", "--decode-level=all", copy.string(), scratch.string()}, {}, 60);
     EXPECT_NE(r.status, 2) << r.err;
     return testing::read_file(scratch);
 }
@@ -340,7 +352,8 @@ TEST_F(RealFiles, WhatTheAnalysisShowsIsCleanedOrTheCopyIsPartial) {
         testing::write_file(original, c.make());
         auto before = testing::run_program({"analyze", original.string()}, env);
         ASSERT_EQ(before.status, 0) << before.err << before.out;
-        for (const auto& line : c.shown) EXPECT_NE(before.out.find(line), std::string::npos) << line << "\n" << before.out;
+        for (const auto& line : c.shown)
+            EXPECT_NE(before.out.find(line), std::string::npos) << line << "\n" << before.out;
 
         auto r = testing::run_program({"clean", original.string()}, env);
         ASSERT_EQ(r.status, 0) << r.err << r.out;

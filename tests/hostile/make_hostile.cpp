@@ -45,8 +45,9 @@ struct RawEntry {
 };
 
 RawEntry stored(const std::string& name, const std::string& bytes) {
-    return {name, 0, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
-                                                      static_cast<uInt>(bytes.size()))),
+    return {name, 0,
+            static_cast<std::uint32_t>(
+                crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()))),
             static_cast<std::uint32_t>(bytes.size()), bytes};
 }
 
@@ -103,9 +104,9 @@ RawEntry zeros(const std::string& name, std::uint64_t size) {
 
 // A small, valid document's entries, for packages that add one hostile thing.
 std::vector<std::pair<std::string, std::string>> docx_entries(const std::string& core) {
-    zip::Archive a = zip::read_bytes(t::make_office("docx", core.empty() ? t::core_xml("<dc:creator>Ana</dc:creator>")
-                                                                          : core,
-                                                    t::app_xml("<Company>ACME</Company>")));
+    zip::Archive a =
+        zip::read_bytes(t::make_office("docx", core.empty() ? t::core_xml("<dc:creator>Ana</dc:creator>") : core,
+                                       t::app_xml("<Company>ACME</Company>")));
     std::vector<std::pair<std::string, std::string>> out;
     for (const auto& name : a.names) out.emplace_back(name, a.data.at(name));
     return out;
@@ -149,8 +150,10 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 100000; ++i) entries.emplace_back("customXml/item" + std::to_string(i) + ".xml", "<a/>");
         office("refused", "cem-mil-entradas.docx", zip::build(entries));
     }
-    for (const auto& [file, entry] : std::vector<std::pair<std::string, std::string>>{
-             {"travessia.docx", "../../fora.txt"}, {"absoluto.docx", "/etc/fora.txt"}, {"barra-invertida.docx", "..\\fora.txt"}}) {
+    for (const auto& [file, entry] :
+         std::vector<std::pair<std::string, std::string>>{{"travessia.docx", "../../fora.txt"},
+                                                          {"absoluto.docx", "/etc/fora.txt"},
+                                                          {"barra-invertida.docx", "..\\fora.txt"}}) {
         auto entries = base;
         entries.emplace_back(entry, "x");
         office("refused", file, zip::build(entries));
@@ -185,8 +188,9 @@ int main(int argc, char** argv) {
             for (int k = 0; k < 10; ++k) s += "&l" + std::to_string(i - 1) + ";";
             return s;
         }() + "\">";
-    laughs += "]><cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\""
-              " xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:creator>&l12;</dc:creator></cp:coreProperties>";
+    laughs +=
+        "]><cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\""
+        " xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:creator>&l12;</dc:creator></cp:coreProperties>";
     office("refused", "bilhao-de-risadas.docx", with_core(laughs));
     {
         std::string deep;
@@ -221,7 +225,8 @@ int main(int argc, char** argv) {
         }
         objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 10000 >>";
         objects.push_back("<< /Author (Ana Souza) >>");
-        office("cleaned", "dez-mil-paginas.pdf", t::make_pdf(objects, "/Info " + std::to_string(objects.size()) + " 0 R"));
+        office("cleaned", "dez-mil-paginas.pdf",
+               t::make_pdf(objects, "/Info " + std::to_string(objects.size()) + " 0 R"));
     }
 
     // A picture that claims 30 000 × 30 000 pixels.
@@ -230,7 +235,8 @@ int main(int argc, char** argv) {
         // IHDR data starts after the 8-byte signature, the length and the type.
         std::string ihdr = png.substr(12, 17);
         for (int i = 4; i < 12; i += 4) {
-            ihdr[i] = 0, ihdr[i + 1] = 0, ihdr[i + 2] = static_cast<char>(30000 >> 8), ihdr[i + 3] = static_cast<char>(30000 & 0xff);
+            ihdr[i] = 0, ihdr[i + 1] = 0, ihdr[i + 2] = static_cast<char>(30000 >> 8),
+            ihdr[i + 3] = static_cast<char>(30000 & 0xff);
         }
         png.replace(12, 17, ihdr);
         std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(ihdr.data()), 17));
@@ -240,9 +246,9 @@ int main(int argc, char** argv) {
 
     // Names a shell or a terminal would trip over; the files themselves are fine.
     const std::string photo = t::jpeg_with_metadata();
-    for (const std::string& name : {std::string("-comeca-com-traco.jpg"), std::string("linha\nnova.jpg"),
-                                    std::string("aspas \" e ' .jpg"), std::string("bytes-\xff\xfe.jpg"),
-                                    std::string(236, 'n') + ".jpg"})
+    for (const std::string& name :
+         {std::string("-comeca-com-traco.jpg"), std::string("linha\nnova.jpg"), std::string("aspas \" e ' .jpg"),
+          std::string("bytes-\xff\xfe.jpg"), std::string(236, 'n') + ".jpg"})
         office("cleaned", name, photo);
     office("bounded", std::string(246, 'n') + ".jpg", photo);  // 250 bytes: the copy's name cannot exist
     return 0;

@@ -1,5 +1,4 @@
 #include "infra/exiftool/exiftool_adapter.hpp"
-#include "infra/images/image_handler.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +9,7 @@
 
 #include "core/errors.hpp"
 #include "core/text.hpp"
+#include "infra/images/image_handler.hpp"
 #include "support/failure.hpp"
 #include "support/fixtures.hpp"
 
@@ -91,7 +91,8 @@ TEST_P(RealExifTool, StripAllOfAPngKeepsWhatRendersItAndNothingElse) {
         testing::write_file(png, original);
         exiftool.strip(png);
         std::string cleaned = testing::read_file(png);
-        EXPECT_EQ(testing::chunk_types(cleaned), (std::vector<std::string>{"IHDR", "cHRM", "gAMA", "sRGB", "IDAT", "IEND"}));
+        EXPECT_EQ(testing::chunk_types(cleaned),
+                  (std::vector<std::string>{"IHDR", "cHRM", "gAMA", "sRGB", "IDAT", "IEND"}));
         EXPECT_EQ(testing::png_image_data(cleaned), testing::png_image_data(original));
         EXPECT_EQ(cleaned.find("Ana Souza"), std::string::npos);
     }
@@ -191,18 +192,20 @@ TEST(ExifToolArguments, CommandLinesPerOperation) {
     EXPECT_FALSE(linux_cmd.argument_file_content);
 
     ExifToolLocation win{"C:/et/exiftool.exe", {}, {}};
-    auto win_cmd = build_exiftool_command(Platform::Windows, win, {"-IFD0:Copyright=Foto de teste", "-overwrite_original"},
-                                          fs::path("ação.jpg"), "C:/tmp/skarvelin-args-1.txt");
+    auto win_cmd =
+        build_exiftool_command(Platform::Windows, win, {"-IFD0:Copyright=Foto de teste", "-overwrite_original"},
+                               fs::path("ação.jpg"), "C:/tmp/skarvelin-args-1.txt");
     EXPECT_EQ(win_cmd.argv, (std::vector<std::string>{"C:/et/exiftool.exe", "-charset", "filename=utf8", "-@",
                                                       "C:/tmp/skarvelin-args-1.txt"}));
     EXPECT_EQ(*win_cmd.argument_file_content, "-IFD0:Copyright=Foto de teste\n-overwrite_original\n--\nação.jpg\n");
 
     EXPECT_EQ(strip_arguments({true, true}),
-              (std::vector<std::string>{"-all=", "--ICC_Profile:all", "-tagsfromfile", "@", "-Orientation", "-PNG:Gamma",
-                                        "-PNG:SRGBRendering"}));
-    EXPECT_EQ(strip_arguments({true, false}), (std::vector<std::string>{"-all=", "--ICC_Profile:all", "-tagsfromfile", "@",
-                                                                      "-PNG:Gamma", "-PNG:SRGBRendering"}));
-    EXPECT_EQ(strip_arguments({false, true}), (std::vector<std::string>{"-all=", "-tagsfromfile", "@", "-Orientation"}));
+              (std::vector<std::string>{"-all=", "--ICC_Profile:all", "-tagsfromfile", "@", "-Orientation",
+                                        "-PNG:Gamma", "-PNG:SRGBRendering"}));
+    EXPECT_EQ(strip_arguments({true, false}), (std::vector<std::string>{"-all=", "--ICC_Profile:all", "-tagsfromfile",
+                                                                        "@", "-PNG:Gamma", "-PNG:SRGBRendering"}));
+    EXPECT_EQ(strip_arguments({false, true}),
+              (std::vector<std::string>{"-all=", "-tagsfromfile", "@", "-Orientation"}));
     EXPECT_EQ(strip_arguments({false, false}), (std::vector<std::string>{"-all="}));
 }
 
@@ -234,7 +237,8 @@ TEST_P(StandIn, FailuresOfTheChild) {
         std::string per_call;
         std::string session;
     } cases[] = {
-        {"print 'not json';", "Saída do ExifTool não pôde ser interpretada.", "Saída do ExifTool não pôde ser interpretada."},
+        {"print 'not json';", "Saída do ExifTool não pôde ser interpretada.",
+         "Saída do ExifTool não pôde ser interpretada."},
         {"", "ExifTool não retornou dados para o arquivo.", "ExifTool não retornou dados para o arquivo."},
         {"print '[]';", "ExifTool não retornou dados para o arquivo.", "ExifTool não retornou dados para o arquivo."},
         {"exit 1;", "ExifTool falhou (código 1).", died},
@@ -260,7 +264,8 @@ TEST_P(StandIn, FailuresOfTheChild) {
 TEST_P(StandIn, ASessionThatFailedIsReplaced) {
     fs::path count = dir / "inicios";
     // Each start appends a line; the second operation of each session dies.
-    auto adapter = adapter_running("open(my $f, '>>', '" + count.string() + "'); print $f \"op\\n\"; close $f;"
+    auto adapter = adapter_running("open(my $f, '>>', '" + count.string() +
+                                   "'); print $f \"op\\n\"; close $f;"
                                    " our $n; $n++; exit 1 if $n == 2;"
                                    " print '[{\"SourceFile\":\"x\",\"FileType\":\"JPEG\"}]';");
     EXPECT_EQ(adapter.file_type(input), "JPEG");
@@ -278,7 +283,8 @@ TEST_P(StandIn, ErrorEntryWinsOverTheExitStatus) {
 
 TEST_P(StandIn, TimeOutKillsTheChild) {
     fs::path pid_file = dir / "pid";
-    auto adapter = adapter_running("open(my $f, '>', '" + pid_file.string() + "'); print $f $$; close $f; sleep 30;", 0.5);
+    auto adapter =
+        adapter_running("open(my $f, '>', '" + pid_file.string() + "'); print $f $$; close $f; sleep 30;", 0.5);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(testing::failure_of<ExifToolError>([&] { adapter.read(input); }), "ExifTool excedeu o tempo limite.");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
@@ -296,10 +302,10 @@ TEST_P(StandIn, AnEngineThatCannotRunIsNotAnUnsupportedFile) {
 TEST_P(StandIn, ABackgroundGrandchildEndsWithTheChild) {
     fs::path pid_file = dir / "neto";
     {
-        auto adapter = adapter_running("if (fork() == 0) { close STDOUT; close STDERR; open(my $f, '>', '" +
-                                       pid_file.string() +
-                                       "'); print $f $$; close $f; sleep 60; exit 0; }"
-                                       " select(undef, undef, undef, 0.3); print '[{\"SourceFile\":\"x\"}]';");
+        auto adapter =
+            adapter_running("if (fork() == 0) { close STDOUT; close STDERR; open(my $f, '>', '" + pid_file.string() +
+                            "'); print $f $$; close $f; sleep 60; exit 0; }"
+                            " select(undef, undef, undef, 0.3); print '[{\"SourceFile\":\"x\"}]';");
         adapter.read(input);
     }  // a session ends with its adapter
     pid_t pid = std::stoi(testing::read_file(pid_file));
@@ -307,8 +313,8 @@ TEST_P(StandIn, ABackgroundGrandchildEndsWithTheChild) {
 }
 
 TEST_P(StandIn, LargeOutputOnBothStreamsDoesNotDeadlock) {
-    auto adapter = adapter_running(
-        R"(print STDERR 'e' x 3000000; print '[{"SourceFile":"x","Big":"' . ('a' x 3000000) . '"}]';)");
+    auto adapter =
+        adapter_running(R"(print STDERR 'e' x 3000000; print '[{"SourceFile":"x","Big":"' . ('a' x 3000000) . '"}]';)");
     RawTags tags = adapter.read(input);
     ASSERT_EQ(tags.size(), 2u);
     EXPECT_EQ(std::get<std::string>(tags[1].second.v).size(), 3000000u);
@@ -337,7 +343,8 @@ TEST_P(StandIn, EachArgumentIsPassedWhole) {
     adapter.write_tags(input, {{"IFD0:Copyright", "Foto de teste"}, {"IFD0:Artist", std::nullopt}});
     // Per call "--" ends the options; a session gets the absolute path instead.
     std::string tail = sessions() ? fs::absolute(input).string() : "--\n" + input.string();
-    EXPECT_EQ(testing::read_file(args_file), "-IFD0:Copyright=Foto de teste\n-IFD0:Artist=\n-overwrite_original\n" + tail);
+    EXPECT_EQ(testing::read_file(args_file),
+              "-IFD0:Copyright=Foto de teste\n-IFD0:Artist=\n-overwrite_original\n" + tail);
 }
 
 TEST(ExifToolModes, SessionsUnlessTurnedOffOrOnWindows) {
@@ -356,7 +363,8 @@ TEST(ExifToolStart, MissingProgramIsAnExifToolError) {
 }
 
 TEST(ImageHandlerRules, KeysBecomeTheirExactTagsInFirstPositions) {
-    FieldWrites tags = ImageHandler::exact_tags({{"copyright", "A"}, {"serial_number", std::nullopt}, {"copyright", "B"}});
+    FieldWrites tags =
+        ImageHandler::exact_tags({{"copyright", "A"}, {"serial_number", std::nullopt}, {"copyright", "B"}});
     EXPECT_EQ(tags, (FieldWrites{{"IFD0:Copyright", "B"},
                                  {"XMP-dc:Rights", "B"},
                                  {"PNG:Copyright", "B"},

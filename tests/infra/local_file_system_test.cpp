@@ -76,9 +76,12 @@ TEST(Naming, CleanNames) {
     struct Case {
         const char* name;
         const char* clean;
-    } cases[] = {{"documento.PDF", "documento_clean.PDF"}, {"foto.jpeg", "foto_clean.jpeg"},
-                 {"arquivo.tar.gz", "arquivo.tar_clean.gz"}, {".perfil", ".perfil_clean"},
-                 {"nota.", "nota_clean."},                   {"relatorio", "relatorio_clean"}};
+    } cases[] = {{"documento.PDF", "documento_clean.PDF"},
+                 {"foto.jpeg", "foto_clean.jpeg"},
+                 {"arquivo.tar.gz", "arquivo.tar_clean.gz"},
+                 {".perfil", ".perfil_clean"},
+                 {"nota.", "nota_clean."},
+                 {"relatorio", "relatorio_clean"}};
     for (const auto& c : cases) EXPECT_EQ(lfs.clean_name(fs::path("/x") / c.name), c.clean);
 }
 

@@ -1,8 +1,7 @@
-#include "infra/exiftool_locator/exiftool_locator.hpp"
-
 #include <gtest/gtest.h>
 
 #include "core/errors.hpp"
+#include "infra/exiftool_locator/exiftool_locator.hpp"
 #include "support/fixtures.hpp"
 
 namespace skarvelin {
@@ -20,18 +19,18 @@ TEST(Locator, CandidateOrderPerPlatform) {
 
     c.packaged = true;
     c.platform = Platform::MacOS;
-    EXPECT_EQ(candidates(c), (Paths{"/o/exiftool", "/app/bin/exiftool_complete/exiftool",
-                                    "/app/Frameworks/exiftool_complete/exiftool",
-                                    "/app/Resources/exiftool_complete/exiftool", "/app/res/exiftool_complete/exiftool",
-                                    "/dev/vendor/exiftool_complete/exiftool"}));
+    EXPECT_EQ(candidates(c),
+              (Paths{"/o/exiftool", "/app/bin/exiftool_complete/exiftool", "/app/Frameworks/exiftool_complete/exiftool",
+                     "/app/Resources/exiftool_complete/exiftool", "/app/res/exiftool_complete/exiftool",
+                     "/dev/vendor/exiftool_complete/exiftool"}));
     c.platform = Platform::Windows;
-    EXPECT_EQ(candidates(c), (Paths{"/o/exiftool", "/app/res/exiftool_complete/exiftool.exe",
-                                    "/app/bin/_internal/exiftool_complete/exiftool.exe",
-                                    "/app/bin/exiftool_complete/exiftool.exe",
-                                    "/dev/vendor/exiftool_complete/exiftool.exe"}));
+    EXPECT_EQ(candidates(c),
+              (Paths{"/o/exiftool", "/app/res/exiftool_complete/exiftool.exe",
+                     "/app/bin/_internal/exiftool_complete/exiftool.exe", "/app/bin/exiftool_complete/exiftool.exe",
+                     "/dev/vendor/exiftool_complete/exiftool.exe"}));
     c.platform = Platform::Linux;
-    EXPECT_EQ(candidates(c), (Paths{"/o/exiftool", "/app/res/exiftool_complete/exiftool",
-                                    "/dev/vendor/exiftool_complete/exiftool"}));
+    EXPECT_EQ(candidates(c),
+              (Paths{"/o/exiftool", "/app/res/exiftool_complete/exiftool", "/dev/vendor/exiftool_complete/exiftool"}));
     c.packaged = false;
     c.override_path = "";
     EXPECT_EQ(candidates(c), (Paths{"/dev/vendor/exiftool_complete/exiftool"}));

@@ -6,9 +6,9 @@
 #include <functional>
 
 #include "core/errors.hpp"
+#include "core/registry.hpp"
 #include "core/text.hpp"
 #include "infra/exiftool/exiftool_adapter.hpp"
-#include "core/registry.hpp"
 #include "infra/ooxml/ooxml_deep.hpp"
 #include "infra/ooxml/zip_archive.hpp"
 #include "support/documents.hpp"
@@ -38,10 +38,10 @@ const std::string CUSTOM_XML =
     "</vt:lpwstr></property></Properties>";
 
 const std::vector<std::string> PROPERTY_TAGS = {
-    "XMP-dc:Title",      "XMP-dc:Subject",    "XMP-dc:Creator",  "XMP-dc:Description", "XML:Keywords",
-    "XML:LastModifiedBy", "XML:RevisionNumber", "XML:LastPrinted", "XML:CreateDate",     "XML:ModifyDate",
-    "XML:Category",      "XML:ContentStatus", "XML:Template",    "XML:TotalEditTime",  "XML:Application",
-    "XML:Manager",       "XML:Company",       "XML:HyperlinkBase", "XML:Cliente",      "File:PreviewImage"};
+    "XMP-dc:Title",       "XMP-dc:Subject",     "XMP-dc:Creator",    "XMP-dc:Description", "XML:Keywords",
+    "XML:LastModifiedBy", "XML:RevisionNumber", "XML:LastPrinted",   "XML:CreateDate",     "XML:ModifyDate",
+    "XML:Category",       "XML:ContentStatus",  "XML:Template",      "XML:TotalEditTime",  "XML:Application",
+    "XML:Manager",        "XML:Company",        "XML:HyperlinkBase", "XML:Cliente",        "File:PreviewImage"};
 
 class Ooxml : public ::testing::Test {
 protected:
@@ -58,14 +58,15 @@ protected:
 
 TEST_F(Ooxml, SanitizeRemovesEveryPropertyCustomPartAndThumbnail) {
     ExifToolAdapter exiftool(testing::dev_exiftool());
-    const std::set<std::string> keys = {"author",       "creator_tool", "last_modified_by", "company",     "manager",
-                                        "comment",      "template",     "hyperlink_base",   "create_date", "modify_date",
-                                        "last_printed", "revision",     "total_edit_time",  "title",       "subject",
-                                        "description",  "keywords",     "category"};
+    const std::set<std::string> keys = {
+        "author",          "creator_tool",   "last_modified_by", "company",     "manager",      "comment",
+        "template",        "hyperlink_base", "create_date",      "modify_date", "last_printed", "revision",
+        "total_edit_time", "title",          "subject",          "description", "keywords",     "category"};
     for (const char* kind : {"docx", "xlsx", "pptx"}) {
         SCOPED_TRACE(kind);
         fs::path p = package(kind, ALL_CORE, ALL_APP,
-                             {{"docProps/custom.xml", CUSTOM_XML}, {"docProps/thumbnail.jpeg", testing::tiny_jpeg()},
+                             {{"docProps/custom.xml", CUSTOM_XML},
+                              {"docProps/thumbnail.jpeg", testing::tiny_jpeg()},
                               {"word/media/image1.png", testing::tiny_png()}});
         zip::Archive before = zip::read(p);
         RawTags tags_before = exiftool.read(p);
@@ -101,19 +102,21 @@ TEST_F(Ooxml, SanitizeRemovesEveryPropertyCustomPartAndThumbnail) {
 }
 
 TEST_F(Ooxml, CorePartIsRewrittenInTheFixedForm) {
-    fs::path p = package("docx",
-                         "<?xml version=\"1.0\"?><!-- nota --><?proc x?><cp:coreProperties xmlns:cp=\"" +
-                             std::string(CP_NS) + "\" xmlns:dc=\"" + DC_NS + "\" xmlns:dcterms=\"" + DCTERMS_NS +
-                             "\" xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"" + XSI_NS +
-                             "\">\n  <dc:creator>Ana</dc:creator>\n  <dc:creator>Outra</dc:creator>\n"
-                             "  <cp:category>C</cp:category>\n  <cp:contentStatus>S</cp:contentStatus>\n"
-                             "  <dc:language a=\"x&quot;y&#10;\">pt &amp; &lt;br&gt;</dc:language>\n  <dc:identifier/>\n"
-                             "</cp:coreProperties>",
-                         "");
+    fs::path p =
+        package("docx",
+                "<?xml version=\"1.0\"?><!-- nota --><?proc x?><cp:coreProperties xmlns:cp=\"" + std::string(CP_NS) +
+                    "\" xmlns:dc=\"" + DC_NS + "\" xmlns:dcterms=\"" + DCTERMS_NS +
+                    "\" xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"" + XSI_NS +
+                    "\">\n  <dc:creator>Ana</dc:creator>\n  <dc:creator>Outra</dc:creator>\n"
+                    "  <cp:category>C</cp:category>\n  <cp:contentStatus>S</cp:contentStatus>\n"
+                    "  <dc:language a=\"x&quot;y&#10;\">pt &amp; &lt;br&gt;</dc:language>\n  <dc:identifier/>\n"
+                    "</cp:coreProperties>",
+                "");
     adapter.strip_keys(p, {"author", "category"});
     EXPECT_EQ(zip::read(p).data[CORE],
               "<?xml version='1.0' encoding='UTF-8'?>\n<cp:coreProperties xmlns:cp=\"" + std::string(CP_NS) +
-                  "\" xmlns:dc=\"" + DC_NS + "\">\n  "
+                  "\" xmlns:dc=\"" + DC_NS +
+                  "\">\n  "
                   "<dc:language a=\"x&quot;y&#10;\">pt &amp; &lt;br&gt;</dc:language>\n  <dc:identifier />\n"
                   "</cp:coreProperties>");
 }
@@ -126,7 +129,8 @@ TEST_F(Ooxml, WriteSetsTheFirstRemovesTheRestAndAppends) {
     EXPECT_EQ(props, (std::map<std::string, std::string>{{"author", "Bia"}, {"manager", "Caio"}, {"title", "Novo"}}));
     std::string app = zip::read(p).data[APP];
     EXPECT_NE(app.find("<Manager>Caio</Manager></Properties>"), std::string::npos) << app;
-    EXPECT_EQ(app.rfind("<?xml version='1.0' encoding='UTF-8'?>\n<Properties xmlns=\"" + std::string(EP_NS) + "\"", 0), 0u)
+    EXPECT_EQ(app.rfind("<?xml version='1.0' encoding='UTF-8'?>\n<Properties xmlns=\"" + std::string(EP_NS) + "\"", 0),
+              0u)
         << app;
     EXPECT_EQ(zip::read(p).data[CORE].find("Outra"), std::string::npos);
 }
@@ -134,9 +138,13 @@ TEST_F(Ooxml, WriteSetsTheFirstRemovesTheRestAndAppends) {
 TEST_F(Ooxml, WriteRefusals) {
     fs::path p = package("docx", testing::core_xml("<dc:creator>Ana</dc:creator>"), "");
     std::string before = testing::read_file(p);
-    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] { adapter.write(p, {{"title", "x"}, {"company", "ACME"}}); }),
+    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] {
+                  adapter.write(p, {{"title", "x"}, {"company", "ACME"}});
+              }),
               "Pacote sem docProps/app.xml.");
-    EXPECT_EQ(testing::failure_of<InvalidValueError>([&] { adapter.write(p, {{"comment", "x"}}); }),
+    EXPECT_EQ(testing::failure_of<InvalidValueError>([&] {
+                  adapter.write(p, {{"comment", "x"}});
+              }),
               "Campo não editável via OOXML: comment");
     EXPECT_EQ(testing::read_file(p), before);
 }
@@ -146,7 +154,9 @@ TEST_F(Ooxml, WrittenArchiveHeaders) {
                          {{"mimetype", "application/x"}, {"word/ação.xml", "<a/>"}});
     adapter.strip_keys(p, {"author"});
     std::string b = testing::read_file(p);
-    auto u16 = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8)); };
+    auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
+    };
     auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
     std::size_t eocd = b.rfind(std::string("PK\x05\x06", 4));
     ASSERT_NE(eocd, std::string::npos);
@@ -173,7 +183,7 @@ TEST_F(Ooxml, WrittenArchiveHeaders) {
         std::size_t local = u32(cd + 42);
         ASSERT_EQ(u32(local), 0x04034b50u);
         EXPECT_EQ(u16(local + 4), 20u);
-        EXPECT_EQ(u16(local + 6), u16(cd + 8));  // no data descriptor bit either
+        EXPECT_EQ(u16(local + 6), u16(cd + 8));    // no data descriptor bit either
         EXPECT_EQ(u32(local + 14), u32(cd + 16));  // CRC in the local header
         EXPECT_EQ(u32(local + 18), u32(cd + 20));
         EXPECT_EQ(u32(local + 22), u32(cd + 24));
@@ -188,8 +198,8 @@ TEST_F(Ooxml, HostileNamesAreRefusedBeforeReading) {
     struct Case {
         std::string name;
         bool refused;
-    } cases[] = {{"/etc/x", true},  {"../x", true},    {"a/../x", true},   {"a/..", true},
-                 {"a\\b.xml", true}, {"..", true},     {"a..b/c..d", false}, {"a/.../b", false}};
+    } cases[] = {{"/etc/x", true},   {"../x", true}, {"a/../x", true},     {"a/..", true},
+                 {"a\\b.xml", true}, {"..", true},   {"a..b/c..d", false}, {"a/.../b", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::path p = package("docx", testing::core_xml("<dc:creator>Ana</dc:creator>"), "", {{c.name, "x"}});
@@ -217,7 +227,8 @@ TEST_F(Ooxml, HostilePackagesEndInTheirErrors) {
     // Declare 4 GB for the second entry in both headers.
     std::size_t second_local = lying.find(std::string("PK\x03\x04", 4), 4);
     std::size_t second_central = lying.rfind(std::string("PK\x01\x02", 4));
-    for (std::size_t at : {second_local + 22, second_central + 24}) lying.replace(at, 4, std::string("\xF0\xFF\xFF\xFF", 4));
+    for (std::size_t at : {second_local + 22, second_central + 24})
+        lying.replace(at, 4, std::string("\xF0\xFF\xFF\xFF", 4));
     std::string whole = testing::make_office("docx", testing::core_xml(""), "");
 
     std::vector<Case> cases = {
@@ -232,12 +243,15 @@ TEST_F(Ooxml, HostilePackagesEndInTheirErrors) {
         {"deep nesting", dir / "fundo.docx", "XML inválido no pacote: elementos aninhados além de 1024 níveis"},
     };
     testing::write_file(cases[0].path, testing::make_zip({{"word/document.xml", "<a/>"}}));
-    testing::write_file(cases[2].path, testing::make_office("docx",
-        "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
-        "<cp:coreProperties xmlns:cp=\"" + std::string(CP_NS) + "\">&e;</cp:coreProperties>", ""));
+    testing::write_file(
+        cases[2].path,
+        testing::make_office("docx",
+                             "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                             "<cp:coreProperties xmlns:cp=\"" +
+                                 std::string(CP_NS) + "\">&e;</cp:coreProperties>",
+                             ""));
     std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">";
-    for (char c = 'b'; c <= 'k'; ++c)
-        laughs += std::string("<!ENTITY ") + c + " \"" + std::string(10, '&') + "\">";
+    for (char c = 'b'; c <= 'k'; ++c) laughs += std::string("<!ENTITY ") + c + " \"" + std::string(10, '&') + "\">";
     for (char c = 'b'; c <= 'k'; ++c) {
         std::string refs;
         for (int i = 0; i < 10; ++i) refs += std::string("&") + static_cast<char>(c - 1) + ";";
@@ -257,7 +271,8 @@ TEST_F(Ooxml, HostilePackagesEndInTheirErrors) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         std::string before = testing::read_file(c.path);
-        std::string message = testing::failure_of<ProtectedOrCorruptError>([&] { adapter.strip_keys(c.path, {"author"}); });
+        std::string message =
+            testing::failure_of<ProtectedOrCorruptError>([&] { adapter.strip_keys(c.path, {"author"}); });
         EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
         EXPECT_EQ(testing::read_file(c.path), before);
         EXPECT_EQ(testing::working_files(dir.path()), std::vector<std::string>{});
@@ -339,8 +354,8 @@ TEST_F(Ooxml, UndecodableEntriesReachTheCallerAsTheirOwnFailure) {
     EXPECT_EQ(testing::read_file(p), archive);
 
     fs::path encrypted = dir / "cifrado.docx";
-    std::string bytes = testing::make_zip({{CONTENT_TYPES, "<Types/>"}, {"word/document.xml", "<a/>"}},
-                                          {"word/document.xml"});
+    std::string bytes =
+        testing::make_zip({{CONTENT_TYPES, "<Types/>"}, {"word/document.xml", "<a/>"}}, {"word/document.xml"});
     testing::write_file(encrypted, bytes);
     EXPECT_THROW(adapter.strip_keys(encrypted, {"author"}), zip::UnreadableEntry);
     EXPECT_EQ(testing::read_file(encrypted), bytes);
@@ -383,11 +398,11 @@ TEST_F(Ooxml, SanitizeRemovesOrNeutralisesEveryHiddenValue) {
     testing::write_file(p, testing::docx_with_hidden_data());
     adapter.strip_keys(p, registry::removable_keys(Format::DOCX));
     std::string expanded = testing::expanded_package(testing::read_file(p));
-    for (const auto& value : testing::HIDDEN_DOCX_VALUES())
-        EXPECT_EQ(expanded.find(value), std::string::npos) << value;
+    for (const auto& value : testing::HIDDEN_DOCX_VALUES()) EXPECT_EQ(expanded.find(value), std::string::npos) << value;
     // The comments and the tracked change stay, under a neutral author.
     EXPECT_NE(expanded.find("Revisar cláusula"), std::string::npos);
-    EXPECT_NE(expanded.find("<w:ins w:id=\"1\" w:author=\"Autor\"><w:r><w:t>texto novo"), std::string::npos) << expanded;
+    EXPECT_NE(expanded.find("<w:ins w:id=\"1\" w:author=\"Autor\"><w:r><w:t>texto novo"), std::string::npos)
+        << expanded;
     EXPECT_NE(expanded.find("w:author=\"Autor\" w:initials=\"A\">"), std::string::npos);
     // Prefixes and declarations the application relies on are kept as written.
     EXPECT_NE(expanded.find("mc:Ignorable=\"w14\""), std::string::npos);
@@ -399,7 +414,8 @@ TEST_F(Ooxml, SanitizeRemovesOrNeutralisesEveryHiddenValue) {
     // The comments and the tracked change themselves stay, and the analysis says so.
     EXPECT_EQ(kinds, (std::set<std::string>{"Office:ExternalLink", "Office:EmbeddedObject", "Office:KeptContent"}));
     zip::Archive cleaned = zip::read(p);
-    for (const char* gone : {"customXml/item1.xml", "_xmlsignatures/sig1.xml", "word/printerSettings/printerSettings1.bin"})
+    for (const char* gone :
+         {"customXml/item1.xml", "_xmlsignatures/sig1.xml", "word/printerSettings/printerSettings1.bin"})
         EXPECT_EQ(cleaned.data.count(gone), 0u) << gone;
     EXPECT_EQ(cleaned.data.at("word/_rels/document.xml.rels").find("customXml"), std::string::npos);
     EXPECT_EQ(cleaned.data.at("word/_rels/document.xml.rels").find("printerSettings"), std::string::npos);
@@ -416,9 +432,12 @@ TEST_F(Ooxml, WorkbookAndPresentationPlacesAreFoundAndCleaned) {
     } cases[] = {
         {"xlsx",
          {{"xl/workbook.xml",
-           "<workbook xmlns=\"" + main_ns + "\" xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
-           "xmlns:x15ac=\"" + x15ac + "\"><mc:AlternateContent><mc:Choice Requires=\"x15\"><x15ac:absPath "
-           "url=\"C:\\Users\\ana\\Planilhas\\\"/></mc:Choice></mc:AlternateContent><sheets/></workbook>"},
+           "<workbook xmlns=\"" + main_ns +
+               "\" xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+               "xmlns:x15ac=\"" +
+               x15ac +
+               "\"><mc:AlternateContent><mc:Choice Requires=\"x15\"><x15ac:absPath "
+               "url=\"C:\\Users\\ana\\Planilhas\\\"/></mc:Choice></mc:AlternateContent><sheets/></workbook>"},
           {"xl/persons/person.xml",
            "<personList xmlns=\"http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments\"><person "
            "displayName=\"Ana Souza\" id=\"{1}\" userId=\"ana@empresa.com\" providerId=\"AD\"/></personList>"},
@@ -426,9 +445,9 @@ TEST_F(Ooxml, WorkbookAndPresentationPlacesAreFoundAndCleaned) {
            "<ThreadedComments xmlns=\"http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments\">"
            "<threadedComment ref=\"A1\" dT=\"2024-03-01T09:00:00.00\" personId=\"{1}\" id=\"{2}\"><text>ok</text>"
            "</threadedComment></ThreadedComments>"},
-          {"xl/revisions/userNames.xml",
-           "<users xmlns=\"" + main_ns + "\" count=\"1\"><userInfo guid=\"{3}\" name=\"x\" userName=\"Bia Lima\"/>"
-           "</users>"}},
+          {"xl/revisions/userNames.xml", "<users xmlns=\"" + main_ns +
+                                             "\" count=\"1\"><userInfo guid=\"{3}\" name=\"x\" userName=\"Bia Lima\"/>"
+                                             "</users>"}},
          {"Ana Souza", "ana@empresa.com", "Planilhas", "Bia Lima", "2024-03-01T09"}},
         {"pptx",
          {{"ppt/commentAuthors.xml",
@@ -441,7 +460,8 @@ TEST_F(Ooxml, WorkbookAndPresentationPlacesAreFoundAndCleaned) {
            "<p188:authorLst xmlns:p188=\"http://schemas.microsoft.com/office/powerpoint/2018/8/main\"><p188:author "
            "id=\"{1}\" name=\"Caio Prado\" initials=\"CP\" userId=\"caio@empresa.com\" providerId=\"AD\"/>"
            "</p188:authorLst>"},
-          {"ppt/changesInfos/changesInfo1.xml", "<pc:chgInfo xmlns:pc=\"urn:pc\"><pc:chgData name=\"Duda Reis\"/></pc:chgInfo>"}},
+          {"ppt/changesInfos/changesInfo1.xml",
+           "<pc:chgInfo xmlns:pc=\"urn:pc\"><pc:chgData name=\"Duda Reis\"/></pc:chgInfo>"}},
          {"Ana Souza", "Caio Prado", "caio@empresa.com", "Duda Reis", "2024-03-01T09"}},
     };
     for (const auto& c : cases) {

@@ -23,9 +23,9 @@ TEST(PackageTexts, ContentPartsAreTheOnesAPersonWrote) {
                              "xl/sharedStrings.xml", "xl/worksheets/sheet1.xml", "xl/comments1.xml",
                              "ppt/slides/slide3.xml", "ppt/notesSlides/notesSlide1.xml", "xl/drawings/drawing1.xml"})
         EXPECT_TRUE(ooxml::is_content_part(name)) << name;
-    for (const char* name : {"word/settings.xml", "word/people.xml", "ppt/commentAuthors.xml", "docProps/app.xml",
-                             "customXml/item1.xml", "word/_rels/document.xml.rels", "xl/workbook.xml",
-                             "word/document.xml.bak", "xword/document.xml"})
+    for (const char* name :
+         {"word/settings.xml", "word/people.xml", "ppt/commentAuthors.xml", "docProps/app.xml", "customXml/item1.xml",
+          "word/_rels/document.xml.rels", "xl/workbook.xml", "word/document.xml.bak", "xword/document.xml"})
         EXPECT_FALSE(ooxml::is_content_part(name)) << name;
 }
 
@@ -40,13 +40,12 @@ TEST(PackageTexts, NeedlesAreFoundAsWholeWordsOutsideTheContent) {
         const char* needle;
         bool found;
     } cases[] = {
-        {"Ana", false},         // only inside "Analise", and in the body
-        {"Ana Souza", false},   // the body is content
-        {"Bia Lima", true},     // text of a settings part
-        {"gerente", true},
-        {"Caio & Cia", true},   // entities expanded
-        {"Duda Reis", false},   // binary parts are not text
-        {"Nunes", false},       // targets name parts
+        {"Ana", false},                              // only inside "Analise", and in the body
+        {"Ana Souza", false},                        // the body is content
+        {"Bia Lima", true},                          // text of a settings part
+        {"gerente", true},    {"Caio & Cia", true},  // entities expanded
+        {"Duda Reis", false},                        // binary parts are not text
+        {"Nunes", false},                            // targets name parts
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.needle);
@@ -73,7 +72,8 @@ TEST(PackageTexts, PlacesAndAddressesAreFoundWithTheirPart) {
 }
 
 TEST(PackageTexts, NestedPackagesAreReadAndBrokenXmlIsRefused) {
-    std::string inner = testing::make_zip({{"[Content_Types].xml", "<Types/>"}, {"word/settings.xml", "<s>Ana Souza</s>"}});
+    std::string inner =
+        testing::make_zip({{"[Content_Types].xml", "<Types/>"}, {"word/settings.xml", "<s>Ana Souza</s>"}});
     zip::Archive a = package({{"word/embeddings/doc.docx", inner}});
     EXPECT_EQ(ooxml::find_texts(a, {"Ana Souza"}), std::vector<std::string>{"Ana Souza"});
     zip::Archive broken = package({{"word/settings.xml", "<s><v></s>"}});

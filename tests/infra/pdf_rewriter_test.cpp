@@ -1,12 +1,12 @@
 #include "infra/pdf_rewrite/pdf_rewriter.hpp"
 
 #include <gtest/gtest.h>
-
-#include <functional>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <functional>
 
 #include "core/errors.hpp"
 #include "core/text.hpp"
@@ -30,9 +30,9 @@ protected:
     fs::path pdf_with_author(const std::string& name = "doc.pdf") {
         fs::path p = dir / name;
         testing::write_file(p, testing::simple_pdf("/Author (Ana Souza) /Producer (Gerador 1.0)",
-                                                    testing::xmp_packet("<dc:creator><rdf:Seq><rdf:li>Ana Souza</rdf:li>"
-                                                                        "</rdf:Seq></dc:creator>"
-                                                                        "<pdf:Producer>Gerador 1.0</pdf:Producer>")));
+                                                   testing::xmp_packet("<dc:creator><rdf:Seq><rdf:li>Ana Souza</rdf:li>"
+                                                                       "</rdf:Seq></dc:creator>"
+                                                                       "<pdf:Producer>Gerador 1.0</pdf:Producer>")));
         return p;
     }
     void qpdf(const std::vector<std::string>& args) {
@@ -82,15 +82,16 @@ TEST_F(PdfRewriting, StripFoldsAnIncrementalUpdate) {
 TEST_F(PdfRewriting, StripReachesPagesUnderNestedPageTrees) {
     fs::path p = dir / "paginas.pdf";
     std::string meta = "<< /Type /Metadata /Subtype /XML /Length 4 >>\nstream\nxmp!\nendstream";
-    testing::write_file(p, testing::make_pdf({
-        "<< /Type /Catalog /Pages 2 0 R /PieceInfo << /App << /Private (segredo-catalogo) >> >> >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 >>",
-        "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /PieceInfo << /A << /P (segredo-3) >> >> >>",
-        "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 10 10] /Metadata 7 0 R >>",
-        "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 10 10] /PieceInfo << /A << /P (segredo-2) >> >> >>",
-        meta,
-    }));
+    testing::write_file(
+        p, testing::make_pdf({
+               "<< /Type /Catalog /Pages 2 0 R /PieceInfo << /App << /Private (segredo-catalogo) >> >> >>",
+               "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 >>",
+               "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /PieceInfo << /A << /P (segredo-3) >> >> >>",
+               "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 10 10] /Metadata 7 0 R >>",
+               "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 10 10] /PieceInfo << /A << /P (segredo-2) >> >> >>",
+               meta,
+           }));
     rewriter.strip(p, Format::PDF);
     std::string bytes = testing::read_file(p);
     EXPECT_EQ(bytes.find("segredo"), std::string::npos);
@@ -106,7 +107,8 @@ TEST_F(PdfRewriting, StripReachesPagesUnderNestedPageTrees) {
 
 TEST_F(PdfRewriting, DocumentWithoutMetadataIsRewritten) {
     fs::path p = dir / "limpo.pdf";
-    testing::write_file(p, testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}));
+    testing::write_file(
+        p, testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}));
     EXPECT_NO_THROW(rewriter.strip(p, Format::PDF));
 }
 
@@ -118,12 +120,17 @@ TEST_F(PdfRewriting, RefusesProtectedEncryptedAndBrokenDocuments) {
     qpdf({"--encrypt", "usuario", "dono", "256", "--", plain.string(), with_user.string()});
     EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] { rewriter.strip(owner_only, Format::PDF); }),
               "PDF criptografado; a limpeza não é suportada.");
-    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] { rewriter.write(owner_only, {{"copyright", "x"}}); }),
+    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] {
+                  rewriter.write(owner_only, {{"copyright", "x"}});
+              }),
               "PDF criptografado; a edição não é suportada.");
-    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] { rewriter.strip(with_user, Format::PDF); }), "PDF protegido por senha.");
+    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] { rewriter.strip(with_user, Format::PDF); }),
+              "PDF protegido por senha.");
     fs::path junk = dir / "falso.pdf";
     testing::write_file(junk, "isto não é um PDF");
-    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] { rewriter.strip(junk, Format::PDF); }).rfind("PDF inválido ou corrompido: ", 0),
+    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] {
+                  rewriter.strip(junk, Format::PDF);
+              }).rfind("PDF inválido ou corrompido: ", 0),
               0u);
     EXPECT_EQ(testing::read_file(junk), "isto não é um PDF");
 }
@@ -131,17 +138,21 @@ TEST_F(PdfRewriting, RefusesProtectedEncryptedAndBrokenDocuments) {
 TEST_F(PdfRewriting, WriteInfoRefusesOtherKeysAndChangesNothing) {
     fs::path p = pdf_with_author();
     std::string before = testing::read_file(p);
-    EXPECT_EQ(testing::failure_of<InvalidValueError>([&] { rewriter.write(p, {{"copyright", "x"}}); }),
+    EXPECT_EQ(testing::failure_of<InvalidValueError>([&] {
+                  rewriter.write(p, {{"copyright", "x"}});
+              }),
               "Campos não editáveis em PDF: ['copyright']");
-    EXPECT_EQ(testing::failure_of<InvalidValueError>(
-                  [&] { rewriter.write(p, {{"author", "x"}, {"owner", "y"}, {"create_date", std::nullopt}}); }),
+    EXPECT_EQ(testing::failure_of<InvalidValueError>([&] {
+                  rewriter.write(p, {{"author", "x"}, {"owner", "y"}, {"create_date", std::nullopt}});
+              }),
               "Campos não editáveis em PDF: ['owner', 'create_date']");
     EXPECT_EQ(testing::read_file(p), before);
 }
 
 TEST_F(PdfRewriting, WriteInfoKeepsInfoAndXmpInStep) {
     fs::path p = pdf_with_author();
-    rewriter.write(p, {{"author", "Ωmega 東京"}, {"title", "Relatório"}, {"keywords", "a; b"}, {"producer", std::nullopt}});
+    rewriter.write(
+        p, {{"author", "Ωmega 東京"}, {"title", "Relatório"}, {"keywords", "a; b"}, {"producer", std::nullopt}});
     RawTags tags = exiftool.read(p);
     EXPECT_EQ(testing::tag_text(tags, "PDF:Author"), "Ωmega 東京");
     EXPECT_EQ(testing::tag_text(tags, "XMP-dc:Creator"), "Ωmega 東京");
@@ -161,7 +172,8 @@ TEST_F(PdfRewriting, WriteInfoKeepsInfoAndXmpInStep) {
 
 TEST_F(PdfRewriting, WriteInfoCreatesThePacketWhenMissing) {
     fs::path p = dir / "novo.pdf";
-    testing::write_file(p, testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}));
+    testing::write_file(
+        p, testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}));
     rewriter.write(p, {{"subject", "Assunto"}, {"creator_tool", "Editor"}});
     RawTags tags = exiftool.read(p);
     EXPECT_EQ(testing::tag_text(tags, "PDF:Subject"), "Assunto");
@@ -193,11 +205,10 @@ TEST_F(PdfRewriting, FailedWriteLeavesTheFileAndNoTemporary) {
 TEST_F(PdfRewriting, RewritesKeepThePermissionBitsAndTakeAFreshIdentifier) {
     fs::path p = dir / "id.pdf";
     const std::string first = "0123456789abcdef0123456789abcdef", second = "fedcba9876543210fedcba9876543210";
-    testing::write_file(p, testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                              "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>",
-                                              "<< /Author (Ana) >>"},
-                                             "/Info 4 0 R /ID [<" + first + "> <" + second + ">]"));
+    testing::write_file(
+        p, testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>", "<< /Author (Ana) >>"},
+                             "/Info 4 0 R /ID [<" + first + "> <" + second + ">]"));
     fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
     rewriter.strip(p, Format::PDF);
     EXPECT_EQ(fs::status(p).permissions(), fs::perms::owner_read | fs::perms::owner_write);
@@ -225,15 +236,16 @@ TEST_F(PdfRewriting, FindTextsReadsDecodedStringsAndMetadataStreams) {
     auto deflated = buffer.getBufferSharedPointer();
     std::string packet(reinterpret_cast<const char*>(deflated->getBuffer()), deflated->getSize());
     fs::path plain = dir / "texto.pdf";
-    testing::write_file(plain, testing::make_pdf({
-        "<< /Type /Catalog /Pages 2 0 R /Metadata 5 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Annots [4 0 R] >>",
-        "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] /Contents (Revisado por Jos\\351 Lima) /T " +
-            hex_utf16("Bia Lima") + " >>",
-        "<< /Type /Metadata /Subtype /XML /Filter /FlateDecode /Length " + std::to_string(packet.size()) +
-            " >>\nstream\n" + packet + "\nendstream",
-    }));
+    testing::write_file(
+        plain, testing::make_pdf({
+                   "<< /Type /Catalog /Pages 2 0 R /Metadata 5 0 R >>",
+                   "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Annots [4 0 R] >>",
+                   "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] /Contents (Revisado por Jos\\351 Lima) /T " +
+                       hex_utf16("Bia Lima") + " >>",
+                   "<< /Type /Metadata /Subtype /XML /Filter /FlateDecode /Length " + std::to_string(packet.size()) +
+                       " >>\nstream\n" + packet + "\nendstream",
+               }));
     // Packed: the strings inside a compressed object stream.
     qpdf({"--object-streams=generate", plain.string(), (dir / "packed.pdf").string()});
     ASSERT_EQ(testing::read_file(plain).find("Duda"), std::string::npos);

@@ -68,8 +68,8 @@ TEST(PictureMetadata, DamagedOrForeignBytesAreLeftAlone) {
 
 TEST(PictureMetadata, OtherFormatsAreToldByWhatTheyCarry) {
     auto le32 = [](std::uint32_t v) {
-        return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v >> 16 & 0xFF),
-                           static_cast<char>(v >> 24)};
+        return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF),
+                           static_cast<char>(v >> 16 & 0xFF), static_cast<char>(v >> 24)};
     };
     // A TIFF directory of one entry: the tag given, as a SHORT.
     auto tiff = [](unsigned tag) {
@@ -92,14 +92,26 @@ TEST(PictureMetadata, OtherFormatsAreToldByWhatTheyCarry) {
         {"TIFF with GPS", tiff(0x8825), true},
         {"TIFF with XMP", tiff(0x02BC), true},
         {"TIFF with only its size", tiff(0x0100), false},
-        {"TIFF big-endian, camera", std::string("MM\0*\0\0\0\x08\0\x01\x01\x10\0\x02\0\0\0\x01" "AB\0\0\0\0\0\0", 26), true},
+        {"TIFF big-endian, camera",
+         std::string("MM\0*\0\0\0\x08\0\x01\x01\x10\0\x02\0\0\0\x01"
+                     "AB\0\0\0\0\0\0",
+                     26),
+         true},
         {"GIF with XMP", std::string("GIF89a...\x21\xFF\x0BXMP DataXMP<x:xmpmeta/>"), true},
         {"plain GIF", std::string("GIF89a\x01\0\x01\0;", 11), false},
         {"WebP with EXIF", webp("EXIF"), true},
         {"WebP with XMP", webp("XMP "), true},
         {"plain WebP", webp("VP8 "), false},
-        {"HEIC with EXIF", std::string("\0\0\0\x18" "ftypheic....iinfExif", 24), true},
-        {"MP4 video", std::string("\0\0\0\x18" "ftypisom....Exif", 20), false},
+        {"HEIC with EXIF",
+         std::string("\0\0\0\x18"
+                     "ftypheic....iinfExif",
+                     24),
+         true},
+        {"MP4 video",
+         std::string("\0\0\0\x18"
+                     "ftypisom....Exif",
+                     20),
+         false},
         {"JPEG (stripped by its own rules)", testing::jpeg_with_metadata(), false},
     };
     for (const auto& c : cases) {

@@ -1,8 +1,8 @@
+#include "infra/xml/xml_tree.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "infra/xml/xml_tree.hpp"
 
 namespace skarvelin::xml {
 namespace {
@@ -57,7 +57,8 @@ TEST(XmlTree, RefusesWhatItCouldNotWriteOrShouldNotRead) {
         // Latin-1 lets "ª" into a name; UTF-8 does not.
         {"nome em Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a x\xaa=\"1\"/>"},
         {"entidade externa", "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>"},
-        {"aninhamento", [] {
+        {"aninhamento",
+         [] {
              std::string s;
              for (std::size_t i = 0; i <= MAX_DEPTH; ++i) s += "<a>";
              return s;

@@ -1,9 +1,9 @@
 #include "support/documents.hpp"
 
+#include <stdexcept>
+
 #include "infra/ooxml/zip_archive.hpp"
 #include "support/fixtures.hpp"
-
-#include <stdexcept>
 
 namespace skarvelin::testing {
 
@@ -47,8 +47,8 @@ constexpr const char* REL_TYPE = "http://schemas.openxmlformats.org/officeDocume
 
 const std::vector<std::string>& HIDDEN_DOCX_VALUES() {
     static const std::vector<std::string> values = {
-        "Ana Souza",  "ana@empresa.com", "Bia Lima",     "Empresa.dotm", "clientes.xlsx", "00AB12CD",
-        "Segredo ACME",    "HP-Financeiro", "Caio Prado",  "Duda Reis",     "MIIC-certificado"};
+        "Ana Souza",    "ana@empresa.com", "Bia Lima",   "Empresa.dotm", "clientes.xlsx",   "00AB12CD",
+        "Segredo ACME", "HP-Financeiro",   "Caio Prado", "Duda Reis",    "MIIC-certificado"};
     return values;
 }
 
@@ -70,11 +70,18 @@ std::string docx_with_hidden_data() {
           std::string(REL_HEAD) + "<Relationship Id=\"rId1\" Type=\"" + REL_TYPE +
               "customXml\" Target=\"../customXml/item1.xml\"/><Relationship Id=\"rId2\" Type=\"" + REL_TYPE +
               "hyperlink\" Target=\"file://///servidor/juridico/minuta.docx\" TargetMode=\"External\"/>"
-              "<Relationship Id=\"rId3\" Type=\"" + REL_TYPE +
+              "<Relationship Id=\"rId3\" Type=\"" +
+              REL_TYPE +
               "hyperlink\" Target=\"https://exemplo.com.br/\" TargetMode=\"External\"/><Relationship Id=\"rId4\" "
-              "Type=\"" + REL_TYPE + "package\" Target=\"embeddings/Planilha.xlsx\"/><Relationship Id=\"rId5\" "
-              "Type=\"" + REL_TYPE + "oleObject\" Target=\"embeddings/oleObject1.bin\"/><Relationship Id=\"rId6\" "
-              "Type=\"" + REL_TYPE + "printerSettings\" Target=\"printerSettings/printerSettings1.bin\"/>"
+              "Type=\"" +
+              REL_TYPE +
+              "package\" Target=\"embeddings/Planilha.xlsx\"/><Relationship Id=\"rId5\" "
+              "Type=\"" +
+              REL_TYPE +
+              "oleObject\" Target=\"embeddings/oleObject1.bin\"/><Relationship Id=\"rId6\" "
+              "Type=\"" +
+              REL_TYPE +
+              "printerSettings\" Target=\"printerSettings/printerSettings1.bin\"/>"
               "</Relationships>"},
          {"word/comments.xml", std::string("<w:comments ") + W_DECL +
                                    "><w:comment w:id=\"0\" w:author=\"Ana Souza\" w:initials=\"AS\" "
@@ -93,19 +100,21 @@ std::string docx_with_hidden_data() {
          {"word/_rels/settings.xml.rels",
           std::string(REL_HEAD) + "<Relationship Id=\"rId1\" Type=\"" + REL_TYPE +
               "attachedTemplate\" Target=\"file:///C:/Users/ana/Modelos/Empresa.dotm\" TargetMode=\"External\"/>"
-              "<Relationship Id=\"rId2\" Type=\"" + REL_TYPE +
+              "<Relationship Id=\"rId2\" Type=\"" +
+              REL_TYPE +
               "mailMergeSource\" Target=\"file:///C:/Users/ana/clientes.xlsx\" TargetMode=\"External\"/>"
               "</Relationships>"},
          {"word/printerSettings/printerSettings1.bin", "\\\\srv-impressao\\HP-Financeiro"},
          {"word/embeddings/Planilha.xlsx", workbook},
          {"word/embeddings/oleObject1.bin", "objeto OLE"},
-         {"customXml/item1.xml", "<p:properties xmlns:p=\"urn:dms\"><Responsavel>Ana Souza</Responsavel></p:properties>"},
-         {"customXml/_rels/item1.xml.rels",
-          std::string(REL_HEAD) + "<Relationship Id=\"rId1\" Type=\"" + REL_TYPE +
-              "customXmlProps\" Target=\"itemProps1.xml\"/></Relationships>"},
+         {"customXml/item1.xml",
+          "<p:properties xmlns:p=\"urn:dms\"><Responsavel>Ana Souza</Responsavel></p:properties>"},
+         {"customXml/_rels/item1.xml.rels", std::string(REL_HEAD) + "<Relationship Id=\"rId1\" Type=\"" + REL_TYPE +
+                                                "customXmlProps\" Target=\"itemProps1.xml\"/></Relationships>"},
          {"customXml/itemProps1.xml", "<ds:datastoreItem xmlns:ds=\"urn:ds\" ds:itemID=\"{1}\"/>"},
          {"_xmlsignatures/origin.sigs", ""},
-         {"_xmlsignatures/sig1.xml", "<Signature><X509Certificate>MIIC-certificado Ana Souza</X509Certificate></Signature>"}});
+         {"_xmlsignatures/sig1.xml",
+          "<Signature><X509Certificate>MIIC-certificado Ana Souza</X509Certificate></Signature>"}});
 }
 
 std::string jpeg_with_metadata() {
@@ -137,10 +146,8 @@ void build_batch_tree(const fs::path& root) {
     write_file(root / "notas.txt", "texto\n");
     write_file(root / "tecnica.png", tiny_png());
     write_file(root / "docs" / "d.docx",
-                        make_office("docx", core_xml("<dc:creator>Ana</dc:creator>"),
-                                             app_xml("<Company>ACME</Company>")));
-    write_file(root / "docs" / "r.docx",
-                        make_office("docx", core_xml("<dc:rights>ACME</dc:rights>"), ""));
+               make_office("docx", core_xml("<dc:creator>Ana</dc:creator>"), app_xml("<Company>ACME</Company>")));
+    write_file(root / "docs" / "r.docx", make_office("docx", core_xml("<dc:rights>ACME</dc:rights>"), ""));
     write_file(root / "docs" / "_CLEAN.pdf", simple_pdf("/Title (x)"));
     fs::create_directory_symlink(root / "fotos", root / "atalho");
 }

@@ -1,17 +1,16 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/analyzer.hpp"
 #include "core/editor.hpp"
@@ -144,7 +143,8 @@ public:
     Path free_name(const Path& folder, const std::string& name) const override {
         Path candidate = folder / name;
         for (int n = 2; taken.count(candidate); ++n)
-            candidate = folder / (Path(name).stem().string() + " (" + std::to_string(n) + ")" + Path(name).extension().string());
+            candidate = folder /
+                        (Path(name).stem().string() + " (" + std::to_string(n) + ")" + Path(name).extension().string());
         return candidate;
     }
     // Real sizes: analyses of the fake's own file report it.

@@ -1,19 +1,17 @@
 #include "support/fixtures.hpp"
 
 #include <fcntl.h>
+#include <jpeglib.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
-
-#include <jpeglib.h>
-#include <stdlib.h>
 #include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -151,7 +149,8 @@ std::string png_chunk(const std::string& type, const std::string& data) {
     put32(out, static_cast<uint32_t>(data.size()));
     std::string body = type + data;
     out += body;
-    put32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    put32(out,
+          static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
     return out;
 }
 
@@ -185,8 +184,8 @@ std::string tiny_icc_profile(const std::string& description) {
     std::string desc = "desc" + std::string(4, '\0');
     put32(desc, static_cast<uint32_t>(description.size() + 1));
     desc += description + std::string(1, '\0');
-    desc += std::string(8, '\0');   // Unicode part: language and count
-    desc += std::string(3, '\0');   // ScriptCode code and count
+    desc += std::string(8, '\0');  // Unicode part: language and count
+    desc += std::string(3, '\0');  // ScriptCode code and count
     desc += std::string(67, '\0');
     while (desc.size() % 4) desc += '\0';
     std::string tags;
@@ -270,8 +269,7 @@ std::string make_office(const std::string& kind, const std::string& core, const 
          {"xl/workbook.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
           "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheets/></workbook>"}},
         {"pptx",
-         {"ppt/presentation.xml",
-          "application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml",
+         {"ppt/presentation.xml", "application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml",
           "<p:presentation xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"/>"}},
     };
     const Kind& k = kinds.at(kind);
@@ -281,37 +279,48 @@ std::string make_office(const std::string& kind, const std::string& core, const 
         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
         "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
-        "<Override PartName=\"/" + k.main_part + "\" ContentType=\"" + k.content_type + "\"/>";
+        "<Override PartName=\"/" +
+        k.main_part + "\" ContentType=\"" + k.content_type + "\"/>";
     std::string rels =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-        "officeDocument\" Target=\"" + k.main_part + "\"/>";
+        "officeDocument\" Target=\"" +
+        k.main_part + "\"/>";
     if (!core.empty()) {
-        types += "<Override PartName=\"/docProps/core.xml\" "
-                 "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>";
-        rels += "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/"
-                "metadata/core-properties\" Target=\"docProps/core.xml\"/>";
+        types +=
+            "<Override PartName=\"/docProps/core.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>";
+        rels +=
+            "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/"
+            "metadata/core-properties\" Target=\"docProps/core.xml\"/>";
     }
     if (!app.empty()) {
-        types += "<Override PartName=\"/docProps/app.xml\" "
-                 "ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/>";
-        rels += "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                "relationships/extended-properties\" Target=\"docProps/app.xml\"/>";
+        types +=
+            "<Override PartName=\"/docProps/app.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/>";
+        rels +=
+            "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+            "relationships/extended-properties\" Target=\"docProps/app.xml\"/>";
     }
     for (const auto& [name, data] : extra) {
         if (name == "docProps/custom.xml") {
-            types += "<Override PartName=\"/docProps/custom.xml\" "
-                     "ContentType=\"application/vnd.openxmlformats-officedocument.custom-properties+xml\"/>";
-            rels += "<Relationship Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                    "relationships/custom-properties\" Target=\"docProps/custom.xml\"/>";
+            types +=
+                "<Override PartName=\"/docProps/custom.xml\" "
+                "ContentType=\"application/vnd.openxmlformats-officedocument.custom-properties+xml\"/>";
+            rels +=
+                "<Relationship Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                "relationships/custom-properties\" Target=\"docProps/custom.xml\"/>";
         }
         if (name == "_xmlsignatures/origin.sigs")
-            rels += "<Relationship Id=\"rId6\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/"
-                    "digital-signature/origin\" Target=\"_xmlsignatures/origin.sigs\"/>";
+            rels +=
+                "<Relationship Id=\"rId6\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/"
+                "digital-signature/origin\" Target=\"_xmlsignatures/origin.sigs\"/>";
         if (name.rfind("docProps/thumbnail.", 0) == 0)
-            rels += "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/"
-                    "metadata/thumbnail\" Target=\"" + name + "\"/>";
+            rels +=
+                "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/"
+                "metadata/thumbnail\" Target=\"" +
+                name + "\"/>";
     }
     types += "</Types>";
     rels += "</Relationships>";
@@ -348,7 +357,8 @@ std::string stand_in_exiftool(const std::string& body) {
 std::vector<std::string> chunk_types(const std::string& png) {
     std::vector<std::string> out;
     for (std::size_t at = 8; at + 12 <= png.size();) {
-        std::size_t length = (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+        std::size_t length = (static_cast<unsigned char>(png[at]) << 24) |
+                             (static_cast<unsigned char>(png[at + 1]) << 16) |
                              (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
         out.push_back(png.substr(at + 4, 4));
         at += length + 12;
@@ -362,15 +372,15 @@ std::string png_with_extra_chunks(bool bad_crc) {
         std::string c;
         for (int shift : {24, 16, 8, 0}) c += static_cast<char>((data.size() >> shift) & 0xFF);
         c += type + data;
-        std::uint32_t crc = static_cast<std::uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(c.data() + 4),
-                                                               static_cast<uInt>(c.size() - 4)));
+        std::uint32_t crc = static_cast<std::uint32_t>(
+            ::crc32(0, reinterpret_cast<const Bytef*>(c.data() + 4), static_cast<uInt>(c.size() - 4)));
         for (int shift : {24, 16, 8, 0}) c += static_cast<char>((crc >> shift) & 0xFF);
         return c;
     };
     std::string srgb = chunk("sRGB", std::string(1, '\0'));
     if (bad_crc) srgb.back() ^= 0x55;
-    std::string extra = chunk("gAMA", std::string("\x00\x00\xb1\x8f", 4)) +
-                        chunk("cHRM", std::string(32, '\x01')) + srgb + chunk("prIv", "segredo de Ana Souza");
+    std::string extra = chunk("gAMA", std::string("\x00\x00\xb1\x8f", 4)) + chunk("cHRM", std::string(32, '\x01')) +
+                        srgb + chunk("prIv", "segredo de Ana Souza");
     return png.insert(33, extra);  // right after IHDR
 }
 
@@ -447,8 +457,7 @@ pid_t start_program(const std::vector<std::string>& args, const std::map<std::st
 
 int wait_program(pid_t pid) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return WEXITSTATUS(status);
 }

@@ -4,9 +4,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QThreadPool>
 #include <QTimer>
-#include <QSignalSpy>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -120,8 +120,7 @@ TEST_F(Flow, AnalyseCleanAndSave) {
 
     dialogs->answers.push_back(q(dir / "salvo"));
     vm.saveClean();
-    EXPECT_EQ(dialogs->asked.last(),
-              "Salvar arquivo sanitizado como… | " + q(dir / "contrato_clean.pdf") + " | .pdf");
+    EXPECT_EQ(dialogs->asked.last(), "Salvar arquivo sanitizado como… | " + q(dir / "contrato_clean.pdf") + " | .pdf");
     EXPECT_TRUE(vm.resultSaved());
     EXPECT_EQ(vm.outputPath(), q(dir / "salvo.pdf"));
     EXPECT_TRUE(fs::exists(dir / "salvo.pdf"));
@@ -141,10 +140,10 @@ TEST_F(Flow, AnalyseCleanAndSave) {
 TEST_F(Flow, ThePageTheCommandLineAndTheReportCountAlike) {
     fs::path photo = dir / "foto.jpg";
     testing::write_file(photo, testing::tiny_jpeg(16, 8));
-    ChildResult w = testing::exiftool({"-IFD0:Artist=Ana Souza", "-ExifIFD:SerialNumber=SN-1", "-ExifIFD:LensSerialNumber=LS-2",
-                                       "-GPS:GPSLatitude=22.9", "-GPS:GPSLatitudeRef=S", "-GPS:GPSLongitude=43.2",
-                                       "-GPS:GPSLongitudeRef=W", "-XMP-dc:Creator=Ana Souza", "-overwrite_original", "--",
-                                       photo.string()});
+    ChildResult w = testing::exiftool({"-IFD0:Artist=Ana Souza", "-ExifIFD:SerialNumber=SN-1",
+                                       "-ExifIFD:LensSerialNumber=LS-2", "-GPS:GPSLatitude=22.9",
+                                       "-GPS:GPSLatitudeRef=S", "-GPS:GPSLongitude=43.2", "-GPS:GPSLongitudeRef=W",
+                                       "-XMP-dc:Creator=Ana Souza", "-overwrite_original", "--", photo.string()});
     ASSERT_EQ(w.status, 0) << w.err;
     vm.analyzePath(q(photo));
     vm.clean();
@@ -157,7 +156,8 @@ TEST_F(Flow, ThePageTheCommandLineAndTheReportCountAlike) {
 
     int removed = vm.removedCount();
     QString identifying = vm.resultSummary().section(' ', 3, 3);
-    EXPECT_TRUE(vm.resultSummary().startsWith(QString("%1 metadados removidos, ").arg(removed))) << vm.resultSummary().toStdString();
+    EXPECT_TRUE(vm.resultSummary().startsWith(QString("%1 metadados removidos, ").arg(removed)))
+        << vm.resultSummary().toStdString();
     std::string counts = std::to_string(removed) + " campos removidos, " + identifying.toStdString() +
                          " deles potencialmente identificáveis.";
     EXPECT_NE(report.find(counts), std::string::npos) << report;
@@ -199,8 +199,9 @@ TEST_F(Flow, CancelledSaveKeepsTheCopyToSaveAgain) {
 
 TEST_F(Flow, PartialResultCannotBeSaved) {
     fs::path docx = dir / "direitos.docx";
-    testing::write_file(docx, testing::make_office("docx", testing::core_xml("<dc:rights>ACME</dc:rights>"
-                                                                             "<dc:creator>Ana</dc:creator>"),
+    testing::write_file(docx, testing::make_office("docx",
+                                                   testing::core_xml("<dc:rights>ACME</dc:rights>"
+                                                                     "<dc:creator>Ana</dc:creator>"),
                                                    ""));
     vm.analyzePath(q(docx));
     vm.clean();
@@ -291,7 +292,8 @@ TEST_F(Flow, BatchProgressAndSummary) {
 TEST_F(Flow, CancelledBatchLeavesTheRestPending) {
     fs::path root = dir / "lote";
     fs::create_directories(root);
-    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) testing::write_file(root / name, testing::simple_pdf("/Author (Ana)"));
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"})
+        testing::write_file(root / name, testing::simple_pdf("/Author (Ana)"));
     vm.scanFolder(q(root));
     // Cancel as soon as the first document has finished.
     QObject::connect(&vm, &AppViewModel::batchChanged, [&] {
@@ -304,7 +306,7 @@ TEST_F(Flow, CancelledBatchLeavesTheRestPending) {
     EXPECT_TRUE(said_cancelling);
     EXPECT_FALSE(vm.batchCancelling());
     EXPECT_DOUBLE_EQ(vm.batchProgress(), 1.0 / 3);  // where the run stopped, not a full bar
-    EXPECT_EQ(vm.batchCurrentRow(), 0);              // the list followed the one document cleaned
+    EXPECT_EQ(vm.batchCurrentRow(), 0);             // the list followed the one document cleaned
     EXPECT_TRUE(vm.batchSummary().endsWith("cancelado (2 não processados)")) << vm.batchSummary().toStdString();
     // As the report says it.
     EXPECT_EQ(vm.batch_model()->value(2, "statusLabel").toString(), "não processado");
@@ -369,7 +371,8 @@ TEST_F(Flow, ARunningBatchIsNeverMixedWithAnother) {
     vm.startBatch();
     ASSERT_TRUE(tried);
     EXPECT_EQ(page_after_pick, "batch");
-    EXPECT_TRUE(error_while_running.startsWith("Uma limpeza em lote está em andamento.")) << error_while_running.toStdString();
+    EXPECT_TRUE(error_while_running.startsWith("Uma limpeza em lote está em andamento."))
+        << error_while_running.toStdString();
     EXPECT_EQ(vm.batchDone(), 2);
     EXPECT_EQ(vm.batch_model()->rowCount(), 2);
     EXPECT_TRUE(vm.batchSummary().startsWith("2 analisados · 2 sanitizados")) << vm.batchSummary().toStdString();
@@ -382,8 +385,9 @@ TEST_F(Flow, AFailedRescanLeavesNoStaleBatch) {
     vm.scanFolder(q(dir / "sumiu"));
     EXPECT_EQ(vm.batch_model()->rowCount(), 0);
     EXPECT_EQ(vm.batchTotal(), 0);
-    EXPECT_EQ(vm.errorText(), "Não foi possível ler a pasta \"sumiu\": ela não existe mais, não é uma pasta ou não pode "
-                              "ser lida.");
+    EXPECT_EQ(vm.errorText(),
+              "Não foi possível ler a pasta \"sumiu\": ela não existe mais, não é uma pasta ou não pode "
+              "ser lida.");
     vm.startBatch();  // nothing to start
     EXPECT_EQ(vm.batch_model()->rowCount(), 0);
 }
@@ -394,15 +398,15 @@ TEST_F(Flow, WithoutAnOpenerTheUserIsTold) {
     setenv("PATH", dir.path().c_str(), 1);  // no xdg-open to be found
     vm.revealBatchFolder();
     setenv("PATH", path.c_str(), 1);
-    EXPECT_TRUE(vm.errorText().startsWith("Este sistema não tem um programa para mostrar arquivos e pastas.")) <<
-        vm.errorText().toStdString();
+    EXPECT_TRUE(vm.errorText().startsWith("Este sistema não tem um programa para mostrar arquivos e pastas."))
+        << vm.errorText().toStdString();
 }
 
 TEST_F(Flow, RevealOpenAndCopyGoThroughTheSystemPort) {
     auto* answers = new ScriptedDialogs;
     auto* system = new RecordingSystem;
-    AppViewModel own{*services, nullptr, std::unique_ptr<Dialogs>(answers), nullptr, &settings,
-                     std::unique_ptr<SystemActions>(system)};
+    AppViewModel own{*services, nullptr,   std::unique_ptr<Dialogs>(answers),
+                     nullptr,   &settings, std::unique_ptr<SystemActions>(system)};
     QSignalSpy notices{&own, &AppViewModel::toast};
     own.analyzePath(q(pdf("contrato.pdf")));
     own.clean();
@@ -415,8 +419,8 @@ TEST_F(Flow, RevealOpenAndCopyGoThroughTheSystemPort) {
     own.openOutput();
     own.copyToClipboard("texto copiado");
     own.copyToClipboard("");  // nothing to copy
-    EXPECT_EQ(system->calls, QStringList({"reveal " + q(dir / "salvo.pdf"), "open " + q(dir / "salvo.pdf"),
-                                          "copy texto copiado"}));
+    EXPECT_EQ(system->calls,
+              QStringList({"reveal " + q(dir / "salvo.pdf"), "open " + q(dir / "salvo.pdf"), "copy texto copiado"}));
     EXPECT_EQ(notices.last().at(0).toString(), "Copiado.");
 
     fs::path root = dir / "lote";

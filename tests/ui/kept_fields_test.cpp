@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "ui/viewmodels/kept_fields.hpp"
+
+#include <gtest/gtest.h>
 
 namespace skarvelin::ui {
 namespace {

@@ -24,8 +24,10 @@ TEST(ListModels, MetadataRowsPerKeyAndValue) {
     MetadataListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     AnalysisResult r;
-    r.fields = {field("author", "Ana", Category::IDENTIFYING), field("author", "Ana", Category::IDENTIFYING),
-                field("author", "Bia", Category::IDENTIFYING), field("title", "Ana", Category::DESCRIPTIVE),
+    r.fields = {field("author", "Ana", Category::IDENTIFYING),
+                field("author", "Ana", Category::IDENTIFYING),
+                field("author", "Bia", Category::IDENTIFYING),
+                field("title", "Ana", Category::DESCRIPTIVE),
                 field("mime_type", "x", Category::TECHNICAL, Severity::NORMAL),
                 field("unknown:x", "/home/a", Category::IDENTIFYING, Severity::CRITICAL)};
     model.set_result(r);
@@ -85,11 +87,15 @@ TEST(ListModels, DiffShowsEveryFieldAndSkipsTechnicalAndRepeats) {
     lens_serial.raw_tag = "ExifIFD:LensSerialNumber";
     MetadataField ana_again = field("author", "Ana", Category::IDENTIFYING);
     ana_again.raw_tag = "XMP-dc:Creator";
-    before.fields = {field("author", "Ana", Category::IDENTIFYING), ana_again, field("author", "Bia", Category::IDENTIFYING),
-                     field("serial_number", "SN-1", Category::IDENTIFYING), lens_serial,
-                     field("title", "", Category::DESCRIPTIVE), field("mime_type", "x", Category::TECHNICAL),
-                     field("keywords", "k", Category::DESCRIPTIVE), field("create_date", "2024:03:01 09:00:00Z",
-                                                                           Category::DATES)};
+    before.fields = {field("author", "Ana", Category::IDENTIFYING),
+                     ana_again,
+                     field("author", "Bia", Category::IDENTIFYING),
+                     field("serial_number", "SN-1", Category::IDENTIFYING),
+                     lens_serial,
+                     field("title", "", Category::DESCRIPTIVE),
+                     field("mime_type", "x", Category::TECHNICAL),
+                     field("keywords", "k", Category::DESCRIPTIVE),
+                     field("create_date", "2024:03:01 09:00:00Z", Category::DATES)};
     after.fields = {field("keywords", "k", Category::DESCRIPTIVE)};
     model.set_diff(before, after);
     // Two tags saying "Ana" are one row; Bia and both serial numbers have their own.
@@ -108,7 +114,8 @@ TEST(ListModels, DiffShowsEveryFieldAndSkipsTechnicalAndRepeats) {
 TEST(ListModels, BatchRowsRelativePathsAndUpdates) {
     BatchListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    std::vector<BatchItem> items = {{"/r/fotos/a.jpg", Format::JPEG}, {"/outro/b.pdf", Format::PDF},
+    std::vector<BatchItem> items = {{"/r/fotos/a.jpg", Format::JPEG},
+                                    {"/outro/b.pdf", Format::PDF},
                                     {"/r/c.txt", std::nullopt, BatchItemStatus::IGNORED, std::nullopt, "x", ""}};
     model.set_items(items, Path("/r"));
     EXPECT_EQ(model.value(0, "relpath").toString(), "fotos/a.jpg");

@@ -40,7 +40,8 @@ TEST(Runner, InlineModeRunsBeforeSubmitReturns) {
 
 TEST(Runner, FailuresCarryTheUserMessageAndTheTechnicalText) {
     app::Runner runner;
-    auto task = std::make_shared<app::Task>([](app::Task&) -> QVariant { throw FileAccessError("Arquivo vazio: a.pdf"); });
+    auto task =
+        std::make_shared<app::Task>([](app::Task&) -> QVariant { throw FileAccessError("Arquivo vazio: a.pdf"); });
     QString user, technical;
     int finished = 0;
     QObject::connect(task->signals(), &app::TaskSignals::finished, [&] { ++finished; });
@@ -66,11 +67,15 @@ TEST(Runner, PoolModeKeepsTheTaskActiveUntilItsDeliveryRan) {
     QString result;
     bool active_during_handler = false;
     int progress = 0;
-    QObject::connect(task->signals(), &app::TaskSignals::progress, &runner, [&] { ++progress; }, Qt::QueuedConnection);
-    QObject::connect(task->signals(), &app::TaskSignals::finished, &runner, [&](const QVariant& v) {
-        result = v.toString();
-        active_during_handler = runner.is_active(raw);
-    }, Qt::QueuedConnection);
+    QObject::connect(
+        task->signals(), &app::TaskSignals::progress, &runner, [&] { ++progress; }, Qt::QueuedConnection);
+    QObject::connect(
+        task->signals(), &app::TaskSignals::finished, &runner,
+        [&](const QVariant& v) {
+            result = v.toString();
+            active_during_handler = runner.is_active(raw);
+        },
+        Qt::QueuedConnection);
     runner.submit(task);
     task.reset();
     EXPECT_EQ(runner.active_count(), 1);

@@ -9,8 +9,9 @@ TEST(FmtSize, DecimalComma) {
     struct Case {
         std::uint64_t bytes;
         const char* text;
-    } cases[] = {{0, "0 B"}, {1023, "1023 B"}, {1024, "1,0 KB"}, {1536, "1,5 KB"}, {1048575, "1024,0 KB"},
-                 {1048576, "1,0 MB"}, {5ULL << 40, "5120,0 GB"}};
+    } cases[] = {
+        {0, "0 B"},          {1023, "1023 B"},         {1024, "1,0 KB"}, {1536, "1,5 KB"}, {1048575, "1024,0 KB"},
+        {1048576, "1,0 MB"}, {5ULL << 40, "5120,0 GB"}};
     for (const auto& c : cases) EXPECT_EQ(fmt_size(c.bytes).toStdString(), c.text);
 }
 

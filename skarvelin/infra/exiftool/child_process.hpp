@@ -10,8 +10,8 @@
 namespace skarvelin {
 
 struct ChildResult {
-    int status = 0;    // exit status, or minus the signal number
-    std::string out;   // UTF-8, invalid bytes as U+FFFD, line ends as LF
+    int status = 0;   // exit status, or minus the signal number
+    std::string out;  // UTF-8, invalid bytes as U+FFFD, line ends as LF
     std::string err;
 };
 

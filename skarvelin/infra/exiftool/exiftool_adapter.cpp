@@ -1,12 +1,13 @@
 #include "infra/exiftool/exiftool_adapter.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string_view>
-#include <nlohmann/json.hpp>
 
 #include "core/errors.hpp"
 #include "core/regex.hpp"
@@ -89,11 +90,16 @@ std::string quoted_literal(const std::string& s) {
     char quote = (has_single && !has_double) ? '"' : '\'';
     std::string out(1, quote);
     for (char32_t c : text::to_u32(s)) {
-        if (c == '\\') out += "\\\\";
-        else if (c == static_cast<char32_t>(quote)) out += std::string("\\") + quote;
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == static_cast<char32_t>(quote))
+            out += std::string("\\") + quote;
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
         else if (c < 0x20 || c == 0x7f) {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(c));
@@ -111,8 +117,8 @@ std::string quoted_literal(const std::string& s) {
 }
 
 ExifToolCommand build_exiftool_command(Platform platform, const ExifToolLocation& location,
-                                       const std::vector<std::string>& arguments,
-                                       const std::optional<fs::path>& file, const fs::path& argument_file) {
+                                       const std::vector<std::string>& arguments, const std::optional<fs::path>& file,
+                                       const fs::path& argument_file) {
     ExifToolCommand cmd;
     cmd.argv = location.interpreter;
     cmd.argv.push_back(location.path.string());
@@ -160,8 +166,7 @@ RawTags tags_from_read_output(const std::string& out) {
     } catch (const std::exception&) {
         throw ExifToolError("Saída do ExifTool não pôde ser interpretada.", std::current_exception());
     }
-    if (!parsed.is_array())
-        throw ExifToolError("Saída do ExifTool não pôde ser interpretada.");
+    if (!parsed.is_array()) throw ExifToolError("Saída do ExifTool não pôde ser interpretada.");
     if (parsed.empty()) throw ExifToolError("ExifTool não retornou dados para o arquivo.");
     const auto& first = parsed.front();
     if (!first.is_object()) throw ExifToolError("Saída do ExifTool não pôde ser interpretada.");

@@ -89,8 +89,6 @@ LocatorContext current_locator_context(const std::optional<fs::path>& repo_root)
     return c;
 }
 
-ExifToolLocation locate(const std::optional<fs::path>& repo_root) {
-    return locate(current_locator_context(repo_root));
-}
+ExifToolLocation locate(const std::optional<fs::path>& repo_root) { return locate(current_locator_context(repo_root)); }
 
 }  // namespace skarvelin

@@ -12,9 +12,9 @@ namespace skarvelin {
 
 // Where ExifTool is and how to start it.
 struct ExifToolLocation {
-    std::filesystem::path path;                 // as the candidate was formed
-    std::map<std::string, std::string> env;     // added to every child's environment
-    std::vector<std::string> interpreter;       // words before `path`; empty: run directly
+    std::filesystem::path path;              // as the candidate was formed
+    std::map<std::string, std::string> env;  // added to every child's environment
+    std::vector<std::string> interpreter;    // words before `path`; empty: run directly
 };
 
 inline constexpr const char* BUNDLE_DIR = "exiftool_complete";
@@ -23,7 +23,7 @@ inline constexpr const char* OVERRIDE_VARIABLE = "SKARVELIN_EXIFTOOL";
 // Everything the search depends on, so every platform's order can be tested.
 struct LocatorContext {
     Platform platform = Platform::Linux;
-    std::optional<std::string> override_path;         // the variable's value, if set
+    std::optional<std::string> override_path;  // the variable's value, if set
     bool packaged = false;
     std::optional<std::filesystem::path> executable_dir;  // links resolved
     std::optional<std::filesystem::path> resource_dir;    // the package's, when known

@@ -45,8 +45,7 @@ struct TrackedFiles {
 void track_working_file(const fs::path& path) {
     auto& t = TrackedFiles::get();
     std::lock_guard lock(t.mutex);
-    if (t.closed)
-        throw fs::filesystem_error("working file", path, std::make_error_code(std::errc::operation_canceled));
+    if (t.closed) throw fs::filesystem_error("working file", path, std::make_error_code(std::errc::operation_canceled));
     t.paths.insert(path);
 }
 
@@ -69,8 +68,7 @@ void remove_tracked_working_files() {
 
 fs::path hidden_working_path(const fs::path& destination) {
     std::string suffix = ".skarvelin-" + std::to_string(os::process_id()) + "-" + crypto::random_hex(4) + ".tmp";
-    std::string name =
-        fit_name(destination.filename().string(), NAME_MAX_BYTES - ROOM_FOR_WRITERS - 1 - suffix.size());
+    std::string name = fit_name(destination.filename().string(), NAME_MAX_BYTES - ROOM_FOR_WRITERS - 1 - suffix.size());
     return destination.parent_path() / ("." + name + suffix);
 }
 

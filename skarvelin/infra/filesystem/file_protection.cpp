@@ -37,7 +37,8 @@ std::exception_ptr destination_error(const fs::path& place, const std::error_cod
         return std::make_exception_ptr(DestinationPermissionError(technical, cause));
     if (is(std::errc::no_space_on_device) || is(std::errc::file_too_large))
         return std::make_exception_ptr(DestinationFullError(technical, cause));
-    if (is(std::errc::read_only_file_system)) return std::make_exception_ptr(DestinationReadOnlyError(technical, cause));
+    if (is(std::errc::read_only_file_system))
+        return std::make_exception_ptr(DestinationReadOnlyError(technical, cause));
     if (is(std::errc::no_such_file_or_directory) || is(std::errc::not_a_directory))
         return std::make_exception_ptr(DestinationMissingError(technical, cause));
     return std::make_exception_ptr(DestinationError(technical, cause));
@@ -45,7 +46,8 @@ std::exception_ptr destination_error(const fs::path& place, const std::error_cod
 
 std::exception_ptr write_error(const fs::path& destination, const std::error_code& error, std::exception_ptr cause) {
     if (is_locked(destination))
-        return std::make_exception_ptr(DestinationLockedError("Destino bloqueado: " + destination.filename().string(), cause));
+        return std::make_exception_ptr(
+            DestinationLockedError("Destino bloqueado: " + destination.filename().string(), cause));
     return destination_error(destination, error, cause);
 }
 

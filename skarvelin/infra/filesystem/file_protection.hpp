@@ -12,8 +12,8 @@ namespace skarvelin {
 // What a file's status tells about operating-system write protection.
 struct FileStatusBits {
     bool exists = false;
-    unsigned mode = 0;          // permission bits
-    unsigned bsd_flags = 0;     // st_flags where the platform has them
+    unsigned mode = 0;       // permission bits
+    unsigned bsd_flags = 0;  // st_flags where the platform has them
 };
 
 inline constexpr unsigned UF_IMMUTABLE_FLAG = 0x2;

@@ -1,7 +1,5 @@
 #include "infra/filesystem/local_file_system.hpp"
 
-#include "infra/filesystem/same_file.hpp"
-
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -13,6 +11,7 @@
 #include "infra/crypto/crypto.hpp"
 #include "infra/filesystem/durable_file.hpp"
 #include "infra/filesystem/file_protection.hpp"
+#include "infra/filesystem/same_file.hpp"
 #include "infra/platform/os.hpp"
 
 namespace skarvelin {
@@ -56,8 +55,7 @@ Path folder_of(const Path& p) {
 void sync_folder_of(const Path& p) {
     try {
         sync_path(folder_of(p));
-    } catch (const fs::filesystem_error&) {
-    }
+    } catch (const fs::filesystem_error&) {}
 }
 
 bool usable_working_copy(const Path& p) {
@@ -210,8 +208,7 @@ StagedFile::~StagedFile() {
     if (!done_) {
         try {
             discard();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 
@@ -291,7 +288,8 @@ void LocalFileSystem::copy_content(const Path& source, const Path& destination) 
 
 std::unique_ptr<Workspace> LocalFileSystem::workspace() const { return std::make_unique<TempWorkspace>(); }
 
-Path LocalFileSystem::publish(const Path& temp_file, const Path& destination, const std::string& expected_sha256) const {
+Path LocalFileSystem::publish(const Path& temp_file, const Path& destination,
+                              const std::string& expected_sha256) const {
     if (!usable_working_copy(temp_file)) throw FileAccessError("Cópia de trabalho ausente ou vazia; nada foi gravado.");
     check_folder_writable(destination);
     sweep_stale_working_files(folder_of(destination));
@@ -384,7 +382,8 @@ void LocalFileSystem::create_folders(const Path& folder) const {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec)
-        std::rethrow_exception(destination_error(folder, ec, std::make_exception_ptr(fs_error("create_folders", folder, ec))));
+        std::rethrow_exception(
+            destination_error(folder, ec, std::make_exception_ptr(fs_error("create_folders", folder, ec))));
 }
 
 // The one free-name rule: " (n)" before the extension.

@@ -28,8 +28,10 @@ class Tiff {
 public:
     explicit Tiff(std::string_view data) : d_(data) {
         if (d_.size() < 8) return;
-        if (d_.substr(0, 2) == "II") little_ = true;
-        else if (d_.substr(0, 2) != "MM") return;
+        if (d_.substr(0, 2) == "II")
+            little_ = true;
+        else if (d_.substr(0, 2) != "MM")
+            return;
         if (u16(2) != 42) return;
         valid_ = true;
     }
@@ -111,12 +113,12 @@ void exif_kinds(std::string_view tiff_bytes, std::set<PictureKind>& kinds) {
 std::string orientation_exif(int orientation) {
     std::string b(EXIF_HEADER);
     b += std::string("MM\0\x2A\0\0\0\x08", 8);
-    b += std::string("\0\x01", 2);                         // one entry
-    b += std::string("\x01\x12\0\x03\0\0\0\x01", 8);       // Orientation, SHORT, 1
+    b += std::string("\0\x01", 2);                    // one entry
+    b += std::string("\x01\x12\0\x03\0\0\0\x01", 8);  // Orientation, SHORT, 1
     b += static_cast<char>(0);
     b += static_cast<char>(orientation);
     b += std::string("\0\0", 2);
-    b += std::string("\0\0\0\0", 4);                       // no next directory
+    b += std::string("\0\0\0\0", 4);  // no next directory
     return b;
 }
 
@@ -199,8 +201,8 @@ bool walk_jpeg(const std::string& b, OnSegment&& on_segment, OnData&& on_data) {
 // PNG text chunks: the keyword comes first, up to a NUL.
 void png_kinds(const std::string& b, std::set<PictureKind>& kinds) {
     for (std::size_t at = PNG_SIGNATURE.size(); at + 12 <= b.size();) {
-        std::uint64_t length = (std::uint64_t(byte_at(b, at)) << 24) | (byte_at(b, at + 1) << 16) | (byte_at(b, at + 2) << 8) |
-                 byte_at(b, at + 3);
+        std::uint64_t length = (std::uint64_t(byte_at(b, at)) << 24) | (byte_at(b, at + 1) << 16) |
+                               (byte_at(b, at + 2) << 8) | byte_at(b, at + 3);
         if (length > b.size() - at - 12) return;
         std::string_view type(b.data() + at + 4, 4);
         std::string_view data(b.data() + at + 8, static_cast<std::size_t>(length));
@@ -223,28 +225,40 @@ void png_kinds(const std::string& b, std::set<PictureKind>& kinds) {
 
 const char* picture_tag(PictureKind kind) {
     switch (kind) {
-        case PictureKind::Location: return "Picture:Location";
-        case PictureKind::Author: return "Picture:Author";
-        case PictureKind::Camera: return "Picture:Camera";
-        case PictureKind::Dates: return "Picture:Dates";
-        case PictureKind::Other: break;
+        case PictureKind::Location:
+            return "Picture:Location";
+        case PictureKind::Author:
+            return "Picture:Author";
+        case PictureKind::Camera:
+            return "Picture:Camera";
+        case PictureKind::Dates:
+            return "Picture:Dates";
+        case PictureKind::Other:
+            break;
     }
     return "Picture:Other";
 }
 
 const char* picture_key(PictureKind kind) {
     switch (kind) {
-        case PictureKind::Location: return "embedded_image_location";
-        case PictureKind::Author: return "embedded_image_author";
-        case PictureKind::Camera: return "embedded_image_camera";
-        case PictureKind::Dates: return "embedded_image_dates";
-        case PictureKind::Other: break;
+        case PictureKind::Location:
+            return "embedded_image_location";
+        case PictureKind::Author:
+            return "embedded_image_author";
+        case PictureKind::Camera:
+            return "embedded_image_camera";
+        case PictureKind::Dates:
+            return "embedded_image_dates";
+        case PictureKind::Other:
+            break;
     }
     return "embedded_image_other";
 }
 
 bool picture_is_complete(const std::string& bytes) {
-    if (is_jpeg(bytes)) return walk_jpeg(bytes, [](const Segment&) {}, [](std::string_view) {});
+    if (is_jpeg(bytes))
+        return walk_jpeg(
+            bytes, [](const Segment&) {}, [](std::string_view) {});
     if (is_png(bytes)) return png_without_extra_chunks(bytes).has_value();
     return true;
 }

@@ -12,9 +12,8 @@ constexpr std::string_view SIGNATURE = "\x89PNG\r\n\x1a\n";
 
 // Ancillary chunks that change how the picture looks or moves.
 const std::set<std::string_view>& RENDERING_CHUNKS() {
-    static const std::set<std::string_view> chunks = {"tRNS", "cHRM", "gAMA", "iCCP", "sBIT", "sRGB", "cICP",
-                                                      "mDCv", "cLLi", "bKGD", "hIST", "pHYs", "sPLT", "acTL",
-                                                      "fcTL", "fdAT"};
+    static const std::set<std::string_view> chunks = {"tRNS", "cHRM", "gAMA", "iCCP", "sBIT", "sRGB", "cICP", "mDCv",
+                                                      "cLLi", "bKGD", "hIST", "pHYs", "sPLT", "acTL", "fcTL", "fdAT"};
     return chunks;
 }
 

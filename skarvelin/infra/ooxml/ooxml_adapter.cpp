@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "core/errors.hpp"
-#include "core/registry.hpp"
 #include "core/regex.hpp"
+#include "core/registry.hpp"
 #include "core/text.hpp"
 #include "infra/filesystem/durable_file.hpp"
 #include "infra/ooxml/ooxml_deep.hpp"
@@ -183,9 +183,8 @@ void sanitize_archive(zip::Archive& archive, const std::set<std::string>& remove
         auto it = archive.data.find(part);
         if (it == archive.data.end()) continue;
         xml::Document doc = parse(it->second);
-        doc.root->remove_children_if([&](const xml::Element& e) {
-            return std::find(names.begin(), names.end(), e.name) != names.end();
-        });
+        doc.root->remove_children_if(
+            [&](const xml::Element& e) { return std::find(names.begin(), names.end(), e.name) != names.end(); });
         it->second = serialize(*doc.root);
     }
     ooxml::drop_part(archive, CUSTOM);
@@ -202,8 +201,7 @@ void sanitize_archive(zip::Archive& archive, const std::set<std::string>& remove
             sanitize_archive(nested, nested_keys(remove_keys), depth + 1);
             bytes = build_archive(nested);
         } catch (const ProtectedOrCorruptError&) {
-        } catch (const zip::UnreadableEntry&) {
-        }
+        } catch (const zip::UnreadableEntry&) {}
     }
 }
 
@@ -276,9 +274,7 @@ RawTags inspect_archive(const zip::Archive& archive, int depth) {
 
 }  // namespace
 
-void OoxmlAdapter::strip(const Path& path, Format format) const {
-    strip_keys(path, registry::removable_keys(format));
-}
+void OoxmlAdapter::strip(const Path& path, Format format) const { strip_keys(path, registry::removable_keys(format)); }
 
 void OoxmlAdapter::screen(const Path& path) const {
     try {
@@ -340,9 +336,9 @@ RawTags OoxmlAdapter::inspect(const Path& path) const {
     try {
         return inspect_archive(load(path), 0);
     } catch (const zip::UnreadableEntry& e) {
-        throw ProtectedOrCorruptError(std::string("Pacote Office com conteúdo cifrado ou em formato não suportado (") +
-                                          e.what() + ").",
-                                      std::current_exception());
+        throw ProtectedOrCorruptError(
+            std::string("Pacote Office com conteúdo cifrado ou em formato não suportado (") + e.what() + ").",
+            std::current_exception());
     }
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
-
-#include <set>
 
 #include "core/ports/format_handler.hpp"
 

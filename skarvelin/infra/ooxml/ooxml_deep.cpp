@@ -57,7 +57,6 @@ const char* key_of(const std::string& tag) {
     return "";
 }
 
-
 bool is_printer_settings(const std::string& name) {
     static const Regex re(R"((^|/)printerSettings/[^/]+\z)");
     return re.search(name);
@@ -171,7 +170,8 @@ private:
         neutral(e, edit, "Office:CommentAuthor", q(W15_NS, "author"), NEUTRAL_AUTHOR);
         // Revision-session ids tie edits of different documents together.
         for (const auto& a : e.attributes)
-            if (a.name.ns == W_NS && a.name.local.starts_with("rsid")) edit.attributes.push_back({a.name, std::nullopt});
+            if (a.name.ns == W_NS && a.name.local.starts_with("rsid"))
+                edit.attributes.push_back({a.name, std::nullopt});
         if (e.name == q(W_NS, "rsids")) edit.drop = true;
         if (e.name == q(W_NS, "attachedTemplate")) edit.drop = wanted_("template");
         if (e.name == q(W_NS, "mailMerge")) {
@@ -199,7 +199,8 @@ private:
             neutral(e, edit, "Office:CommentAuthor", {"", "providerId"}, "None");
         }
         if (e.name == q(X18TC_NS, "threadedComment")) remove_attribute(e, edit, "Office:CommentAuthor", {"", "dT"});
-        if (part_.starts_with("xl/revisions/")) neutral(e, edit, "Office:RevisionAuthor", {"", "userName"}, NEUTRAL_AUTHOR);
+        if (part_.starts_with("xl/revisions/"))
+            neutral(e, edit, "Office:RevisionAuthor", {"", "userName"}, NEUTRAL_AUTHOR);
         if (e.name == q(S_NS, "fileSharing")) neutral(e, edit, "Office:FileSharingUser", {"", "userName"}, "");
         if (e.name == q(X15AC_NS, "absPath")) {
             if (const auto* url = e.attribute({"", "url"})) found_.add("Office:AbsPath", *url);

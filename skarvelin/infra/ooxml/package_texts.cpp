@@ -115,7 +115,8 @@ char32_t after(const std::string& s, std::size_t at) {
 bool contains_word(const std::string& haystack, const std::string& needle) {
     for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) {
         bool open = !word_character(text::to_u32(needle).front()) || !word_character(before(haystack, at));
-        bool close = !word_character(text::to_u32(needle).back()) || !word_character(after(haystack, at + needle.size()));
+        bool close =
+            !word_character(text::to_u32(needle).back()) || !word_character(after(haystack, at + needle.size()));
         if (open && close) return true;
     }
     return false;

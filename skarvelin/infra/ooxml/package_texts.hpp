@@ -17,11 +17,11 @@ bool is_content_part(const std::string& name);
 
 // One text of a package as a reader of its parts meets it.
 struct PackageText {
-    const std::string& part;     // "word/settings.xml", or "word/embeddings/a.xlsx › xl/workbook.xml"
-    const std::string& value;    // an attribute value, an element's text, or a non-XML part's bytes
-    const std::string& element;  // the element's local name; empty for a non-XML part
-    const std::string& attribute;  // the attribute's local name; empty for text
-    bool content;                  // the part is content (is_content_part)
+    const std::string& part;              // "word/settings.xml", or "word/embeddings/a.xlsx › xl/workbook.xml"
+    const std::string& value;             // an attribute value, an element's text, or a non-XML part's bytes
+    const std::string& element;           // the element's local name; empty for a non-XML part
+    const std::string& attribute;         // the attribute's local name; empty for text
+    bool content;                         // the part is content (is_content_part)
     const std::vector<xml::QName>* path;  // the open elements, outermost first; null for a non-XML part
 };
 

@@ -1,10 +1,9 @@
 #include "infra/ooxml/zip_archive.hpp"
 
-#include <fstream>
-
 #include <zip.h>
 #include <zlib.h>
 
+#include <fstream>
 #include <memory>
 
 namespace skarvelin::zip {
@@ -206,8 +205,7 @@ std::string build(const std::vector<std::pair<std::string, std::string>>& entrie
     for (const auto& [name, data] : entries) {
         bool stored = name == "mimetype";
         std::string body = stored ? data : deflate_raw(data);
-        auto crc = static_cast<std::uint32_t>(
-            crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
+        auto crc = static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
         std::uint64_t offset = out.size();
         bool zip64_sizes = data.size() >= FITS || body.size() >= FITS;
         bool zip64_offset = offset >= FITS;

@@ -1,24 +1,24 @@
 #include "infra/pdf_rewrite/pdf_rewriter.hpp"
 
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
-#include <qpdf/Pipeline.hh>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
 
-#include "core/errors.hpp"
 #include "core/display.hpp"
+#include "core/errors.hpp"
 #include "core/text.hpp"
 #include "core/value_risk.hpp"
 #include "infra/filesystem/durable_file.hpp"
@@ -43,10 +43,13 @@ const std::vector<InfoKey>& info_keys() {
     static const std::vector<InfoKey> keys = {
         {"author", "/Author", {"http://purl.org/dc/elements/1.1/", "dc", "creator", XmpForm::OrderedArray}},
         {"title", "/Title", {"http://purl.org/dc/elements/1.1/", "dc", "title", XmpForm::LanguageAlternative}},
-        {"subject", "/Subject",
+        {"subject",
+         "/Subject",
          {"http://purl.org/dc/elements/1.1/", "dc", "description", XmpForm::LanguageAlternative}},
         // ExifTool reads dc:subject as keywords too: both are kept in step.
-        {"keywords", "/Keywords", {"http://ns.adobe.com/pdf/1.3/", "pdf", "Keywords", XmpForm::SimpleText},
+        {"keywords",
+         "/Keywords",
+         {"http://ns.adobe.com/pdf/1.3/", "pdf", "Keywords", XmpForm::SimpleText},
          XmpProperty{"http://purl.org/dc/elements/1.1/", "dc", "subject", XmpForm::KeywordBag}},
         {"creator_tool", "/Creator", {"http://ns.adobe.com/xap/1.0/", "xmp", "CreatorTool", XmpForm::SimpleText}},
         {"producer", "/Producer", {"http://ns.adobe.com/pdf/1.3/", "pdf", "Producer", XmpForm::SimpleText}},
@@ -196,17 +199,17 @@ void visit_texts(QPDF& pdf, Visit&& visit) {
 // whose /T is the field's name).
 bool is_markup_annotation(QPDFObjectHandle dict) {
     static const std::set<std::string> MARKUP = {
-        "/Text",      "/FreeText", "/Line",      "/Square",  "/Circle", "/Polygon", "/PolyLine",
-        "/Highlight", "/Underline", "/Squiggly", "/StrikeOut", "/Stamp", "/Caret",   "/Ink",
-        "/FileAttachment", "/Sound", "/Redact",  "/Popup"};
+        "/Text",     "/FreeText",  "/Line",           "/Square",   "/Circle",    "/Polygon",
+        "/PolyLine", "/Highlight", "/Underline",      "/Squiggly", "/StrikeOut", "/Stamp",
+        "/Caret",    "/Ink",       "/FileAttachment", "/Sound",    "/Redact",    "/Popup"};
     QPDFObjectHandle subtype = dict.getKey("/Subtype");
     return subtype.isName() && MARKUP.count(subtype.getName()) && !dict.hasKey("/FT");
 }
 
 // Document-information keys, as a figure imported from another PDF or a
 // marked-content property list carries them outside the document's Info.
-constexpr const char* INFO_KEYS[] = {"/Author",       "/Creator", "/Producer", "/Title",          "/Subject",
-                                     "/Keywords",     "/Company", "/CreationDate", "/ModDate", "/SourceModified"};
+constexpr const char* INFO_KEYS[] = {"/Author",   "/Creator", "/Producer",     "/Title",   "/Subject",
+                                     "/Keywords", "/Company", "/CreationDate", "/ModDate", "/SourceModified"};
 
 // A dictionary that holds a person or a program in Info's own words. A title
 // alone is an outline item's or a thread's (content), so it needs a date or a
@@ -323,9 +326,9 @@ RawTags deep_tags(QPDF& pdf) {
             if (known.insert(address).second) add("PDF-Doc:Email", located(address, where));
     }
     std::vector<std::pair<std::string, std::vector<std::string>>> lists;
-    for (const char* tag : {"PDF-Doc:AnnotationAuthor", "PDF-Doc:ObjectMetadata", "PDF-Doc:SourceFile",
-                            "PDF-Doc:EmbeddedFile", "PDF-Doc:ObjectInfo", "PDF-Doc:Signature",
-                            "PDF-Doc:HiddenPath", "PDF-Doc:Email"})
+    for (const char* tag :
+         {"PDF-Doc:AnnotationAuthor", "PDF-Doc:ObjectMetadata", "PDF-Doc:SourceFile", "PDF-Doc:EmbeddedFile",
+          "PDF-Doc:ObjectInfo", "PDF-Doc:Signature", "PDF-Doc:HiddenPath", "PDF-Doc:Email"})
         if (auto it = found.find(tag); it != found.end() && !it->second.empty()) lists.emplace_back(tag, it->second);
     pictures.append_to(lists);
     return text_tags(lists);

@@ -153,8 +153,7 @@ public:
     // Runs argv (never through a shell; a bare name is looked up on PATH) with
     // the environment overlay. Standard input is a pipe when `with_input`,
     // inherited otherwise. Throws ChildNotFound or std::system_error.
-    Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env_overlay,
-          bool with_input);
+    Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env_overlay, bool with_input);
     // Ends the child when end() was not called.
     ~Child();
     Child(const Child&) = delete;

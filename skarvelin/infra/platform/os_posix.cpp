@@ -1,6 +1,4 @@
 // Linux and macOS.
-#include "infra/platform/os.hpp"
-
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -11,6 +9,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "infra/platform/os.hpp"
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
 #endif
@@ -430,8 +430,7 @@ int Child::end() {
     // reserved, so the group id cannot have been reused), then collected.
     ::kill(-impl_->pid, SIGKILL);
     int status = 0;
-    while (::waitpid(impl_->pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(impl_->pid, &status, 0) < 0 && errno == EINTR) {}
     in_ = File();
     impl_->out = File();
     impl_->err = File();

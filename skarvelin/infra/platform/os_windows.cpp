@@ -6,8 +6,6 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include "infra/platform/os.hpp"
-
 #include <windows.h>
 
 #include <algorithm>
@@ -19,6 +17,8 @@
 #include <set>
 #include <thread>
 #include <utility>
+
+#include "infra/platform/os.hpp"
 
 namespace skarvelin::os {
 
@@ -297,8 +297,7 @@ void sync_path(const Path& path, std::error_code& ec) {
 
 void rename_over(const Path& from, const Path& to, std::error_code& ec) {
     ec.clear();
-    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        ec = last_error();
+    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) ec = last_error();
 }
 
 void make_folder(const Path& path, std::error_code& ec) {
@@ -513,8 +512,8 @@ Child::Child(const std::vector<std::string>& argv, const std::map<std::string, s
         child_input = in_pipe->read_end.h;
     } else {
         SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
-        nul.reset(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0,
-                                nullptr));
+        nul.reset(
+            ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
         child_input = nul.h;
     }
     InheritList inherit({child_input, out_pipe.write_end.h, err_pipe.write_end.h});
@@ -541,10 +540,10 @@ Child::Child(const std::vector<std::string>& argv, const std::map<std::string, s
     std::lock_guard lock(running.mutex);
     if (running.closed) throw std::system_error(std::make_error_code(std::errc::operation_canceled), argv[0]);
     // Suspended until it is in the job, so nothing it starts escapes.
-    if (!::CreateProcessW(program->c_str(), line.data(), nullptr, nullptr, TRUE,
-                          CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW |
-                              EXTENDED_STARTUPINFO_PRESENT,
-                          env.data(), nullptr, &startup.StartupInfo, &info)) {
+    if (!::CreateProcessW(
+            program->c_str(), line.data(), nullptr, nullptr, TRUE,
+            CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, env.data(),
+            nullptr, &startup.StartupInfo, &info)) {
         DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             throw ChildNotFound(std::system_category().message(static_cast<int>(error)));
@@ -563,8 +562,10 @@ Child::Child(const std::vector<std::string>& argv, const std::map<std::string, s
     File out(handle_value(out_pipe.read_end.release()));
     File err(handle_value(err_pipe.read_end.release()));
     Impl* impl = impl_.get();
-    impl_->readers[0] = std::thread([impl, f = std::move(out)]() mutable { impl->read_into_queue(std::move(f), Stream::Out); });
-    impl_->readers[1] = std::thread([impl, f = std::move(err)]() mutable { impl->read_into_queue(std::move(f), Stream::Err); });
+    impl_->readers[0] =
+        std::thread([impl, f = std::move(out)]() mutable { impl->read_into_queue(std::move(f), Stream::Out); });
+    impl_->readers[1] =
+        std::thread([impl, f = std::move(err)]() mutable { impl->read_into_queue(std::move(f), Stream::Err); });
 }
 
 Child::~Child() {
@@ -576,7 +577,8 @@ bool Child::stream_open(Stream stream) const { return impl_->open[stream == Stre
 std::vector<Child::Chunk> Child::read(std::chrono::milliseconds wait) {
     std::unique_lock lock(impl_->mutex);
     impl_->arrived.wait_for(lock, wait, [&] { return !impl_->queue.empty(); });
-    std::vector<Chunk> chunks(std::make_move_iterator(impl_->queue.begin()), std::make_move_iterator(impl_->queue.end()));
+    std::vector<Chunk> chunks(std::make_move_iterator(impl_->queue.begin()),
+                              std::make_move_iterator(impl_->queue.end()));
     impl_->queue.clear();
     for (const auto& chunk : chunks)
         if (chunk.bytes.empty()) impl_->open[chunk.stream == Stream::Out ? 0 : 1] = false;

@@ -1,8 +1,8 @@
 #include "infra/xml/xml_patch.hpp"
 
-#include "infra/xml/safe_parser.hpp"
-
 #include <algorithm>
+
+#include "infra/xml/safe_parser.hpp"
 
 namespace skarvelin::xml {
 
@@ -49,8 +49,8 @@ struct Replacement {
 
 struct Open {
     QName name;
-    std::size_t start;        // offset of '<'
-    std::size_t content;      // offset just after the start tag
+    std::size_t start;    // offset of '<'
+    std::size_t content;  // offset just after the start tag
     bool drop = false;
     std::optional<std::string> text;
 };
@@ -96,7 +96,8 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** atts) {
             for (const auto& [target, value] : edit.attributes) {
                 if (!(attributes[i].name == target)) continue;
                 if (value)
-                    p->replacements.push_back({start + raw[i].value_begin, start + raw[i].value_end, escaped(*value, true)});
+                    p->replacements.push_back(
+                        {start + raw[i].value_begin, start + raw[i].value_end, escaped(*value, true)});
                 else
                     p->replacements.push_back({start + raw[i].lead, start + raw[i].value_end + 1, ""});
             }
@@ -128,8 +129,8 @@ void XMLCALL on_end(void* data, const XML_Char*) {
         std::string tag = p->bytes.substr(element.start, element.content - element.start);
         std::size_t slash = tag.rfind('/');
         std::string qualified = tag.substr(1, tag.find_first_of(" \t\r\n/>", 1) - 1);
-        p->replacements.push_back({element.start + slash, element.content,
-                                   ">" + escaped(*element.text, false) + "</" + qualified + ">"});
+        p->replacements.push_back(
+            {element.start + slash, element.content, ">" + escaped(*element.text, false) + "</" + qualified + ">"});
     } else {
         p->replacements.push_back({element.content, index, escaped(*element.text, false)});
     }

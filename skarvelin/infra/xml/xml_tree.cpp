@@ -1,9 +1,9 @@
 #include "infra/xml/xml_tree.hpp"
 
+#include <algorithm>
+
 #include "core/text.hpp"
 #include "infra/xml/safe_parser.hpp"
-
-#include <algorithm>
 
 namespace skarvelin::xml {
 
@@ -132,10 +132,17 @@ std::string escape_text(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -145,11 +152,20 @@ std::string escape_attribute(const std::string& s) {
     std::string out;
     for (char c : escape_text(s)) {
         switch (c) {
-            case '"': out += "&quot;"; break;
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
-            case '\t': out += "&#09;"; break;
-            default: out += c;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            case '\t':
+                out += "&#09;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;

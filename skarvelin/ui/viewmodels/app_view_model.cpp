@@ -11,9 +11,9 @@
 #include "app/qt_text.hpp"
 #include "container/version.hpp"
 #include "core/errors.hpp"
-#include "core/text.hpp"
 #include "core/naming.hpp"
 #include "core/reports.hpp"
+#include "core/text.hpp"
 #include "infra/filesystem/report_file.hpp"
 #include "infra/logging/logger.hpp"
 #include "infra/platform/platform.hpp"
@@ -121,7 +121,7 @@ void AppViewModel::run(Job job) {
         done(value);
     };
     handlers.failed = [this, shows_busy, log_label, failed = std::move(job.failed)](const QString& user,
-                                                                                     const QString& technical) {
+                                                                                    const QString& technical) {
         if (shows_busy) set_busy(false);
         std::string line = technical.isEmpty() ? user.toStdString() : first_line(technical);
         log_.warning(log_label.toStdString() + ": " + line);
@@ -164,7 +164,9 @@ int AppViewModel::totalCount() const { return analysis_ ? static_cast<int>(analy
 int AppViewModel::identifyingCount() const {
     return analysis_ ? static_cast<int>(analysis_->identifying_fields().size()) : 0;
 }
-int AppViewModel::criticalCount() const { return analysis_ ? static_cast<int>(analysis_->critical_fields().size()) : 0; }
+int AppViewModel::criticalCount() const {
+    return analysis_ ? static_cast<int>(analysis_->critical_fields().size()) : 0;
+}
 bool AppViewModel::needsCleaning() const { return analysis_ && analysis_->needs_cleaning(); }
 QString AppViewModel::keptNote() const { return analysis_ ? kept_on_clean_note(*analysis_) : QString(); }
 QString AppViewModel::resultStatus() const { return result_ ? q(value(result_->status)) : QString(); }
@@ -195,8 +197,9 @@ QString AppViewModel::resultSummary() const {
         text += " Verificação concluída: nenhuma informação identificável restante.";
         if (pending_) text += " O arquivo ainda não foi salvo.";
     } else if (result_->status == SanitizeStatus::PARTIAL) {
-        text += " O arquivo NÃO foi considerado sanitizado com sucesso: campos identificáveis permaneceram e este "
-                "resultado não pode ser salvo como limpo nesta versão.";
+        text +=
+            " O arquivo NÃO foi considerado sanitizado com sucesso: campos identificáveis permaneceram e este "
+            "resultado não pode ser salvo como limpo nesta versão.";
     }
     return text;
 }
@@ -238,7 +241,7 @@ void AppViewModel::openUrls(const QVariantList& urls) {
     QStringList paths;
     for (const QVariant& element : urls) {
         QUrl url = element.canConvert<QUrl>() && element.userType() == QMetaType::QUrl ? element.toUrl()
-                                                                                         : QUrl(element.toString());
+                                                                                       : QUrl(element.toString());
         QString path = url.isLocalFile() ? url.toLocalFile() : element.toString();
         if (!path.isEmpty()) paths << path;
     }

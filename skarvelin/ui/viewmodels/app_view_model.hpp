@@ -234,7 +234,6 @@ private:
     BatchFlow* batch_;
 };
 
-
 }  // namespace skarvelin::ui
 
 Q_DECLARE_METATYPE(skarvelin::AnalysisResult)

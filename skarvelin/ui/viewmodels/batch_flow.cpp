@@ -157,7 +157,8 @@ void BatchFlow::start() {
         };
         std::optional<Path> output;
         if (parent) output = fs.unique_dir(*parent, OUTPUT_DIR_NAME);
-        return QVariant::fromValue(runner.run(scan, progress, [&self] { return self.should_cancel(); }, output));
+        return QVariant::fromValue(runner.run(
+            scan, progress, [&self] { return self.should_cancel(); }, output));
     };
     job.progress = [this](const QVariant& report) { on_progress(report); };
     job.done = [this](const QVariant& value) {

@@ -26,9 +26,10 @@ QString clean_file_filter(const QString& extension) {
 std::optional<QString> NativeDialogs::open_file(const QString& title) {
     QStringList patterns;
     for (const auto& row : FORMAT_ROWS())
-        for (auto extension : row.extensions) patterns << "*." + QString::fromLatin1(extension.data(), extension.size());
-    return answer(QFileDialog::getOpenFileName(nullptr, title, QString(),
-                                               "Documentos e imagens (" + patterns.join(' ') + ")"));
+        for (auto extension : row.extensions)
+            patterns << "*." + QString::fromLatin1(extension.data(), extension.size());
+    return answer(
+        QFileDialog::getOpenFileName(nullptr, title, QString(), "Documentos e imagens (" + patterns.join(' ') + ")"));
 }
 
 std::optional<QString> NativeDialogs::open_folder(const QString& title) {

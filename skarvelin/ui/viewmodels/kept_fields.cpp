@@ -43,7 +43,8 @@ QString kept_on_clean_note(const AnalysisResult& analysis) {
     if (profile) parts << "o perfil de cor (ICC)";
     if (rendering) parts << "a gama e a intenção de cor";
     if (orientation) parts << "a orientação";
-    const QString technical = "os dados técnicos do próprio arquivo (como tipo, tamanho e dimensões), que não identificam ninguém";
+    const QString technical =
+        "os dados técnicos do próprio arquivo (como tipo, tamanho e dimensões), que não identificam ninguém";
     if (parts.isEmpty()) return "A limpeza mantém apenas " + technical + ".";
     return "A limpeza mantém " + join_pt(parts) +
            ", para a imagem continuar com as mesmas cores e na mesma posição, e " + technical + ".";

@@ -13,9 +13,9 @@ struct FieldTally {
     int total = 0;  // distinct keys of the original
     int removed = 0;
     int removed_identifying = 0;
-    int kept = 0;             // keys of the original the copy still has
+    int kept = 0;                   // keys of the original the copy still has
     int remaining_identifying = 0;  // distinct keys
-    QStringList kept_labels;  // distinct, in the order found
+    QStringList kept_labels;        // distinct, in the order found
 };
 
 FieldTally tally_fields(const SanitizationResult& result);

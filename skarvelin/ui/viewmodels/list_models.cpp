@@ -37,9 +37,9 @@ QString shown_value(const AnalysisResult& r, const MetadataField& f) {
 }
 
 constexpr std::pair<BatchItemStatus, const char*> STATUS_LABELS[] = {
-    {BatchItemStatus::PENDING, "aguardando"},   {BatchItemStatus::PROCESSING, "processando"},
-    {BatchItemStatus::CLEANED, "concluído"},    {BatchItemStatus::ALREADY_CLEAN, "já estava limpo"},
-    {BatchItemStatus::ATTENTION, "atenção"},    {BatchItemStatus::FAILED, "erro"},
+    {BatchItemStatus::PENDING, "aguardando"}, {BatchItemStatus::PROCESSING, "processando"},
+    {BatchItemStatus::CLEANED, "concluído"},  {BatchItemStatus::ALREADY_CLEAN, "já estava limpo"},
+    {BatchItemStatus::ATTENTION, "atenção"},  {BatchItemStatus::FAILED, "erro"},
     {BatchItemStatus::IGNORED, "ignorado"},
 };
 
@@ -121,10 +121,9 @@ void MetadataListModel::set_result(const std::optional<AnalysisResult>& result) 
                 gps_shown = true;
                 const MetadataField& g = *gps;
                 rows.push_back({q(g.key), gps_tags.join(", "), q(g.label), shown_value(*result, g),
-                                q(skarvelin::value(g.category)),
-                                section_label(g.category), q(sensitivity_label(g.sensitivity)),
-                                g.is_privacy_relevant(), q(g.description), g.is_critical(),
-                                q(severity_label(g.severity)), g.known});
+                                q(skarvelin::value(g.category)), section_label(g.category),
+                                q(sensitivity_label(g.sensitivity)), g.is_privacy_relevant(), q(g.description),
+                                g.is_critical(), q(severity_label(g.severity)), g.known});
                 continue;
             }
             std::string shown = presented_value(f, result->file);
@@ -172,7 +171,7 @@ QString BatchListModel::status_label(BatchItemStatus status) {
 RoleModel::Row BatchListModel::build(const BatchItem& item) const {
     // Once a run has ended, a document it never reached was not processed.
     QString shown_status = finished_ && item.status == BatchItemStatus::PENDING ? QStringLiteral("não processado")
-                                                                                 : status_label(item.status);
+                                                                                : status_label(item.status);
     return {from_path(item.path.filename()),
             relative_path(item.path, root_),
             q(skarvelin::value(item.status)),
