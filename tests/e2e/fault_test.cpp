@@ -286,9 +286,12 @@ TEST_F(Faults, SessionsOfAKilledRunAreEndedByTheNext) {
         if (session < 0) ::usleep(20000);
     }
     ASSERT_GT(session, 0);
-    // Killed once the file is read and the session waits for more: one killed
-    // while it answers would end on its own (a broken pipe).
-    ::usleep(2000000);
+    // Killed once the analysis is done and the session waits for more (the
+    // log says so): one killed while it answers would end on its own (a
+    // broken pipe).
+    fs::path log = dir / ".local" / "share" / "Skarvelin" / "logs" / "skarvelin.log";
+    for (int i = 0; i < 1000 && testing::read_file(log).find(" analyzed ") == std::string::npos; ++i) ::usleep(10000);
+    ASSERT_NE(testing::read_file(log).find(" analyzed "), std::string::npos) << testing::read_file(log);
     ::kill(desktop, SIGKILL);
     testing::wait_program(desktop);
     EXPECT_TRUE(fs::exists("/proc/" + std::to_string(session)));

@@ -282,9 +282,10 @@ void AppViewModel::analyzePath(const QString& path) {
     Path target = to_path(path);
     Job job;
     job.work = [&analyzer, target](app::Task&) { return QVariant::fromValue(analyzer.analyze(target)); };
-    job.done = [this](const QVariant& value) {
+    job.done = [this, target](const QVariant& value) {
         analysis_ = value.value<AnalysisResult>();
         metadata_->set_result(analysis_);
+        log_.info("analyzed " + redact(target) + ": " + std::to_string(analysis_->fields.size()) + " fields");
         log_findings(*analysis_);
         Q_EMIT stateChanged();
         set_page("analysis");
