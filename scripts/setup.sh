@@ -19,10 +19,11 @@ run_packages=(
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qt6-translations-l10n
 )
-# Fixtures (qpdf, libjpeg, zip), the hostile inputs' timing (time), the
+# Fixtures (qpdf, libjpeg, zip), decoded pixels compared (imagemagick), the
+# hostile inputs' timing (time), the
 # desktop under a real X server (xvfb) and the package's checks.
 test_packages=(
-  libgtest-dev libgmock-dev libjpeg-dev qpdf time
+  libgtest-dev libgmock-dev libjpeg-dev qpdf time imagemagick
   xvfb xauth x11-apps
   unzip zip
   desktop-file-utils appstream lintian librsvg2-bin dpkg-dev man-db zsh

@@ -465,11 +465,12 @@ TEST_F(Flows, LongNamesWorkUpToTheLimitOfThePublishedName) {
     expect_nothing_left_behind();
 }
 
-// A stand-in ExifTool that answers reads at once and hangs on the strip.
+// A stand-in ExifTool that answers reads at once and hangs on reading the
+// cleaned copy, the clean's last step.
 std::string hanging_strip_exiftool(const fs::path& pid_file) {
     return testing::stand_in_exiftool(
         "my @a = @ARGV;\n"
-        "if (grep { $_ eq '-all=' } @a) { open(my $p, '>', '" +
+        "if (grep { /_clean\\.[A-Za-z]+$/ } @a) { open(my $p, '>', '" +
         pid_file.string() +
         "'); print $p $$; close $p; sleep 60; exit 0; }\n"
         "if (grep { $_ eq '-FileType' } @a) { print '[{\"SourceFile\":\"x\",\"FileType\":\"JPEG\"}]'; return; }\n"

@@ -86,13 +86,16 @@ protected:
 };
 
 // A stand-in that reads like ExifTool and does `on_strip` when asked to clean.
-std::string stand_in(const std::string& on_strip, const fs::path& pid_file = {}) {
+// A stand-in ExifTool that runs `on_copy` when it reads a cleaned copy (the
+// engine's last step of every clean) and otherwise reads any file as a JPEG
+// by Ana Souza.
+std::string stand_in(const std::string& on_copy, const fs::path& pid_file = {}) {
     std::string record =
         pid_file.empty() ? "" : "open(my $p, '>', '" + pid_file.string() + "'); print $p $$; close $p;\n";
     return testing::stand_in_exiftool(
         "my @a = @ARGV;\n"
-        "if (grep { $_ eq '-all=' } @a) {\n" +
-        record + on_strip +
+        "if (grep { /_clean\\.[A-Za-z]+$/ } @a) {\n" +
+        record + on_copy +
         "\n}\n"
         "if (grep { $_ eq '-FileType' } @a) { print '[{\"SourceFile\":\"x\",\"FileType\":\"JPEG\"}]'; return; }\n"
         "print '[{\"SourceFile\":\"x\",\"IFD0:Artist\":\"Ana Souza\",\"File:MIMEType\":\"image/jpeg\"}]';\n");
@@ -104,11 +107,12 @@ TEST_F(Faults, AMetadataEngineThatMisbehaves) {
         std::string script;
     };
     const Case cases[] = {
-        {"falha ao limpar", stand_in("kill 'SEGV', $$;")},
+        {"morre ao ler a cópia", stand_in("kill 'SEGV', $$;")},
         {"lixo ao ler", testing::stand_in_exiftool("print \"\\x00\\xff{[ nada disso\";")},
         {"saída enorme", testing::stand_in_exiftool("print '[' . ('x' x (80 * 1024 * 1024));")},
         {"morre ao ler", testing::stand_in_exiftool("print '[{\"SourceFile\":'; exit 3;")},
-        {"limpa sem limpar", stand_in("print \"    1 image files updated\\n\"; return;")},
+        {"a cópia ainda tem o autor", stand_in("")},
+        {"lixo ao ler a cópia", stand_in("print \"    1 image files updated\\n\"; return;")},
     };
     fs::path input = photo();
     original("doc.pdf", testing::simple_pdf("/Author (Ana Souza)"));
@@ -155,8 +159,9 @@ TEST_F(Faults, ADestinationThatCannotTakeTheCopy) {
     fs::path vanishing = out / "some";
     fs::create_directories(vanishing);
     fs::path wrapper = dir / "exiftool-que-apaga";
-    testing::write_file(wrapper, "if (grep { $_ eq '-all=' } @ARGV) { system('rm', '-rf', '" + vanishing.string() +
-                                     "'); }\nexec('perl', '" + testing::dev_exiftool().path.string() + "', @ARGV);\n");
+    testing::write_file(wrapper, "if (grep { /_clean\\.[A-Za-z]+$/ } @ARGV) { system('rm', '-rf', '" +
+                                     vanishing.string() + "'); }\nexec('perl', '" +
+                                     testing::dev_exiftool().path.string() + "', @ARGV);\n");
     auto per_call = with_exiftool(wrapper);
     per_call["SKARVELIN_EXIFTOOL_SESSION"] = "0";
     auto v = testing::run_program({"clean", input.string(), "-o", (vanishing / "foto.jpg").string()}, per_call);

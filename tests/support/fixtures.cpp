@@ -144,6 +144,8 @@ void put32(std::string& s, uint32_t v) {
     for (int i = 3; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
+}  // namespace
+
 std::string png_chunk(const std::string& type, const std::string& data) {
     std::string out;
     put32(out, static_cast<uint32_t>(data.size()));
@@ -153,8 +155,6 @@ std::string png_chunk(const std::string& type, const std::string& data) {
           static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
     return out;
 }
-
-}  // namespace
 
 std::string tiny_png(int width, int height, const std::vector<std::pair<std::string, std::string>>& text) {
     std::string out = "\x89PNG\r\n\x1a\n";

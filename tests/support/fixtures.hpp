@@ -52,6 +52,8 @@ std::string read_file(const fs::path& path);
 std::string tiny_jpeg(int width = 8, int height = 8, const std::string& icc_profile = "");
 std::string tiny_png(int width = 4, int height = 4, const std::vector<std::pair<std::string, std::string>>& text = {});
 std::string tiny_icc_profile(const std::string& description);
+// One PNG chunk: length, type, data and CRC.
+std::string png_chunk(const std::string& type, const std::string& data);
 // Decoded pixels of a JPEG, and the concatenated IDAT data of a PNG.
 std::string jpeg_pixels(const std::string& jpeg);
 std::string png_image_data(const std::string& png);

@@ -6,11 +6,48 @@
 
 #include "core/errors.hpp"
 #include "core/registry.hpp"
+#include "infra/filesystem/durable_file.hpp"
+#include "infra/images/image_stripper.hpp"
 #include "infra/images/picture_metadata.hpp"
 
 namespace skarvelin {
 
-void ImageHandler::strip(const Path& path, Format) const { exiftool_.strip(path, StripOptions{}); }
+namespace {
+
+std::string read_whole(const Path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) throw FileAccessError("Falha ao ler " + path.filename().string());
+    return bytes;
+}
+
+}  // namespace
+
+void ImageHandler::strip(const Path& path, Format) const {
+    // Our own lossless allow-list, not an ExifTool write: the compressed
+    // pixels are copied as they are, and no Perl writer has to start.
+    std::string name = path.filename().string();
+    StrippedPicture stripped = strip_to_rendering(read_whole(path));
+    if (!stripped.bytes) {
+        switch (stripped.refusal) {
+            case StripRefusal::Truncated:
+                throw TruncatedImageError("Imagem termina antes do fim: " + name);
+            case StripRefusal::UnknownCriticalChunk:
+                throw ProtectedOrCorruptError("PNG com bloco crítico desconhecido: " + name);
+            case StripRefusal::Damaged:
+                throw ProtectedOrCorruptError("Imagem danificada (CRC): " + name);
+            case StripRefusal::NotAPicture:
+                break;
+        }
+        throw ProtectedOrCorruptError("Imagem em formato inesperado: " + name);
+    }
+    try {
+        replace_file(path, *stripped.bytes);
+    } catch (const std::filesystem::filesystem_error& e) {
+        throw SanitizeFailedError(std::string("Falha ao gravar a imagem: ") + e.code().message(),
+                                  std::current_exception());
+    }
+}
 
 FieldWrites ImageHandler::exact_tags(const FieldWrites& fields) {
     FieldWrites tags;
@@ -34,10 +71,7 @@ void ImageHandler::write(const Path& path, const FieldWrites& fields) const {
 }
 
 RawTags ImageHandler::inspect(const Path& path) const {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) throw FileAccessError("Falha ao ler " + path.filename().string());
-    if (!picture_is_complete(bytes))
+    if (!picture_is_complete(read_whole(path)))
         throw TruncatedImageError("Imagem termina antes do fim: " + path.filename().string());
     return {};
 }

@@ -5,8 +5,8 @@
 
 namespace skarvelin {
 
-// JPEG and PNG files: ExifTool strips and writes them, our picture code
-// checks that they are whole.
+// JPEG and PNG files: our lossless allow-list strips them, ExifTool writes
+// the tags an edit asks for, our picture code checks that they are whole.
 class ImageHandler : public FormatHandler {
 public:
     explicit ImageHandler(const ExifToolAdapter& exiftool) : exiftool_(exiftool) {}

@@ -1,10 +1,13 @@
 #include "infra/images/picture_metadata.hpp"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "infra/images/image_stripper.hpp"
 #include "infra/images/png_chunks.hpp"
 
 namespace skarvelin {
@@ -350,44 +353,117 @@ std::set<PictureKind> picture_metadata_kinds(const std::string& bytes) {
 }
 
 std::optional<std::string> picture_without_metadata(const std::string& bytes) {
-    if (is_png(bytes)) {
-        auto filtered = png_without_extra_chunks(bytes);
-        if (!filtered || filtered->size() == bytes.size()) return std::nullopt;
-        return filtered;
-    }
-    if (!is_jpeg(bytes)) return std::nullopt;
+    StrippedPicture stripped = strip_to_rendering(bytes);
+    if (!stripped.bytes || *stripped.bytes == bytes) return std::nullopt;
+    return stripped.bytes;
+}
+
+namespace {
+
+bool is_sofn(unsigned m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
+
+// JPEG segments a decoder needs, by marker (application segments by their
+// signature, below).
+bool rendering_marker(unsigned m) {
+    return is_sofn(m) || m == 0xC4 /* DHT */ || m == 0xCC /* DAC */ || m == 0xDB /* DQT */ || m == 0xDD /* DRI */ ||
+           m == 0xDA /* SOS */ || (m >= 0xD0 && m <= 0xD7) /* RSTn */ || m == 0xDC /* DNL */ || m == 0xDF /* EXP */ ||
+           m == 0xD9 /* EOI */;
+}
+
+std::string segment(unsigned marker, std::string_view payload) {
+    std::string out{'\xFF', static_cast<char>(marker)};
+    out += static_cast<char>((payload.size() + 2) >> 8);
+    out += static_cast<char>((payload.size() + 2) & 0xFF);
+    out.append(payload);
+    return out;
+}
+
+StrippedPicture strip_jpeg(const std::string& bytes) {
     std::optional<int> orientation;
-    bool changed = false;
-    std::string body;
+    std::string jfif, body;
     bool ok = walk_jpeg(
         bytes,
         [&](const Segment& s) {
             if (s.marker == 0xE1 && starts(s.payload, EXIF_HEADER) && !orientation)
                 orientation = exif_orientation(std::string(s.payload.substr(EXIF_HEADER.size())));
-            if (is_metadata_segment(s))
-                changed = true;
-            else
-                body.append(s.whole);
+            if (s.marker == 0xE0 && starts(s.payload, std::string_view("JFIF\0", 5)) && s.payload.size() >= 14 &&
+                jfif.empty()) {
+                // The header up to the densities, without a thumbnail.
+                std::string head(s.payload.substr(0, 12));
+                head += std::string("\0\0", 2);
+                jfif = segment(0xE0, head);
+                return;
+            }
+            bool keep = rendering_marker(s.marker) ||
+                        (s.marker == 0xE2 && starts(s.payload, std::string_view("ICC_PROFILE\0", 12))) ||
+                        (s.marker == 0xEE && starts(s.payload, "Adobe"));
+            if (keep) body.append(s.whole);
         },
         [&](std::string_view data) { body.append(data); });
-    if (!ok || !changed) return std::nullopt;
-    std::string out = "\xFF\xD8";
-    std::string exif;
-    if (orientation && *orientation != 1) {
-        std::string payload = orientation_exif(*orientation);
-        exif = std::string("\xFF\xE1", 2);
-        exif += static_cast<char>((payload.size() + 2) >> 8);
-        exif += static_cast<char>((payload.size() + 2) & 0xFF);
-        exif += payload;
-    }
-    // The orientation goes after a JFIF header, as EXIF readers expect it there.
-    if (body.size() >= 4 && byte_at(body, 1) == 0xE0) {
-        std::size_t jfif_end = 2 + (byte_at(body, 2) << 8 | byte_at(body, 3));
-        out += body.substr(0, jfif_end) + exif + body.substr(jfif_end);
-    } else {
-        out += exif + body;
-    }
+    if (!ok) return {std::nullopt, StripRefusal::Truncated};
+    std::string out = "\xFF\xD8" + jfif;
+    if (orientation && *orientation != 1) out += segment(0xE1, orientation_exif(*orientation));
+    return {out + body, StripRefusal::NotAPicture};
+}
+
+std::uint32_t be32_at(std::string_view b, std::size_t at) {
+    return (std::uint32_t(byte_at(b, at)) << 24) | (std::uint32_t(byte_at(b, at + 1)) << 16) |
+           (std::uint32_t(byte_at(b, at + 2)) << 8) | std::uint32_t(byte_at(b, at + 3));
+}
+
+std::string png_chunk(std::string_view type, std::string_view data) {
+    std::string out;
+    for (int shift : {24, 16, 8, 0}) out += static_cast<char>((data.size() >> shift) & 0xFF);
+    std::string body = std::string(type) + std::string(data);
+    out += body;
+    std::uint32_t crc = static_cast<std::uint32_t>(
+        ::crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    for (int shift : {24, 16, 8, 0}) out += static_cast<char>((crc >> shift) & 0xFF);
     return out;
+}
+
+StrippedPicture strip_png(const std::string& bytes) {
+    static const std::set<std::string_view> KEPT = {"IHDR", "PLTE", "IDAT", "IEND", "tRNS", "gAMA", "cHRM",
+                                                    "sRGB", "iCCP", "sBIT", "cICP", "mDCv", "cLLi", "pHYs",
+                                                    "bKGD", "hIST", "acTL", "fcTL", "fdAT"};
+    std::string_view b(bytes);
+    std::string out(PNG_SIGNATURE);
+    std::optional<int> orientation;
+    bool orientation_written = false;
+    for (std::size_t at = PNG_SIGNATURE.size();;) {
+        if (at + 12 > b.size()) return {std::nullopt, StripRefusal::Truncated};
+        std::uint64_t length = be32_at(b, at);
+        if (length > b.size() - at - 12) return {std::nullopt, StripRefusal::Truncated};
+        std::string_view type = b.substr(at + 4, 4);
+        std::string_view data = b.substr(at + 8, static_cast<std::size_t>(length));
+        std::uint32_t crc = be32_at(b, at + 8 + static_cast<std::size_t>(length));
+        std::uint32_t computed = static_cast<std::uint32_t>(
+            ::crc32(0, reinterpret_cast<const Bytef*>(b.data() + at + 4), static_cast<uInt>(length + 4)));
+        bool critical = (static_cast<unsigned char>(type[0]) & 0x20) == 0;
+        // Decoders drop an ancillary chunk whose checksum fails, and so does
+        // this; a damaged critical chunk damages the picture.
+        bool damaged = crc != computed;
+        if (damaged && critical) return {std::nullopt, StripRefusal::Damaged};
+        if (critical && !KEPT.count(type)) return {std::nullopt, StripRefusal::UnknownCriticalChunk};
+        if (type == "eXIf" && !orientation) orientation = exif_orientation(std::string(data));
+        // The orientation goes before the pixels, where readers look for it.
+        if ((type == "IDAT" || type == "fdAT") && !orientation_written) {
+            orientation_written = true;
+            if (orientation && *orientation != 1)
+                out += png_chunk("eXIf", std::string_view(orientation_exif(*orientation)).substr(EXIF_HEADER.size()));
+        }
+        if (KEPT.count(type) && !damaged) out.append(b.substr(at, static_cast<std::size_t>(length) + 12));
+        at += static_cast<std::size_t>(length) + 12;
+        if (type == "IEND") return {out, StripRefusal::NotAPicture};
+    }
+}
+
+}  // namespace
+
+StrippedPicture strip_to_rendering(const std::string& bytes) {
+    if (is_jpeg(bytes)) return strip_jpeg(bytes);
+    if (is_png(bytes)) return strip_png(bytes);
+    return {std::nullopt, StripRefusal::NotAPicture};
 }
 
 }  // namespace skarvelin

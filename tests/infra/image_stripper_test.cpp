@@ -1,0 +1,199 @@
+#include "infra/images/image_stripper.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "infra/images/picture_metadata.hpp"
+#include "support/fixtures.hpp"
+
+namespace skarvelin {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+std::string segment(unsigned marker, const std::string& payload) {
+    std::string s{'\xFF', static_cast<char>(marker)};
+    s += static_cast<char>((payload.size() + 2) >> 8);
+    s += static_cast<char>((payload.size() + 2) & 0xFF);
+    return s + payload;
+}
+
+// The JPEG with a segment put right after SOI (or after JFIF when `after_jfif`).
+std::string with_segment(const std::string& jpeg, const std::string& seg, bool after_jfif = false) {
+    std::size_t at = 2;
+    if (after_jfif && static_cast<unsigned char>(jpeg[3]) == 0xE0)
+        at = 4 + ((static_cast<unsigned char>(jpeg[4]) << 8) | static_cast<unsigned char>(jpeg[5]));
+    return jpeg.substr(0, at) + seg + jpeg.substr(at);
+}
+
+// JPEG markers in order (FFxx), scan data left out.
+std::vector<unsigned> markers(const std::string& jpeg) {
+    std::vector<unsigned> out;
+    for (std::size_t at = 2; at + 3 < jpeg.size();) {
+        unsigned m = static_cast<unsigned char>(jpeg[at + 1]);
+        out.push_back(m);
+        if (m == 0xD9) break;
+        std::size_t length = (static_cast<unsigned char>(jpeg[at + 2]) << 8) | static_cast<unsigned char>(jpeg[at + 3]);
+        at += 2 + length;
+        if (m == 0xDA) {
+            while (
+                at + 1 < jpeg.size() &&
+                !(static_cast<unsigned char>(jpeg[at]) == 0xFF && static_cast<unsigned char>(jpeg[at + 1]) != 0 &&
+                  (static_cast<unsigned char>(jpeg[at + 1]) < 0xD0 || static_cast<unsigned char>(jpeg[at + 1]) > 0xD7)))
+                ++at;
+        }
+    }
+    return out;
+}
+
+std::string exif_with(const std::string& tiff) { return segment(0xE1, std::string("Exif\0\0", 6) + tiff); }
+
+// A big-endian TIFF directory: Orientation 6 and an Artist.
+std::string tiff_orientation_and_artist() {
+    std::string t("MM\0\x2A\0\0\0\x08\0\x02", 10);
+    t += std::string("\x01\x12\0\x03\0\0\0\x01\0\x06\0\0", 12);  // Orientation = 6
+    t += std::string("\x01\x3B\0\x02\0\0\0\x0A\0\0\0\x26", 12);  // Artist, 10 bytes at 38
+    t += std::string("\0\0\0\0", 4);
+    return t + std::string("Ana Souza\0", 10);
+}
+
+TEST(ImageStripper, JpegKeepsOnlyWhatRenderingNeeds) {
+    const std::string icc = testing::tiny_icc_profile("Perfil Teste");
+    const std::string big_icc = testing::tiny_icc_profile(std::string(70000, 'p'));  // more than one APP2 chunk
+    const std::string plain = testing::tiny_jpeg(16, 8);
+    std::string jfif_thumbnail =
+        segment(0xE0, std::string("JFIF\0\x01\x02\0\0\x01\0\x01\x01\x01", 14) + "\x10\x20\x30");
+    struct Case {
+        const char* name;
+        std::string jpeg;
+        std::vector<unsigned> expected_app;  // the application segments kept, in order
+        std::string gone;                    // a text that must not survive
+    } cases[] = {
+        {"EXIF, XMP, IPTC and a comment",
+         with_segment(with_segment(with_segment(plain, exif_with(tiff_orientation_and_artist()), true),
+                                   segment(0xE1, "http://ns.adobe.com/xap/1.0/\0<x>Ana Souza</x>")),
+                      segment(0xFE, "feita por Ana Souza")),
+         {0xE0, 0xE1},  // JFIF, then the orientation alone
+         "Ana Souza"},
+        {"ICC in several chunks", testing::tiny_jpeg(16, 8, big_icc), {0xE0, 0xE2, 0xE2}, ""},
+        {"Adobe colour transform",
+         with_segment(plain, segment(0xEE, std::string("Adobe\0\x64\0\0\0\0\x01", 12))),
+         {0xE0, 0xEE},
+         ""},
+        {"JFIF thumbnail", with_segment(plain.substr(0, 2) + plain.substr(4 + 16), jfif_thumbnail), {0xE0}, ""},
+        {"MPF and a vendor trailer after EOI",
+         with_segment(plain, segment(0xE2, std::string("MPF\0", 4) + "II*\0 segunda imagem")) +
+             "\xFF\xD8 segunda imagem Ana Souza\xFF\xD9 trailer do fabricante",
+         {0xE0},
+         "Ana Souza"},
+        {"other application segments", with_segment(plain, segment(0xEB, "JP HDR Ana Souza")), {0xE0}, "Ana Souza"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StrippedPicture s = strip_to_rendering(c.jpeg);
+        ASSERT_TRUE(s.bytes);
+        std::vector<unsigned> app;
+        for (unsigned m : markers(*s.bytes))
+            if ((m >= 0xE0 && m <= 0xEF) || m == 0xFE) app.push_back(m);
+        EXPECT_EQ(app, c.expected_app);
+        if (!c.gone.empty()) EXPECT_EQ(s.bytes->find(c.gone), std::string::npos);
+        EXPECT_EQ(s.bytes->substr(s.bytes->size() - 2), "\xFF\xD9");  // nothing after EOI
+        EXPECT_EQ(testing::jpeg_pixels(*s.bytes), testing::jpeg_pixels(c.jpeg));
+        // Stripping a stripped picture changes nothing.
+        EXPECT_EQ(strip_to_rendering(*s.bytes).bytes, s.bytes);
+    }
+    // The orientation survives alone; the colour profile whole.
+    StrippedPicture turned = strip_to_rendering(with_segment(plain, exif_with(tiff_orientation_and_artist()), true));
+    std::size_t exif = turned.bytes->find(std::string("Exif\0\0", 6));
+    ASSERT_NE(exif, std::string::npos);
+    EXPECT_EQ(exif_orientation(turned.bytes->substr(exif + 6)), 6);
+    std::string with_icc = testing::tiny_jpeg(16, 8, icc);
+    EXPECT_NE(strip_to_rendering(with_icc).bytes->find("Perfil Teste"), std::string::npos);
+}
+
+TEST(ImageStripper, PngKeepsItsRenderingChunksAndRefusesWhatItCannotKnow) {
+    std::string plain = testing::tiny_png(4, 4);
+    std::string ihdr_end = plain.substr(0, 8 + 25);  // signature and IHDR
+    std::string rest = plain.substr(8 + 25);
+    auto png = [&](const std::vector<std::string>& before_idat) {
+        std::string out = ihdr_end;
+        for (const auto& c : before_idat) out += c;
+        return out + rest;
+    };
+    std::string ihdr16 = std::string("\0\0\0\x04\0\0\0\x04\x10\x02\0\0\0", 13);  // 16-bit RGB
+    struct Case {
+        const char* name;
+        std::string in;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"text, time and EXIF go",
+         png({testing::png_chunk("tEXt", std::string("Author\0Ana Souza", 16)), testing::png_chunk("tIME", "1234567"),
+              testing::png_chunk("eXIf", tiff_orientation_and_artist()), testing::png_chunk("gAMA", "\0\0\xB1\x8F")}),
+         {"IHDR", "gAMA", "eXIf", "IDAT", "IEND"}},
+        {"colour chunks stay",
+         png({testing::png_chunk("sRGB", std::string(1, '\0')), testing::png_chunk("cHRM", std::string(32, '\1')),
+              testing::png_chunk("pHYs", std::string("\0\0\x0B\x13\0\0\x0B\x13\x01", 9)),
+              testing::png_chunk("prVt", "privado")}),
+         {"IHDR", "sRGB", "cHRM", "pHYs", "IDAT", "IEND"}},
+        {"16-bit with significant bits",
+         "\x89PNG\r\n\x1a\n" + testing::png_chunk("IHDR", ihdr16) + testing::png_chunk("sBIT", "\x0C\x0C\x0C") + rest,
+         {"IHDR", "sBIT", "IDAT", "IEND"}},
+        {"a damaged ancillary chunk is dropped, as decoders drop it",
+         testing::png_with_extra_chunks(true),
+         {"IHDR", "gAMA", "cHRM", "IDAT", "IEND"}},
+        {"an animation",
+         png({testing::png_chunk("acTL", std::string("\0\0\0\x01\0\0\0\0", 8)),
+              testing::png_chunk("fcTL", std::string(26, '\0'))}),
+         {"IHDR", "acTL", "fcTL", "IDAT", "IEND"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StrippedPicture s = strip_to_rendering(c.in);
+        ASSERT_TRUE(s.bytes);
+        EXPECT_EQ(testing::chunk_types(*s.bytes), c.kept);
+        EXPECT_EQ(s.bytes->find("Ana Souza"), std::string::npos);
+        EXPECT_EQ(testing::png_image_data(*s.bytes), testing::png_image_data(c.in));
+    }
+    struct Refused {
+        const char* name;
+        std::string in;
+        StripRefusal why;
+    } refused[] = {
+        {"an unknown critical chunk", png({testing::png_chunk("ABCD", "?")}), StripRefusal::UnknownCriticalChunk},
+        {"a bad CRC on IHDR", plain.substr(0, 8 + 21) + "\0\0\0\0" + rest, StripRefusal::Damaged},
+        {"cut short", plain.substr(0, plain.size() - 12), StripRefusal::Truncated},
+        {"not a picture", "GIF89a", StripRefusal::NotAPicture},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        StrippedPicture s = strip_to_rendering(r.in);
+        EXPECT_FALSE(s.bytes);
+        EXPECT_EQ(s.refusal, r.why);
+    }
+}
+
+TEST(ImageStripper, DecodedPixelsAreIdenticalToImageMagick) {
+    TempDir dir;
+    std::string photo = with_segment(testing::tiny_jpeg(32, 24, testing::tiny_icc_profile("Perfil")),
+                                     exif_with(tiff_orientation_and_artist()), true);
+    testing::write_file(dir / "antes.jpg", photo);
+    testing::write_file(dir / "depois.jpg", *strip_to_rendering(photo).bytes);
+    std::string png = testing::tiny_png(8, 8, {{"Author", "Ana"}});
+    testing::write_file(dir / "antes.png", png);
+    testing::write_file(dir / "depois.png", *strip_to_rendering(png).bytes);
+    for (const char* ext : {"jpg", "png"}) {
+        SCOPED_TRACE(ext);
+        // ImageMagick's compare prints how many pixels differ, on standard error.
+        ChildResult r = run_child({"compare", "-metric", "AE", (dir / (std::string("antes.") + ext)).string(),
+                                   (dir / (std::string("depois.") + ext)).string(), "null:"},
+                                  {}, 60);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "0");
+    }
+}
+
+}  // namespace
+}  // namespace skarvelin
