@@ -107,24 +107,52 @@ void refuse_damaged(const RawTags& raw, Format format, const Path& path) {
 
 }  // namespace
 
+namespace {
+
+UnsupportedFormatError unsupported(const Path& resolved) {
+    std::string name = resolved.filename().string();
+    auto dot = name.rfind('.');
+    std::string ext = (dot == std::string::npos || dot == 0) ? "sem extensão" : name.substr(dot);
+    return UnsupportedFormatError("Formato não suportado: " + ext);
+}
+
+// The type the reader named in its own reading, when it did.
+std::optional<std::string> type_in(const RawTags& raw) {
+    for (const auto& [tag, value] : raw)
+        if (tag == "File:FileType") return display(value);
+    return std::nullopt;
+}
+
+}  // namespace
+
 Format Analyzer::detect_format(const Path& path) const {
     Path resolved = fs_.validate_input(path);
     if (handlers_)
         for (const FormatHandler* handler : handlers_->all()) handler->screen(resolved);
     auto format = format_from_exiftool_filetype(reader_.file_type(resolved));
-    if (!format) {
-        std::string name = resolved.filename().string();
-        auto dot = name.rfind('.');
-        std::string ext = (dot == std::string::npos || dot == 0) ? "sem extensão" : name.substr(dot);
-        throw UnsupportedFormatError("Formato não suportado: " + ext);
-    }
+    if (!format) throw unsupported(resolved);
     return *format;
 }
 
 AnalysisResult Analyzer::analyze(const Path& path) const {
     Path resolved = fs_.validate_input(path);
-    Format format = detect_format(resolved);
-    RawTags raw = reader_.read(resolved);
+    if (handlers_)
+        for (const FormatHandler* handler : handlers_->all()) handler->screen(resolved);
+    // One reading gives the type and the tags; the type alone is asked for
+    // only when the reading does not name it, or failed (a file of no
+    // supported type is unsupported, whatever the reader said of it).
+    RawTags raw;
+    try {
+        raw = reader_.read(resolved);
+    } catch (const ProtectedOrCorruptError&) {
+        if (!format_from_exiftool_filetype(reader_.file_type(resolved))) throw unsupported(resolved);
+        throw;
+    }
+    std::optional<std::string> type = type_in(raw);
+    if (!type) type = reader_.file_type(resolved);
+    auto detected = format_from_exiftool_filetype(type);
+    if (!detected) throw unsupported(resolved);
+    const Format format = *detected;
     refuse_damaged(raw, format, resolved);
     if (handlers_)
         for (auto& tag : handlers_->of(format).inspect(resolved)) raw.push_back(std::move(tag));

@@ -94,18 +94,37 @@ TEST(Analyzer, DetectsFormatByContentAndNamesTheExtensionWhenUnsupported) {
     EXPECT_EQ(analyzer.detect_format("/tmp/foto.pdf"), Format::JPEG);
 }
 
-TEST(Analyzer, AsksForTheTypeThenForAllTags) {
-    testing::FakeFileSystem fs;
-    testing::FakeReader reader;
-    reader.type = "PDF";
-    reader.tags = {{"File:MIMEType", RawValue("application/pdf")}, {"PDF:Author", RawValue("Ana")}};
-    Analyzer analyzer(reader, fs);
-    AnalysisResult r = analyzer.analyze(fs.existing_file());
-    EXPECT_EQ(reader.calls, (std::vector<std::string>{"file_type", "read"}));
-    EXPECT_EQ(r.file.format, Format::PDF);
-    EXPECT_EQ(r.file.mime, "application/pdf");
-    EXPECT_GT(r.file.size, 0u);
-    ASSERT_NE(r.get("author"), nullptr);
+TEST(Analyzer, OneReadingGivesTheTypeAndTheTags) {
+    struct Case {
+        const char* name;
+        RawTags tags;
+        std::vector<std::string> calls;
+    } cases[] = {
+        // The reader names the type in its reading: nothing more is asked.
+        {"named",
+         {{"File:FileType", RawValue("PDF")},
+          {"File:MIMEType", RawValue("application/pdf")},
+          {"PDF:Author", RawValue("Ana")}},
+         {"read"}},
+        // A reading without it (a reader that leaves it out): the type is asked for.
+        {"not named",
+         {{"File:MIMEType", RawValue("application/pdf")}, {"PDF:Author", RawValue("Ana")}},
+         {"read", "file_type"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakeFileSystem fs;
+        testing::FakeReader reader;
+        reader.type = "PDF";
+        reader.tags = c.tags;
+        Analyzer analyzer(reader, fs);
+        AnalysisResult r = analyzer.analyze(fs.existing_file());
+        EXPECT_EQ(reader.calls, c.calls);
+        EXPECT_EQ(r.file.format, Format::PDF);
+        EXPECT_EQ(r.file.mime, "application/pdf");
+        EXPECT_GT(r.file.size, 0u);
+        ASSERT_NE(r.get("author"), nullptr);
+    }
 }
 
 TEST(Analyzer, AFileThatVanishesWhileReadIsAnAccessFailure) {
