@@ -211,6 +211,18 @@ std::vector<Case> cases() {
          "clean",
          {"ana@empresa.com", "Ana Souza", "C:/Users/ana", "Minuta do contrato"},
          {}},
+        {"aninhado.docx",
+         [] {
+             // A name one level deeper than any property: no reader sees it,
+             // the rebuilt core part drops it with everything else.
+             return testing::make_office(
+                 "docx", testing::core_xml("<dc:language>pt-BR<dc:creator>Nome Sobrenome</dc:creator></dc:language>"),
+                 "");
+         },
+         {},
+         "clean",
+         {"Nome Sobrenome"},
+         {}},
         {"imagens.xlsx",
          [] {
              return testing::make_office("xlsx", testing::core_xml(""), "",

@@ -121,6 +121,33 @@ TEST_F(Ooxml, CorePartIsRewrittenInTheFixedForm) {
                   "</cp:coreProperties>");
 }
 
+TEST_F(Ooxml, AWholeCleaningRebuildsThePropertyPartsFromWhatIsKept) {
+    // A name hidden one level deeper, a foreign namespace, a processing
+    // instruction: none of it is a property the cleaner knows.
+    std::string core = "<?xml version=\"1.0\"?><?mso-application progid=\"Word\"?><cp:coreProperties xmlns:cp=\"" +
+                       std::string(CP_NS) + "\" xmlns:dc=\"" + DC_NS +
+                       "\" xmlns:x=\"urn:outro\" x:dono=\"Ana Souza\">" +
+                       "<dc:language>pt-BR<dc:creator>Nome Sobrenome</dc:creator></dc:language>" +
+                       "<x:revisor>Bia Lima</x:revisor></cp:coreProperties>";
+    std::string app = testing::app_xml(
+        "<Pages>3</Pages><Words>120<x:n xmlns:x=\"urn:outro\">Caio</x:n></Words>"
+        "<Company>ACME</Company><TitlesOfParts><vt:vector size=\"1\" baseType=\"lpstr\">"
+        "<vt:lpstr>Plano secreto</vt:lpstr></vt:vector></TitlesOfParts>"
+        "<Application>Microsoft Office Word</Application><DocSecurity>2</DocSecurity>"
+        "<Outro xmlns=\"urn:outro\">Duda</Outro>");
+    fs::path p = package("docx", core, app);
+    adapter.strip(p, Format::DOCX);
+    zip::Archive cleaned = zip::read(p);
+    EXPECT_EQ(cleaned.data[CORE],
+              "<?xml version='1.0' encoding='UTF-8'?>\n<cp:coreProperties xmlns:cp=\"" + std::string(CP_NS) + "\" />");
+    const std::string& props = cleaned.data[APP];
+    for (const char* gone : {"Nome Sobrenome", "Ana Souza", "Bia Lima", "Caio", "ACME", "Plano secreto", "Microsoft",
+                             "Duda", "mso-application"})
+        EXPECT_EQ((cleaned.data[CORE] + props).find(gone), std::string::npos) << gone;
+    for (const char* kept : {"<Pages>3</Pages>", "<Words>120</Words>", "<DocSecurity>2</DocSecurity>"})
+        EXPECT_NE(props.find(kept), std::string::npos) << kept << "\n" << props;
+}
+
 TEST_F(Ooxml, WriteSetsTheFirstRemovesTheRestAndAppends) {
     fs::path p = package("docx", testing::core_xml("<dc:creator>Ana</dc:creator><dc:creator>Outra</dc:creator>"),
                          testing::app_xml("<Company>ACME</Company>"));

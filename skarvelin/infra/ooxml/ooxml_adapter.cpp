@@ -170,7 +170,64 @@ std::set<std::string> nested_keys(const std::set<std::string>& remove_keys) {
     return keys;
 }
 
-void sanitize_archive(zip::Archive& archive, const std::set<std::string>& remove_keys, int depth) {
+// A whole cleaning rebuilds the property parts from an allow-list; removing
+// some keys only (an edit, a test) takes out just their elements.
+enum class PropertyRule { AllowList, KnownKeys };
+
+// What a whole cleaning keeps of the extended properties: counts and
+// flags the application recomputes or needs to open the file as it was
+// (DocSecurity says "open read-only"; AppVersion chooses compatibility
+// behaviour), never a name, a path, a template or a list of titles.
+constexpr const char* KEPT_APP_PROPERTIES[] = {
+    "Pages",       "Words",         "Characters", "CharactersWithSpaces", "Lines",
+    "Paragraphs",  "Slides",        "Notes",      "HiddenSlides",         "MMClips",
+    "ScaleCrop",   "LinksUpToDate", "SharedDoc",  "HyperlinksChanged",    "AppVersion",
+    "DocSecurity",
+};
+
+// Core properties a cleaning keeps while the registry does not let it
+// remove them for the format (the rights statement of an Office document).
+// key | element
+const std::pair<const char*, xml::QName> KEPT_CORE_PROPERTIES[] = {
+    {"copyright", {DC_NS, "rights"}},
+};
+
+// The property parts rebuilt from what is kept, not cleaned of what is known:
+// the core part keeps only what the registry does not let cleaning remove (an
+// element hidden inside another, a foreign namespace or a processing
+// instruction goes with the rest), the extended part only the plain values
+// above; what is kept keeps its text alone.
+void properties_from_allow_list(zip::Archive& archive, const std::set<std::string>& remove_keys) {
+    auto plain = [](xml::Element& e) {
+        e.children.clear();
+        e.attributes.clear();
+    };
+    if (auto it = archive.data.find(CORE); it != archive.data.end()) {
+        xml::Document doc = parse(it->second);
+        doc.root->remove_children_if([&](const xml::Element& e) {
+            for (const auto& [key, name] : KEPT_CORE_PROPERTIES)
+                if (e.name == name && !remove_keys.count(key)) return false;
+            return true;
+        });
+        for (auto& child : doc.root->children) plain(*child);
+        doc.root->attributes.clear();
+        it->second = serialize(*doc.root);
+    }
+    if (auto it = archive.data.find(APP); it != archive.data.end()) {
+        xml::Document doc = parse(it->second);
+        doc.root->attributes.clear();
+        doc.root->remove_children_if([](const xml::Element& e) {
+            auto kept = [&](const char* name) { return e.name.local == name; };
+            return e.name.ns != EP_NS ||
+                   std::none_of(std::begin(KEPT_APP_PROPERTIES), std::end(KEPT_APP_PROPERTIES), kept);
+        });
+        for (auto& child : doc.root->children) plain(*child);
+        it->second = serialize(*doc.root);
+    }
+}
+
+void sanitize_archive(zip::Archive& archive, const std::set<std::string>& remove_keys, int depth, PropertyRule rule) {
+    if (rule == PropertyRule::AllowList) properties_from_allow_list(archive, remove_keys);
     std::map<std::string, std::vector<xml::QName>> targets;
     for (const auto& [key, element] : KEY_TO_ELEMENT())
         if (remove_keys.count(key)) targets[element.part].push_back({element.ns, element.local});
@@ -198,7 +255,7 @@ void sanitize_archive(zip::Archive& archive, const std::set<std::string>& remove
         // reported by the analysis, rather than costing the whole document.
         try {
             zip::Archive nested = load_bytes(bytes);
-            sanitize_archive(nested, nested_keys(remove_keys), depth + 1);
+            sanitize_archive(nested, nested_keys(remove_keys), depth + 1, rule);
             bytes = build_archive(nested);
         } catch (const ProtectedOrCorruptError&) {
         } catch (const zip::UnreadableEntry&) {}
@@ -274,7 +331,11 @@ RawTags inspect_archive(const zip::Archive& archive, int depth) {
 
 }  // namespace
 
-void OoxmlAdapter::strip(const Path& path, Format format) const { strip_keys(path, registry::removable_keys(format)); }
+void OoxmlAdapter::strip(const Path& path, Format format) const {
+    zip::Archive archive = load(path);
+    sanitize_archive(archive, registry::removable_keys(format), 0, PropertyRule::AllowList);
+    save(path, archive);
+}
 
 void OoxmlAdapter::screen(const Path& path) const {
     try {
@@ -290,7 +351,7 @@ void OoxmlAdapter::screen(const Path& path) const {
 
 void OoxmlAdapter::strip_keys(const Path& path, const std::set<std::string>& remove_keys) const {
     zip::Archive archive = load(path);
-    sanitize_archive(archive, remove_keys, 0);
+    sanitize_archive(archive, remove_keys, 0, PropertyRule::KnownKeys);
     save(path, archive);
 }
 
