@@ -65,6 +65,7 @@ def main():
         print(f"Máquina: {os.cpu_count()} núcleos; {RUNS} execuções por medida (mediana do tempo, pico de memória).")
         print(f"Uma partida do ExifTool (`exiftool -ver`): {exiftool_start[0]*1000:.0f} ms\n")
 
+        targets = []
         for sessions in (True, False):
             mode = "sessões do ExifTool" if sessions else "um ExifTool por operação (SKARVELIN_EXIFTOOL_SESSION=0)"
             env = env_with(sessions)
@@ -85,12 +86,17 @@ def main():
                                env, fresh)
                 theirs = measure(["mat2", copy], None, fresh)
                 print(row(name, ours, theirs))
-                analyses.append((name, measure([SKARVELIN, "analyze", source], env),
-                                 measure(["exiftool", "-j", "-G1", "-s", "-q", source])))
+                read = measure(["exiftool", "-j", "-G1", "-s", "-q", source])
+                analyses.append((name, measure([SKARVELIN, "analyze", source], env), read))
+                if sessions:
+                    targets.append((f"clean {name} mais rápido que o mat2", ours[0] / theirs[0], 1.0))
+                    targets.append((f"clean {name} até 1,3× uma leitura do ExifTool", ours[0] / read[0], 1.3))
             print("\n| arquivo | skarvelin analyze | memória | exiftool -j | memória | razão |")
             print("|---|---|---|---|---|---|")
             for name, ours, theirs in analyses:
                 print(row(name, ours, theirs))
+                if sessions:
+                    targets.append((f"analyze {name} até 1,1× uma leitura do ExifTool", ours[0] / theirs[0], 1.1))
 
             batch = os.path.join(work, "batch")
             batch_copy = os.path.join(work, "batch_copy")
@@ -106,6 +112,15 @@ def main():
             print("|---|---|---|---|---|---|")
             print(row("100 fotos + 20 PDF + 20 DOCX", ours, theirs))
             print()
+            if sessions:
+                targets.append(("lote mais rápido que o mat2", ours[0] / theirs[0], 1.0))
+                batch_memory = ours[1] / 1024
+
+        # One line per target of the speed work: the figure, then "ok" or "falta".
+        print("### Metas (sessões do ExifTool)\n")
+        for label, ratio, limit in targets:
+            print(f"- {label}: {ratio:.2f}× (meta < {limit:.1f}×) {'ok' if ratio < limit else 'falta'}")
+        print(f"- memória do lote: {batch_memory:.1f} MiB (meta ≤ 42 MiB) {'ok' if batch_memory <= 42 else 'falta'}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
