@@ -2,19 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/documents.hpp"
 #include "support/fixtures.hpp"
 
 namespace skarvelin {
 namespace {
-
-zip::Archive package(const std::vector<std::pair<std::string, std::string>>& parts) {
-    zip::Archive a;
-    for (const auto& [name, bytes] : parts) {
-        a.names.push_back(name);
-        a.data[name] = bytes;
-    }
-    return a;
-}
 
 TEST(KeptContent, CommentsChangesAndNotesAreCounted) {
     const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
@@ -46,7 +38,7 @@ TEST(KeptContent, CommentsChangesAndNotesAreCounted) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RawTags tags = ooxml::kept_content(package(c.parts));
+        RawTags tags = ooxml::kept_content(testing::archive_of(c.parts));
         EXPECT_EQ(testing::tag_text(tags, "Office:KeptContent"), *c.said ? c.said : "<absent>");
     }
 }

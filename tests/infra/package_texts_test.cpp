@@ -4,19 +4,11 @@
 
 #include "core/errors.hpp"
 #include "infra/xml/xml_scan.hpp"
+#include "support/documents.hpp"
 #include "support/fixtures.hpp"
 
 namespace skarvelin {
 namespace {
-
-zip::Archive package(const std::vector<std::pair<std::string, std::string>>& parts) {
-    zip::Archive a;
-    for (const auto& [name, bytes] : parts) {
-        a.names.push_back(name);
-        a.data[name] = bytes;
-    }
-    return a;
-}
 
 TEST(PackageTexts, ContentPartsAreTheOnesAPersonWrote) {
     for (const char* name : {"word/document.xml", "word/header2.xml", "word/comments.xml", "word/commentsExtended.xml",
@@ -30,7 +22,7 @@ TEST(PackageTexts, ContentPartsAreTheOnesAPersonWrote) {
 }
 
 TEST(PackageTexts, NeedlesAreFoundAsWholeWordsOutsideTheContent) {
-    zip::Archive a = package({
+    zip::Archive a = testing::archive_of({
         {"word/document.xml", "<d a=\"Ana Souza\"><t>Ana Souza escreveu</t></d>"},
         {"word/settings.xml", "<s><v x=\"Analise\">Bia Lima, gerente</v><w y=\"Caio &amp; Cia\"/></s>"},
         {"word/media/image1.png", "binário com Duda Reis"},
@@ -54,7 +46,7 @@ TEST(PackageTexts, NeedlesAreFoundAsWholeWordsOutsideTheContent) {
 }
 
 TEST(PackageTexts, PlacesAndAddressesAreFoundWithTheirPart) {
-    zip::Archive a = package({
+    zip::Archive a = testing::archive_of({
         {"docProps/core.xml", "<c><creator>ana@x.com</creator></c>"},
         {"docProps/app.xml", "<P><Company>bia@y.com</Company><HLinks><s>file:///C:/Users/ana/a.docx</s></HLinks></P>"},
         {"word/document.xml", "<d><pic descr=\"D:\\fotos\\a.jpg\"/><t>caio@z.com no corpo</t></d>"},
@@ -74,9 +66,9 @@ TEST(PackageTexts, PlacesAndAddressesAreFoundWithTheirPart) {
 TEST(PackageTexts, NestedPackagesAreReadAndBrokenXmlIsRefused) {
     std::string inner =
         testing::make_zip({{"[Content_Types].xml", "<Types/>"}, {"word/settings.xml", "<s>Ana Souza</s>"}});
-    zip::Archive a = package({{"word/embeddings/doc.docx", inner}});
+    zip::Archive a = testing::archive_of({{"word/embeddings/doc.docx", inner}});
     EXPECT_EQ(ooxml::find_texts(a, {"Ana Souza"}), std::vector<std::string>{"Ana Souza"});
-    zip::Archive broken = package({{"word/settings.xml", "<s><v></s>"}});
+    zip::Archive broken = testing::archive_of({{"word/settings.xml", "<s><v></s>"}});
     EXPECT_THROW(ooxml::find_texts(broken, {"x"}), ProtectedOrCorruptError);
 }
 

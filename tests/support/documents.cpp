@@ -163,4 +163,13 @@ std::string expanded_package(const std::string& package_bytes) {
     return all;
 }
 
+zip::Archive archive_of(const std::vector<std::pair<std::string, std::string>>& entries) {
+    zip::Archive a;
+    for (const auto& [name, bytes] : entries) {
+        a.names.push_back(name);
+        a.data[name] = bytes;
+    }
+    return a;
+}
+
 }  // namespace skarvelin::testing

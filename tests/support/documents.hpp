@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "infra/ooxml/zip_archive.hpp"
+
 namespace skarvelin::testing {
 
 // An XMP packet with the given rdf:Description content.
@@ -30,6 +32,10 @@ std::string jpeg_with_metadata();
 // documents to clean, hidden and system files, earlier output folders, a
 // broken and a fake PDF, an unsupported file and a link to a sub-folder.
 void build_batch_tree(const std::filesystem::path& root);
+
+// An archive held in memory with these entries, in order, as the ZIP reader
+// gives it.
+zip::Archive archive_of(const std::vector<std::pair<std::string, std::string>>& entries);
 
 // Every entry of an Office package and of the packages inside it, joined:
 // what a byte search of the fully expanded document sees.
