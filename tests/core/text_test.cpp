@@ -47,7 +47,9 @@ TEST(Text, CaseSanitizingAndSpellings) {
         EXPECT_EQ(text::sanitize_utf8(c.text), c.sanitized);
         EXPECT_EQ(text::to_lower(c.text), c.lower);
         // Simple case mapping: one code point for one ("ß" stays).
-        if (c.text != "Straße") EXPECT_EQ(text::to_upper(c.text), c.upper);
+        if (c.text != "Straße") {
+            EXPECT_EQ(text::to_upper(c.text), c.upper);
+        }
     }
     EXPECT_EQ(text::to_upper("Straße"), "STRAßE");
     EXPECT_EQ(text::ascii_lower("ÁBC"), "Ábc");

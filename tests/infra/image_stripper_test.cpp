@@ -99,7 +99,9 @@ TEST(ImageStripper, JpegKeepsOnlyWhatRenderingNeeds) {
         for (unsigned m : markers(*s.bytes))
             if ((m >= 0xE0 && m <= 0xEF) || m == 0xFE) app.push_back(m);
         EXPECT_EQ(app, c.expected_app);
-        if (!c.gone.empty()) EXPECT_EQ(s.bytes->find(c.gone), std::string::npos);
+        if (!c.gone.empty()) {
+            EXPECT_EQ(s.bytes->find(c.gone), std::string::npos);
+        }
         EXPECT_EQ(s.bytes->substr(s.bytes->size() - 2), "\xFF\xD9");  // nothing after EOI
         EXPECT_EQ(testing::jpeg_pixels(*s.bytes), testing::jpeg_pixels(c.jpeg));
         // Stripping a stripped picture changes nothing.
