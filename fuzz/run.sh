@@ -20,7 +20,11 @@ done
 if [ ! -f "$build/CMakeCache.txt" ]; then
   (cd "$root" && cmake --preset fuzz >/dev/null)
 fi
-cmake --build "$build" --parallel 2 --target "${targets[@]/#/fuzz_}" >/dev/null
+if ! cmake --build "$build" --parallel 2 --target "${targets[@]/#/fuzz_}" >"$build/build.log" 2>&1; then
+  tail -n 40 "$build/build.log" >&2
+  echo "fuzz/run.sh: a compilação com clang falhou (build-fuzz/build.log)" >&2
+  exit 1
+fi
 
 max_len() {
   case "$1" in

@@ -36,9 +36,10 @@ constexpr std::pair<const char*, const char*> SHOWN_AS_PROPERTIES[] = {
 };
 
 bool shown_as_property(const PackageText& t) {
-    for (const auto& [part, kept] : SHOWN_AS_PROPERTIES) {
+    for (const auto& [part, element] : SHOWN_AS_PROPERTIES) {
         if (t.part != part) continue;
-        if (!kept || !t.path) return true;
+        if (!element || !t.path) return true;
+        const char* kept = element;  // a structured binding cannot be captured before C++20 compilers catch up
         return std::none_of(t.path->begin(), t.path->end(), [&](const xml::QName& q) { return q.local == kept; });
     }
     return false;
