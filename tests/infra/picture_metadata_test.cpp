@@ -102,6 +102,8 @@ TEST(PictureMetadata, OtherFormatsAreToldByWhatTheyCarry) {
         {"WebP with EXIF", webp("EXIF"), true},
         {"WebP with XMP", webp("XMP "), true},
         {"plain WebP", webp("VP8 "), false},
+        {"a RIFF header cut short", std::string("RIFF"), false},
+        {"a chunk header cut short", webp("EXIF").substr(0, 16), false},
         {"HEIC with EXIF",
          std::string("\0\0\0\x18"
                      "ftypheic....iinfExif",

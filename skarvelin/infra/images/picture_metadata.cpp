@@ -287,7 +287,7 @@ bool other_picture_with_metadata(const std::string& bytes) {
         return false;
     }
     if (b.starts_with("GIF8")) return b.find("XMP DataXMP") != std::string_view::npos;
-    if (b.starts_with("RIFF") && b.substr(8, 4) == "WEBP") {
+    if (b.size() >= 12 && b.starts_with("RIFF") && b.substr(8, 4) == "WEBP") {
         for (std::size_t at = 12; at + 8 <= b.size();) {
             std::string_view type = b.substr(at, 4);
             std::size_t size = byte_at(b, at + 4) | byte_at(b, at + 5) << 8 | byte_at(b, at + 6) << 16 |
