@@ -125,19 +125,22 @@ std::optional<std::string> type_in(const RawTags& raw) {
 
 }  // namespace
 
-Format Analyzer::detect_format(const Path& path) const {
+Path Analyzer::admitted(const Path& path) const {
     Path resolved = fs_.validate_input(path);
     if (handlers_)
         for (const FormatHandler* handler : handlers_->all()) handler->screen(resolved);
+    return resolved;
+}
+
+Format Analyzer::detect_format(const Path& path) const {
+    Path resolved = admitted(path);
     auto format = format_from_exiftool_filetype(reader_.file_type(resolved));
     if (!format) throw unsupported(resolved);
     return *format;
 }
 
 AnalysisResult Analyzer::analyze(const Path& path) const {
-    Path resolved = fs_.validate_input(path);
-    if (handlers_)
-        for (const FormatHandler* handler : handlers_->all()) handler->screen(resolved);
+    Path resolved = admitted(path);
     // One reading gives the type and the tags; the type alone is asked for
     // only when the reading does not name it, or failed (a file of no
     // supported type is unsupported, whatever the reader said of it).

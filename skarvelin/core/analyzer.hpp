@@ -31,6 +31,9 @@ public:
     AnalysisResult analyze(const Path& path) const;
 
 private:
+    // The resolved path of a readable file every handler's screen let through.
+    Path admitted(const Path& path) const;
+
     const MetadataReader& reader_;
     const FileSystemPort& fs_;
     const FormatHandlers* handlers_;
