@@ -62,12 +62,16 @@ TEST_F(Ooxml, SanitizeRemovesEveryPropertyCustomPartAndThumbnail) {
         "author",          "creator_tool",   "last_modified_by", "company",     "manager",      "comment",
         "template",        "hyperlink_base", "create_date",      "modify_date", "last_printed", "revision",
         "total_edit_time", "title",          "subject",          "description", "keywords",     "category"};
+    // A media part large enough to be copied from the file, not held in memory.
+    std::string video(300 * 1024, '\0');
+    for (std::size_t i = 0; i < video.size(); ++i) video[i] = static_cast<char>((i * 2654435761u) >> 13);
     for (const char* kind : {"docx", "xlsx", "pptx"}) {
         SCOPED_TRACE(kind);
         fs::path p = package(kind, ALL_CORE, ALL_APP,
                              {{"docProps/custom.xml", CUSTOM_XML},
                               {"docProps/thumbnail.jpeg", testing::tiny_jpeg()},
-                              {"word/media/image1.png", testing::tiny_png()}});
+                              {"word/media/image1.png", testing::tiny_png()},
+                              {"word/media/video1.mp4", video}});
         zip::Archive before = zip::read(p);
         RawTags tags_before = exiftool.read(p);
         for (const char* tag : {"XMP-dc:Creator", "XML:Company", "XML:Cliente", "File:PreviewImage"})
@@ -338,7 +342,7 @@ TEST_F(Ooxml, RewritesKeepThePermissionBits) {
 TEST_F(Ooxml, ScreeningReadsOnlyTheDirectoryOfAnArchive) {
     zip::Limits small;
     small.max_entries = 3;
-    small.max_total_uncompressed = 100;
+    small.max_total_declared = 100;
     struct Case {
         const char* name;
         std::string bytes;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
+
+#include "support/fixtures.hpp"
 
 namespace skarvelin {
 namespace {
@@ -59,6 +62,66 @@ TEST(ZipBuilder, ReadingRefusesDamagedAndOversizedArchives) {
     };
     EXPECT_THROW(zip::read_bytes(whole, check), std::runtime_error);
     EXPECT_TRUE(seen);
+}
+
+// Entries nobody looks at stay in the file and are written out again with
+// their compressed bytes untouched, checked on the way.
+TEST(ZipBuilder, EntriesLeftInTheFileAreCopiedAsTheyAre) {
+    std::mt19937 random(7);
+    std::string video(300 * 1024, '\0');
+    for (auto& c : video) c = static_cast<char>(random());
+    std::string lines;  // compressible, and not so uniform that a damaged stream still decodes to it
+    for (int i = 0; lines.size() < (1 << 20); ++i) lines += "linha " + std::to_string(i) + "\n";
+    std::string source_bytes = zip::build(
+        {{"mimetype", "application/x"}, {"a.xml", "<a/>"}, {"media/video.mp4", video}, {"linhas.bin", lines}});
+    testing::TempDir dir;
+    auto source = dir.path() / "fonte.zip";
+    testing::write_file(source, source_bytes);
+
+    auto only_xml = [](const std::string& name, std::uint64_t, std::string_view) { return name.ends_with(".xml"); };
+    zip::Archive archive = zip::read(source, nullptr, {}, only_xml);
+    EXPECT_EQ(archive.names, (std::vector<std::string>{"mimetype", "a.xml", "media/video.mp4", "linhas.bin"}));
+    EXPECT_EQ(archive.data.size(), 1u);
+    ASSERT_EQ(archive.stored.size(), 3u);
+    EXPECT_EQ(archive.stored.at("mimetype").method, 0);
+    EXPECT_EQ(archive.stored.at("linhas.bin").method, 8);
+    EXPECT_TRUE(archive.has("linhas.bin"));
+
+    std::string out;
+    zip::Writer writer([&](std::string_view bytes) { out += bytes; });
+    writer.add("a.xml", "<b/>");
+    for (const char* name : {"mimetype", "media/video.mp4", "linhas.bin"})
+        writer.copy(name, archive.stored.at(name), source);
+    writer.finish();
+    zip::Archive back = zip::read_bytes(out);
+    EXPECT_EQ(back.names, (std::vector<std::string>{"a.xml", "mimetype", "media/video.mp4", "linhas.bin"}));
+    EXPECT_EQ(back.data.at("a.xml"), "<b/>");
+    EXPECT_EQ(back.data.at("mimetype"), "application/x");
+    EXPECT_EQ(back.data.at("media/video.mp4"), video);
+    EXPECT_EQ(back.data.at("linhas.bin"), lines);
+    // The deflated lines are the source's own bytes, not a new compression.
+    std::size_t body = source_bytes.find("linhas.bin") + 10;
+    std::string deflated = source_bytes.substr(body, archive.stored.at("linhas.bin").compressed_size);
+    EXPECT_NE(out.find(deflated), std::string::npos);
+
+    // A damaged entry is caught when it is copied, deflated or stored.
+    // (past the head, which the reader already decodes to look at)
+    for (auto [name, at] : {std::pair{"media/video.mp4", 1000}, {"linhas.bin", 500}, {"mimetype", 3}}) {
+        SCOPED_TRACE(name);
+        std::string damaged = source_bytes;
+        damaged[source_bytes.find(name) + std::string(name).size() + at] ^= 0x55;
+        testing::write_file(source, damaged);
+        zip::Archive looked = zip::read(source, nullptr, {}, only_xml);
+        zip::Writer copier([](std::string_view) {});
+        EXPECT_THROW(copier.copy(name, looked.stored.at(name), source), zip::InvalidArchive);
+    }
+
+    // What is held in memory is limited; what is only read through is not.
+    testing::write_file(source, source_bytes);
+    zip::Limits small;
+    small.max_total_uncompressed = 1000;
+    EXPECT_NO_THROW(zip::read(source, nullptr, small, only_xml));
+    EXPECT_THROW(zip::read(source, nullptr, small), zip::TooLarge);
 }
 
 }  // namespace

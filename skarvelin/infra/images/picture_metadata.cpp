@@ -266,6 +266,24 @@ bool picture_is_complete(const std::string& bytes) {
     return true;
 }
 
+namespace {
+
+// HEIF and AVIF brands; a video's ("isom", "mp42", "qt  ") is not among them.
+constexpr std::string_view HEIF_BRANDS[] = {"heic", "heix", "heim", "heis", "mif1", "msf1", "avif"};
+
+bool heif_brand(std::string_view b) {
+    return b.size() >= 12 && b.substr(4, 4) == "ftyp" &&
+           std::find(std::begin(HEIF_BRANDS), std::end(HEIF_BRANDS), b.substr(8, 4)) != std::end(HEIF_BRANDS);
+}
+
+}  // namespace
+
+bool might_be_picture(std::string_view b) {
+    return b.starts_with("\xFF\xD8") || b.starts_with(PNG_SIGNATURE) || b.starts_with(std::string_view("II*\0", 4)) ||
+           b.starts_with(std::string_view("MM\0*", 4)) || b.starts_with("GIF8") ||
+           (b.size() >= 12 && b.starts_with("RIFF") && b.substr(8, 4) == "WEBP") || heif_brand(b);
+}
+
 bool other_picture_with_metadata(const std::string& bytes) {
     std::string_view b(bytes);
     if (b.starts_with(std::string_view("II*\0", 4)) || b.starts_with(std::string_view("MM\0*", 4))) {
@@ -298,9 +316,7 @@ bool other_picture_with_metadata(const std::string& bytes) {
         return false;
     }
     // HEIF and AVIF keep EXIF and XMP as items named in the metadata box.
-    constexpr std::string_view HEIF_BRANDS[] = {"heic", "heix", "heim", "heis", "mif1", "msf1", "avif"};
-    if (b.size() > 12 && b.substr(4, 4) == "ftyp" &&
-        std::find(std::begin(HEIF_BRANDS), std::end(HEIF_BRANDS), b.substr(8, 4)) != std::end(HEIF_BRANDS))
+    if (b.size() > 12 && heif_brand(b))
         return b.find("Exif") != std::string_view::npos || b.find("application/rdf+xml") != std::string_view::npos;
     return false;
 }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,10 @@ private:
 // A TIFF, GIF, WebP or HEIF/AVIF picture that carries metadata of its own:
 // cleaning does not rewrite these formats, so they are reported as kept.
 bool other_picture_with_metadata(const std::string& bytes);
+
+// Whether the first bytes of a file are those of a picture format the
+// cleaner reads: JPEG, PNG, TIFF, GIF, WebP, HEIF or AVIF.
+bool might_be_picture(std::string_view head);
 
 // The raw tag of a kind: "Picture:Location", "Picture:Author", "Picture:Camera",
 // "Picture:Dates", "Picture:Other".

@@ -10,6 +10,7 @@
 #include "core/registry.hpp"
 #include "core/text.hpp"
 #include "infra/filesystem/durable_file.hpp"
+#include "infra/images/picture_metadata.hpp"
 #include "infra/ooxml/ooxml_deep.hpp"
 #include "infra/ooxml/package_texts.hpp"
 #include "infra/ooxml/zip_archive.hpp"
@@ -69,8 +70,19 @@ zip::Archive load_with(const Read& read) {
     }
 }
 
+// Parts that are read or rewritten are held in memory, and so are small
+// binary parts and embedded objects, which are searched for paths as bytes;
+// the rest (videos, large media and blobs) are only checked, then copied as
+// they are.
+bool looked_at(const std::string& name, std::uint64_t size, std::string_view head) {
+    constexpr std::uint64_t SMALL = 256 * 1024;
+    return size < SMALL || ooxml::is_xml_part(name) || name.ends_with(".vml") ||
+           name.find("/embeddings/") != std::string::npos || head.starts_with(std::string_view("PK\x03\x04", 4)) ||
+           might_be_picture(head);
+}
+
 zip::Archive load(const Path& path) {
-    return load_with([&] { return zip::read(path, safe_names); });
+    return load_with([&] { return zip::read(path, safe_names, {}, looked_at); });
 }
 
 zip::Archive load_bytes(const std::string& bytes) {
@@ -87,22 +99,37 @@ xml::Document parse(const std::string& bytes) {
 
 std::string serialize(const xml::Element& root) { return xml::serialize(root, PREFIXES()); }
 
-std::string build_archive(const zip::Archive& archive) {
-    std::vector<std::pair<std::string, std::string>> entries;
+// "[Content_Types].xml" first, then the rest in their own order.
+void write_archive(const zip::Archive& archive, zip::Writer& writer) {
     auto add = [&](const std::string& name) {
-        auto it = archive.data.find(name);
-        if (it != archive.data.end()) entries.emplace_back(name, it->second);
+        if (auto it = archive.data.find(name); it != archive.data.end())
+            writer.add(name, it->second);
+        else if (auto at = archive.stored.find(name); at != archive.stored.end())
+            writer.copy(name, at->second, archive.source);
     };
     add(CONTENT_TYPES);
     for (const auto& name : archive.names)
         if (name != CONTENT_TYPES) add(name);
-    return zip::build(entries);
+    writer.finish();
 }
 
+std::string build_archive(const zip::Archive& archive) {
+    std::string out;
+    zip::Writer writer([&](std::string_view bytes) { out += bytes; });
+    write_archive(archive, writer);
+    return out;
+}
+
+// Streams the package into its replacement: the source stays readable until
+// the rename, so unchanged entries are copied from it.
 void save(const Path& path, const zip::Archive& archive) {
-    std::string bytes = build_archive(archive);
     try {
-        replace_file(path, bytes);
+        ReplacementFile file(path);
+        zip::Writer writer([&](std::string_view bytes) { file.write(bytes); });
+        write_archive(archive, writer);
+        file.commit();
+    } catch (const zip::InvalidArchive&) {
+        throw DamagedFileError(INVALID_PACKAGE, std::current_exception());
     } catch (const fs::filesystem_error& e) {
         throw SanitizeFailedError(std::string("Falha ao gravar o pacote Office: ") + e.code().message(),
                                   std::current_exception());

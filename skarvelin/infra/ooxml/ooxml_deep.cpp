@@ -289,8 +289,6 @@ std::string without_comment_labels(const std::string& part, const std::string& b
     });
 }
 
-bool is_xml_part(const std::string& name) { return name.ends_with(".xml") || name.ends_with(".rels"); }
-
 // Relationships that point at the template and the mail-merge data source.
 bool settings_link(const std::string& type, const char** tag) {
     std::string kind = qualified_type(type);
@@ -332,6 +330,8 @@ std::string dirname_of(const std::string& part) {
 
 }  // namespace
 
+bool is_xml_part(const std::string& name) { return name.ends_with(".xml") || name.ends_with(".rels"); }
+
 bool is_embedded_package(const std::string& name) {
     static const Regex re(R"(/embeddings/[^/]+\.(docx|docm|dotx|xlsx|xlsm|xltx|pptx|pptm|potx)\z)",
                           Regex::Options{true});
@@ -360,7 +360,7 @@ std::string resolve_target(const std::string& rels_part, const std::string& targ
 }
 
 void drop_part(zip::Archive& package, const std::string& part) {
-    package.data.erase(part);
+    package.erase(part);
     // The package's own lists are rewritten whole, in the fixed serialised form.
     auto rewrite = [&](const char* name, const xml::QName& element, const char* attribute) {
         auto it = package.data.find(name);
@@ -381,7 +381,7 @@ void drop_part(zip::Archive& package, const std::string& part) {
     rewrite(CONTENT_TYPES, {CT_NS, "Override"}, "PartName");
     rewrite(ROOT_RELS, {REL_NS, "Relationship"}, "Target");
     std::string own_rels = dirname_of(part) + "_rels/" + part.substr(part.rfind('/') + 1) + ".rels";
-    package.data.erase(own_rels);
+    package.erase(own_rels);
     for (auto& entry : package.data) {
         const std::string& name = entry.first;  // named: the lambda captures it
         std::string& bytes = entry.second;
@@ -401,13 +401,13 @@ RawTags inspect(const zip::Archive& package) {
     Findings found;
     auto read_only = [](const char*) { return false; };
     for (const auto& name : package.names) {
-        auto it = package.data.find(name);
-        if (it == package.data.end()) continue;
+        if (!package.has(name)) continue;
         if (is_printer_settings(name)) found.add("Office:PrinterSettings", name);
         if (is_embedded_object(name)) found.add("Office:EmbeddedObject", name);
         for (const auto& [folder, tag] : PART_FOLDERS)
             if (name.starts_with(folder) && !name.ends_with(".rels")) found.add(tag, name);
-        if (!name.ends_with(".xml")) continue;
+        auto it = package.data.find(name);
+        if (it == package.data.end() || !name.ends_with(".xml")) continue;
         patched(name, it->second, PartRules(name, found, read_only));
         if (name.starts_with("xl/comments")) sheet_comment_authors(name, it->second, found);
     }
@@ -434,7 +434,7 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
     auto wanted = [&](const char* key) { return *key && remove_keys.count(key) > 0; };
     std::vector<std::string> doomed;
     for (const auto& name : package.names) {
-        if (!package.data.count(name)) continue;
+        if (!package.has(name)) continue;
         if (is_printer_settings(name) && wanted("printer_settings")) doomed.push_back(name);
         for (const auto& [folder, tag] : PART_FOLDERS)
             if (name.starts_with(folder) && !name.ends_with(".rels") && wanted(key_of(tag))) doomed.push_back(name);

@@ -22,6 +22,9 @@ RawTags inspect(const zip::Archive& package);
 // embedded objects are left for the caller to report.
 void clean(zip::Archive& package, const std::set<std::string>& remove_keys);
 
+// A part holding XML: ".xml" and ".rels".
+bool is_xml_part(const std::string& name);
+
 // An Office package stored inside another (a chart's workbook): cleaned and
 // inspected like a document of its own.
 bool is_embedded_package(const std::string& name);

@@ -3,6 +3,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -114,7 +115,20 @@ std::uint8_t host_system() {
 
 namespace {
 
-Archive read_open(zip_t* z, const NameCheck& check_names, const Limits& limits) {
+ZipFile open_entry(zip_t* z, zip_uint64_t index, zip_flags_t flags = 0) {
+    ZipFile f(zip_fopen_index(z, index, flags));
+    if (!f) {
+        int code = zip_error_code_zip(zip_get_error(z));
+        if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_COMPNOTSUPP || code == ZIP_ER_ENCRNOTSUPP)
+            throw UnreadableEntry(zip_strerror(z));
+        throw InvalidArchive(zip_strerror(z));
+    }
+    return f;
+}
+
+constexpr std::size_t CHUNK = 1 << 16;
+
+Archive read_open(zip_t* z, const NameCheck& check_names, const Limits& limits, const KeepInMemory& keep) {
     Archive archive;
     zip_int64_t count = zip_get_num_entries(z, 0);
     if (count < 0 || static_cast<std::uint64_t>(count) > limits.max_entries)
@@ -128,7 +142,8 @@ Archive read_open(zip_t* z, const NameCheck& check_names, const Limits& limits) 
         }
         check_names(names);
     }
-    std::uint64_t total = 0;
+    std::uint64_t declared = 0, held = 0;
+    std::string chunk(CHUNK, '\0');
     for (zip_int64_t i = 0; i < count; ++i) {
         auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t st;
@@ -137,32 +152,45 @@ Archive read_open(zip_t* z, const NameCheck& check_names, const Limits& limits) 
         if (st.encryption_method != ZIP_EM_NONE) throw UnreadableEntry("entrada cifrada: " + name);
         if (!zip_compression_method_supported(static_cast<zip_int32_t>(st.comp_method), 0))
             throw UnreadableEntry("método de compressão não suportado: " + name);
-        total += st.size;
-        if (total > limits.max_total_uncompressed) throw TooLarge(name);
+        declared += st.size;
+        if (declared > limits.max_total_declared) throw TooLarge(name);
         if (st.size > limits.ratio_floor && st.size / std::max<zip_uint64_t>(st.comp_size, 1) > limits.max_ratio)
             throw TooLarge(name);
-        ZipFile f(zip_fopen_index(z, index, 0));
-        if (!f) {
-            int code = zip_error_code_zip(zip_get_error(z));
-            if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_COMPNOTSUPP || code == ZIP_ER_ENCRNOTSUPP)
-                throw UnreadableEntry(zip_strerror(z));
-            throw InvalidArchive(zip_strerror(z));
-        }
-        // Never trust the declared size: read at most one byte past it.
+        bool copyable = st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE;
+        ZipFile f = open_entry(z, index);
         std::string bytes;
-        bytes.resize(static_cast<std::size_t>(st.size) + 1);
-        zip_int64_t got = 0;
-        while (static_cast<zip_uint64_t>(got) < st.size + 1) {
-            zip_int64_t n = zip_fread(f.get(), bytes.data() + got, st.size + 1 - static_cast<zip_uint64_t>(got));
+        zip_uint64_t got = 0;
+        bool in_memory = !keep || !copyable;
+        if (!in_memory) {
+            // Only the head decides; an entry left in the file is checked as
+            // it is copied, so a read that only looks pays nothing for it.
+            zip_int64_t n = zip_fread(f.get(), chunk.data(), std::min<zip_uint64_t>(64, st.size));
+            if (n < 0) throw InvalidArchive(zip_file_strerror(f.get()));
+            in_memory = keep(name, st.size, std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+            if (!in_memory) {
+                f.reset();
+                archive.names.push_back(name);
+                archive.stored.emplace(name, StoredEntry{index, static_cast<std::uint32_t>(st.crc), st.size,
+                                                         st.comp_size, static_cast<std::uint16_t>(st.comp_method)});
+                continue;
+            }
+            f = open_entry(z, index);
+        }
+        if (held + st.size > limits.max_total_uncompressed) throw TooLarge(name);
+        bytes.reserve(std::min<zip_uint64_t>(st.size, 64 << 20));
+        // Never trust the declared size: read at most one byte past it.
+        while (got < st.size + 1) {
+            zip_int64_t n = zip_fread(f.get(), chunk.data(), std::min<zip_uint64_t>(CHUNK, st.size + 1 - got));
             if (n < 0) throw InvalidArchive(zip_file_strerror(f.get()));
             if (n == 0) break;
-            got += n;
+            if (held + got + static_cast<zip_uint64_t>(n) > limits.max_total_uncompressed) throw TooLarge(name);
+            bytes.append(chunk.data(), static_cast<std::size_t>(n));
+            got += static_cast<zip_uint64_t>(n);
         }
         int close_rc = zip_fclose(f.release());
-        if (static_cast<zip_uint64_t>(got) != st.size || close_rc != 0)
-            throw InvalidArchive("tamanho ou CRC inconsistente: " + name);
-        bytes.resize(static_cast<std::size_t>(got));
+        if (got != st.size || close_rc != 0) throw InvalidArchive("tamanho ou CRC inconsistente: " + name);
         archive.names.push_back(name);
+        held += got;
         archive.data.emplace(name, std::move(bytes));
     }
     return archive;
@@ -185,100 +213,206 @@ void screen(const std::filesystem::path& path, const Limits& limits) {
         zip_stat_t st;
         if (zip_stat_index(h.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0) return;
         declared += st.size;
-        if (declared > limits.max_total_uncompressed) throw TooLarge(st.name ? st.name : "");
+        if (declared > limits.max_total_declared) throw TooLarge(st.name ? st.name : "");
     }
 }
 
-Archive read(const std::filesystem::path& path, const NameCheck& check_names, const Limits& limits) {
+Archive read(const std::filesystem::path& path, const NameCheck& check_names, const Limits& limits,
+             const KeepInMemory& keep) {
     ZipHandle h = open(path);
-    return read_open(h.get(), check_names, limits);
+    Archive archive = read_open(h.get(), check_names, limits, keep);
+    archive.source = path;
+    return archive;
 }
 
 Archive read_bytes(const std::string& bytes, const NameCheck& check_names, const Limits& limits) {
     ZipHandle h = open(bytes);
-    return read_open(h.get(), check_names, limits);
+    return read_open(h.get(), check_names, limits, nullptr);
 }
 
-std::string build(const std::vector<std::pair<std::string, std::string>>& entries, std::uint8_t host) {
-    std::string out, central;
-    std::uint64_t count = 0;
-    for (const auto& [name, data] : entries) {
-        bool stored = name == "mimetype";
-        std::string body = stored ? data : deflate_raw(data);
-        auto crc = static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
-        std::uint64_t offset = out.size();
-        bool zip64_sizes = data.size() >= FITS || body.size() >= FITS;
-        bool zip64_offset = offset >= FITS;
-        std::uint16_t version = (zip64_sizes || zip64_offset) ? 45 : 20;
-        std::uint16_t flags = is_ascii(name) ? 0 : 0x0800;
-        std::uint16_t method = stored ? 0 : 8;
+namespace {
 
-        std::string local_extra;
-        if (zip64_sizes) {
-            put16(local_extra, 0x0001);
-            put16(local_extra, 16);
-            put64(local_extra, data.size());
-            put64(local_extra, body.size());
-        }
-        put32(out, 0x04034b50);
-        put16(out, version);
-        put16(out, flags);
-        put16(out, method);
-        put16(out, DOS_TIME);
-        put16(out, DOS_DATE);
-        put32(out, crc);
-        put32(out, zip64_sizes ? FITS : static_cast<std::uint32_t>(body.size()));
-        put32(out, zip64_sizes ? FITS : static_cast<std::uint32_t>(data.size()));
-        put16(out, static_cast<std::uint16_t>(name.size()));
-        put16(out, static_cast<std::uint16_t>(local_extra.size()));
-        out += name;
-        out += local_extra;
-        out += body;
-
-        std::string central_extra;
-        if (zip64_sizes || zip64_offset) {
-            std::string fields;
-            if (zip64_sizes) put64(fields, data.size()), put64(fields, body.size());
-            if (zip64_offset) put64(fields, offset);
-            put16(central_extra, 0x0001);
-            put16(central_extra, static_cast<std::uint16_t>(fields.size()));
-            central_extra += fields;
-        }
-        put32(central, 0x02014b50);
-        put16(central, static_cast<std::uint16_t>((host << 8) | version));
-        put16(central, version);
-        put16(central, flags);
-        put16(central, method);
-        put16(central, DOS_TIME);
-        put16(central, DOS_DATE);
-        put32(central, crc);
-        put32(central, zip64_sizes ? FITS : static_cast<std::uint32_t>(body.size()));
-        put32(central, zip64_sizes ? FITS : static_cast<std::uint32_t>(data.size()));
-        put16(central, static_cast<std::uint16_t>(name.size()));
-        put16(central, static_cast<std::uint16_t>(central_extra.size()));
-        put16(central, 0);  // comment
-        put16(central, 0);  // disk
-        put16(central, 0);  // internal attributes
-        put32(central, EXTERNAL_0600);
-        put32(central, zip64_offset ? FITS : static_cast<std::uint32_t>(offset));
-        central += name;
-        central += central_extra;
-        ++count;
+// Decodes an entry's compressed bytes as they pass, only to compare the
+// result's size and CRC with what the directory declares.
+class EntryCheck {
+public:
+    EntryCheck(const std::string& name, const StoredEntry& entry) : name_(name), entry_(entry) {
+        if (entry.method == 8 && inflateInit2(&zs_, -15) != Z_OK) throw std::runtime_error("inflateInit2 failed");
     }
-    std::uint64_t cd_offset = out.size();
-    std::uint64_t cd_size = central.size();
-    out += central;
-    bool zip64_end = count >= 0xFFFF || cd_offset >= FITS || cd_size >= FITS;
+    ~EntryCheck() {
+        if (entry_.method == 8) inflateEnd(&zs_);
+    }
+    EntryCheck(const EntryCheck&) = delete;
+    EntryCheck& operator=(const EntryCheck&) = delete;
+
+    void feed(std::string_view compressed) {
+        if (entry_.method != 8) return count(compressed.data(), compressed.size());
+        zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+        zs_.avail_in = static_cast<uInt>(compressed.size());
+        while (zs_.avail_in > 0 && !ended_) {
+            zs_.next_out = reinterpret_cast<Bytef*>(out_);
+            zs_.avail_out = sizeof out_;
+            int rc = inflate(&zs_, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) bad();
+            count(out_, sizeof out_ - zs_.avail_out);
+            ended_ = rc == Z_STREAM_END;
+            if (rc == Z_BUF_ERROR && zs_.avail_out != 0) break;
+        }
+    }
+    void finish() {
+        if (entry_.method == 8) {
+            while (!ended_) {
+                zs_.next_out = reinterpret_cast<Bytef*>(out_);
+                zs_.avail_out = sizeof out_;
+                int rc = inflate(&zs_, Z_FINISH);
+                count(out_, sizeof out_ - zs_.avail_out);
+                if (rc == Z_STREAM_END)
+                    ended_ = true;
+                else if (rc != Z_OK || zs_.avail_out == sizeof out_)
+                    bad();
+            }
+        }
+        if (size_ != entry_.size || crc_ != entry_.crc) bad();
+    }
+
+private:
+    void count(const char* data, std::size_t n) {
+        size_ += n;
+        if (size_ > entry_.size) bad();
+        crc_ = static_cast<std::uint32_t>(crc32_z(crc_, reinterpret_cast<const Bytef*>(data), n));
+    }
+    [[noreturn]] void bad() { throw InvalidArchive("tamanho ou CRC inconsistente: " + name_); }
+
+    const std::string& name_;
+    StoredEntry entry_;
+    z_stream zs_{};
+    char out_[1 << 16];
+    bool ended_ = false;
+    std::uint64_t size_ = 0;
+    std::uint32_t crc_ = 0;
+};
+
+}  // namespace
+
+struct Writer::Source {
+    std::filesystem::path path;
+    ZipHandle handle;
+};
+
+Writer::Writer(Sink sink, std::uint8_t host) : sink_(std::move(sink)), host_(host) {}
+Writer::~Writer() = default;
+
+void Writer::emit(std::string_view bytes) {
+    sink_(bytes);
+    offset_ += bytes.size();
+}
+
+void Writer::header(const std::string& name, std::uint32_t crc, std::uint64_t size, std::uint64_t compressed,
+                    std::uint16_t method) {
+    std::uint64_t offset = offset_;
+    bool zip64_sizes = size >= FITS || compressed >= FITS;
+    bool zip64_offset = offset >= FITS;
+    std::uint16_t version = (zip64_sizes || zip64_offset) ? 45 : 20;
+    std::uint16_t flags = is_ascii(name) ? 0 : 0x0800;
+
+    std::string local;
+    std::string local_extra;
+    if (zip64_sizes) {
+        put16(local_extra, 0x0001);
+        put16(local_extra, 16);
+        put64(local_extra, size);
+        put64(local_extra, compressed);
+    }
+    put32(local, 0x04034b50);
+    put16(local, version);
+    put16(local, flags);
+    put16(local, method);
+    put16(local, DOS_TIME);
+    put16(local, DOS_DATE);
+    put32(local, crc);
+    put32(local, zip64_sizes ? FITS : static_cast<std::uint32_t>(compressed));
+    put32(local, zip64_sizes ? FITS : static_cast<std::uint32_t>(size));
+    put16(local, static_cast<std::uint16_t>(name.size()));
+    put16(local, static_cast<std::uint16_t>(local_extra.size()));
+    local += name;
+    local += local_extra;
+    emit(local);
+
+    std::string central_extra;
+    if (zip64_sizes || zip64_offset) {
+        std::string fields;
+        if (zip64_sizes) put64(fields, size), put64(fields, compressed);
+        if (zip64_offset) put64(fields, offset);
+        put16(central_extra, 0x0001);
+        put16(central_extra, static_cast<std::uint16_t>(fields.size()));
+        central_extra += fields;
+    }
+    put32(central_, 0x02014b50);
+    put16(central_, static_cast<std::uint16_t>((host_ << 8) | version));
+    put16(central_, version);
+    put16(central_, flags);
+    put16(central_, method);
+    put16(central_, DOS_TIME);
+    put16(central_, DOS_DATE);
+    put32(central_, crc);
+    put32(central_, zip64_sizes ? FITS : static_cast<std::uint32_t>(compressed));
+    put32(central_, zip64_sizes ? FITS : static_cast<std::uint32_t>(size));
+    put16(central_, static_cast<std::uint16_t>(name.size()));
+    put16(central_, static_cast<std::uint16_t>(central_extra.size()));
+    put16(central_, 0);  // comment
+    put16(central_, 0);  // disk
+    put16(central_, 0);  // internal attributes
+    put32(central_, EXTERNAL_0600);
+    put32(central_, zip64_offset ? FITS : static_cast<std::uint32_t>(offset));
+    central_ += name;
+    central_ += central_extra;
+    ++count_;
+}
+
+void Writer::add(const std::string& name, const std::string& data) {
+    bool stored = name == "mimetype";
+    std::string body = stored ? data : deflate_raw(data);
+    auto crc = static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
+    header(name, crc, data.size(), body.size(), stored ? 0 : 8);
+    emit(body);
+}
+
+void Writer::copy(const std::string& name, const StoredEntry& entry, const std::filesystem::path& source) {
+    if (!source_ || source_->path != source) source_ = std::make_unique<Source>(Source{source, open(source)});
+    ZipFile f = open_entry(source_->handle.get(), entry.index, ZIP_FL_COMPRESSED);
+    header(name, entry.crc, entry.size, entry.compressed_size, entry.method);
+    // The bytes are checked on the way through: their CRC once decoded.
+    EntryCheck check(name, entry);
+    std::string chunk(CHUNK, '\0');
+    std::uint64_t copied = 0;
+    while (copied < entry.compressed_size) {
+        zip_int64_t n =
+            zip_fread(f.get(), chunk.data(), std::min<std::uint64_t>(CHUNK, entry.compressed_size - copied));
+        if (n <= 0) throw InvalidArchive("entrada encurtada: " + name);
+        std::string_view bytes(chunk.data(), static_cast<std::size_t>(n));
+        check.feed(bytes);
+        emit(bytes);
+        copied += static_cast<std::uint64_t>(n);
+    }
+    check.finish();
+}
+
+void Writer::finish() {
+    std::uint64_t cd_offset = offset_;
+    std::uint64_t cd_size = central_.size();
+    std::string out = std::move(central_);
+    central_.clear();
+    bool zip64_end = count_ >= 0xFFFF || cd_offset >= FITS || cd_size >= FITS;
     if (zip64_end) {
-        std::uint64_t record = out.size();
+        std::uint64_t record = cd_offset + cd_size;
         put32(out, 0x06064b50);
         put64(out, 44);
-        put16(out, static_cast<std::uint16_t>((host << 8) | 45));
+        put16(out, static_cast<std::uint16_t>((host_ << 8) | 45));
         put16(out, 45);
         put32(out, 0);
         put32(out, 0);
-        put64(out, count);
-        put64(out, count);
+        put64(out, count_);
+        put64(out, count_);
         put64(out, cd_size);
         put64(out, cd_offset);
         put32(out, 0x07064b50);
@@ -289,11 +423,19 @@ std::string build(const std::vector<std::pair<std::string, std::string>>& entrie
     put32(out, 0x06054b50);
     put16(out, 0);
     put16(out, 0);
-    put16(out, zip64_end ? 0xFFFF : static_cast<std::uint16_t>(count));
-    put16(out, zip64_end ? 0xFFFF : static_cast<std::uint16_t>(count));
+    put16(out, zip64_end ? 0xFFFF : static_cast<std::uint16_t>(count_));
+    put16(out, zip64_end ? 0xFFFF : static_cast<std::uint16_t>(count_));
     put32(out, zip64_end ? FITS : static_cast<std::uint32_t>(cd_size));
     put32(out, zip64_end ? FITS : static_cast<std::uint32_t>(cd_offset));
     put16(out, 0);
+    emit(out);
+}
+
+std::string build(const std::vector<std::pair<std::string, std::string>>& entries, std::uint8_t host) {
+    std::string out;
+    Writer writer([&](std::string_view bytes) { out += bytes; }, host);
+    for (const auto& [name, data] : entries) writer.add(name, data);
+    writer.finish();
     return out;
 }
 

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Peak memory and time of `skarvelin clean` on packages too large to hold.
+
+Generates, in a temporary folder (about 3 GiB of disk while it runs):
+  - a 1 GiB presentation: the small fixture's slides, three photos and one
+    1 GiB video entry (stored, as Office stores media);
+  - a document with 1000 entries of 1 MiB of zeros each (deflated);
+  - a PDF whose XMP packet holds one 200 MB value (refused as too large).
+Each clean is set beside copying the same file once (`cp`), and the script
+ends with one line per target: the measured figure and "ok" or "falta".
+Run after ./test.sh:  python3 bench/large_packages.py
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SKARVELIN = os.path.join(ROOT, "build", "skarvelin")
+MAKE_FIXTURES = os.path.join(ROOT, "build", "bench", "make_fixtures")
+LIMIT_MIB = 200
+MIB = 1 << 20
+
+
+def run(argv):
+    """Wall seconds, peak resident MiB and exit status of one run of argv."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(proc.pid, 0)
+    elapsed = time.perf_counter() - start
+    err = proc.stderr.read().decode(errors="replace")
+    proc.stderr.close()
+    return elapsed, usage.ru_maxrss / 1024, os.waitstatus_to_exitcode(status), err
+
+
+def copy_entries(source, out):
+    with zipfile.ZipFile(source) as z:
+        for info in z.infolist():
+            out.writestr(info, z.read(info.filename))
+
+
+def big_presentation(single, path):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as out:
+        copy_entries(os.path.join(single, "slides.pptx"), out)
+        photo = open(os.path.join(single, "foto.jpg"), "rb").read()
+        for i in range(1, 4):
+            out.writestr(f"ppt/media/image{i}.jpeg", photo)
+        info = zipfile.ZipInfo("ppt/media/media1.mp4", (1980, 1, 1, 0, 0, 0))
+        info.compress_type = zipfile.ZIP_STORED
+        with out.open(info, "w", force_zip64=True) as video:
+            video.write(b"\0\0\0\x18ftypisom\0\0\x02\0isomiso2")
+            for _ in range(1024):
+                video.write(os.urandom(MIB))
+
+
+def many_blobs(single, path):
+    zeros = bytes(MIB)
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as out:
+        copy_entries(os.path.join(single, "carta.docx"), out)
+        for i in range(1000):
+            out.writestr(f"word/media/blob{i:04}.bin", zeros)
+
+
+def huge_xmp(path):
+    value = b"A" * (200 * 1000 * 1000)
+    xmp = (b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
+           b'<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description '
+           b'xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:creator><rdf:Seq><rdf:li>' + value +
+           b"</rdf:li></rdf:Seq></dc:creator></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>")
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+        b"<< /Type /Metadata /Subtype /XML /Length %d >>\nstream\n" % len(xmp) + xmp + b"\nendstream",
+    ]
+    with open(path, "wb") as f:
+        f.write(b"%PDF-1.7\n")
+        offsets = []
+        for n, body in enumerate(objects, 1):
+            offsets.append(f.tell())
+            f.write(b"%d 0 obj\n" % n + body + b"\nendobj\n")
+        xref = f.tell()
+        f.write(b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1))
+        for offset in offsets:
+            f.write(b"%010d 00000 n \n" % offset)
+        f.write(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref))
+
+
+def main():
+    for tool in (SKARVELIN, MAKE_FIXTURES):
+        if not os.path.exists(tool):
+            raise SystemExit(f"{tool} não existe: rode ./test.sh antes")
+    work = tempfile.mkdtemp(prefix="skarvelin-large-")
+    try:
+        subprocess.run([MAKE_FIXTURES, work], check=True, stdout=subprocess.DEVNULL)
+        single = os.path.join(work, "single")
+        cases = [
+            ("apresentação de 1 GiB (vídeo)", "grande.pptx", lambda p: big_presentation(single, p), 0),
+            ("documento com 1000 × 1 MiB", "blocos.docx", lambda p: many_blobs(single, p), 0),
+            ("PDF com XMP de 200 MB", "xmp.pdf", huge_xmp, 1),
+        ]
+        print("| arquivo | tamanho | skarvelin clean | memória | saída | cp | razão |")
+        print("|---|---|---|---|---|---|---|")
+        targets = []
+        for label, name, make, expected in cases:
+            source = os.path.join(work, name)
+            make(source)
+            out = os.path.join(work, "limpo-" + name)
+            copied = run(["cp", source, os.path.join(work, "copia-" + name)])
+            os.remove(os.path.join(work, "copia-" + name))
+            seconds, peak, status, err = run([SKARVELIN, "clean", source, "-o", out])
+            size = os.path.getsize(source) / MIB
+            print(f"| {label} | {size:.0f} MiB | {seconds:.1f} s | {peak:.0f} MiB | {status} | {copied[0]:.1f} s "
+                  f"| {seconds / copied[0]:.1f}× |")
+            if status != expected:
+                print(f"\n{name}: saída {status}, esperada {expected}\n{err}", file=sys.stderr)
+            targets.append((f"{label}: memória abaixo de {LIMIT_MIB} MiB", f"{peak:.0f} MiB",
+                            peak < LIMIT_MIB and status == expected))
+            for leftover in (source, out):
+                if os.path.exists(leftover):
+                    os.remove(leftover)
+        print()
+        for label, figure, ok in targets:
+            print(f"- {label}: {figure} — {'ok' if ok else 'falta'}")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
