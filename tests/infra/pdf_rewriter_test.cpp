@@ -260,6 +260,49 @@ TEST_F(PdfRewriting, FindTextsReadsDecodedStringsAndMetadataStreams) {
     EXPECT_THROW(rewriter.find_texts(broken, {"x"}), ProtectedOrCorruptError);
 }
 
+// A metadata packet far beyond any real one is refused before ExifTool holds
+// it, whether its size is declared or only known once it is decoded.
+TEST_F(PdfRewriting, ScreeningRefusesAnOversizedMetadataPacket) {
+    Pl_Buffer buffer("xmp");
+    Pl_Flate deflate("deflate", &buffer, Pl_Flate::a_deflate);
+    std::string spaces(1 << 20, ' ');
+    for (int i = 0; i < 65; ++i) deflate.write(reinterpret_cast<const unsigned char*>(spaces.data()), spaces.size());
+    deflate.finish();
+    auto deflated = buffer.getBufferSharedPointer();
+    std::string bomb(reinterpret_cast<const char*>(deflated->getBuffer()), deflated->getSize());
+    auto with_metadata = [&](const std::string& where, const std::string& stream) {
+        std::string catalog =
+            "<< /Type /Catalog /Pages 2 0 R" + std::string(where == "catalog" ? " /Metadata 4 0 R" : "") + " >>";
+        std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10]" +
+                           std::string(where == "page" ? " /Metadata 4 0 R" : "") + " >>";
+        return testing::make_pdf({catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page, stream});
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool refused;
+    } cases[] = {
+        {"declarado.pdf",
+         with_metadata("catalog", "<< /Type /Metadata /Subtype /XML /Length 999999999 >>\nstream\nx\nendstream"), true},
+        {"comprimido.pdf",
+         with_metadata("page", "<< /Type /Metadata /Subtype /XML /Filter /FlateDecode /Length " +
+                                   std::to_string(bomb.size()) + " >>\nstream\n" + bomb + "\nendstream"),
+         true},
+        {"normal.pdf", testing::simple_pdf("/Author (Ana)", testing::xmp_packet("<dc:title>T</dc:title>")), false},
+        {"quebrado.pdf", testing::simple_pdf("/Author (Ana)").substr(0, 100), false},
+        {"foto.jpg", testing::tiny_jpeg(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path p = dir / c.name;
+        testing::write_file(p, c.bytes);
+        if (c.refused)
+            EXPECT_THROW(rewriter.screen(p), ProtectedOrCorruptError);
+        else
+            EXPECT_NO_THROW(rewriter.screen(p));
+    }
+}
+
 TEST_F(PdfRewriting, RawContainsFindsUtf8AndUtf16be) {
     fs::path p = dir / "bytes.bin";
     testing::write_file(p, "xx Ana yy" + text::utf16be("Bia"));

@@ -136,6 +136,21 @@ public:
     std::string bytes;
 };
 
+// Counts decoded bytes without keeping them.
+class CappedCount : public Pipeline {
+public:
+    CappedCount() : Pipeline("skarvelin-count", nullptr) {}
+    void write(unsigned char const*, size_t len) override {
+        count += len;
+        if (count > MAX_METADATA_BYTES) throw too_large();
+    }
+    void finish() override {}
+    static ProtectedOrCorruptError too_large() {
+        return ProtectedOrCorruptError("Metadados do PDF grandes demais para serem lidos com segurança.");
+    }
+    std::size_t count = 0;
+};
+
 std::string metadata_text(QPDFObjectHandle stream) {
     CappedBuffer out;
     if (!stream.pipeStreamData(&out, 0, qpdf_dl_generalized))
@@ -382,6 +397,43 @@ void strip_objects(QPDF& pdf) {
 }
 
 }  // namespace
+
+void PdfRewriter::screen(const Path& path) const {
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::string head(1024, '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<std::size_t>(in.gcount()));
+        if (head.find("%PDF-") == std::string::npos) return;
+    }
+    std::unique_ptr<QPDF> pdf;
+    try {
+        pdf = open(path);
+    } catch (const ProtectedOrCorruptError&) {
+        return;  // the readers tell what is wrong with it
+    }
+    // ExifTool holds a metadata packet whole, several times over: a packet
+    // far beyond any real one is refused before ExifTool reads it, counted as
+    // it is decoded, never held.
+    auto check = [](QPDFObjectHandle metadata) {
+        if (!metadata.isStream()) return;
+        QPDFObjectHandle length = metadata.getDict().getKey("/Length");
+        if (length.isInteger() && length.getIntValue() > static_cast<long long>(MAX_METADATA_BYTES))
+            throw CappedCount::too_large();
+        CappedCount counted;
+        // qpdf turns a pipeline's exception into a failed decode: the count tells.
+        metadata.pipeStreamData(&counted, 0, qpdf_dl_generalized);
+        if (counted.count > MAX_METADATA_BYTES) throw CappedCount::too_large();
+    };
+    try {
+        check(pdf->getRoot().getKey("/Metadata"));
+        for (auto& page : QPDFPageDocumentHelper(*pdf).getAllPages()) check(page.getObjectHandle().getKey("/Metadata"));
+    } catch (const ProtectedOrCorruptError&) {
+        throw;
+    } catch (const std::exception&) {
+        return;  // damage is for the readers to report
+    }
+}
 
 void PdfRewriter::strip(const Path& path, Format) const {
     auto pdf = open(path);

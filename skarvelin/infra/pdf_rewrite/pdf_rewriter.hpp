@@ -30,6 +30,9 @@ public:
     // metadata stream. Throws ProtectedOrCorruptError when the document
     // cannot be read back cleanly.
     std::vector<std::string> find_texts(const Path& path, const std::vector<std::string>& needles) const override;
+    // Refuses a PDF whose document or page metadata stream decodes to more
+    // than 64 MiB, before any reader holds it.
+    void screen(const Path& path) const override;
     // Those of the needles whose UTF-8 or UTF-16BE bytes occur in the file.
     std::vector<std::string> raw_contains(const Path& path, const std::vector<std::string>& needles) const;
 };
