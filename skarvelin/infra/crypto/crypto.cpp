@@ -39,6 +39,15 @@ struct Digest {
 
 }  // namespace
 
+struct Sha256::State : Digest {
+    State() : Digest(EVP_sha256()) {}
+};
+
+Sha256::Sha256() : state_(std::make_unique<State>()) {}
+Sha256::~Sha256() = default;
+void Sha256::update(std::string_view bytes) { state_->update(bytes.data(), bytes.size()); }
+std::string Sha256::hex() { return state_->finish(); }
+
 std::string sha1_hex(std::string_view data) {
     Digest d(EVP_sha1());
     d.update(data.data(), data.size());

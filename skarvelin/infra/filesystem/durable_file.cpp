@@ -130,14 +130,11 @@ void ReplacementFile::write(std::string_view bytes) {
 void ReplacementFile::commit() {
     if (!file_) throw fs_error("replace", path_, std::make_error_code(std::errc::bad_file_descriptor));
     std::error_code ec;
-    file_.sync(ec);
-    if (!ec) file_.close(ec);
+    file_.close(ec);
     if (ec) throw fs_error("replace", path_, ec);
     os::rename_over(path_, target_, ec);
     if (ec) throw fs_error("replace", target_, ec);
     committed_ = true;
-    fs::path folder = target_.parent_path();
-    sync_path(folder.empty() ? fs::path(".") : folder);
 }
 
 void replace_file(const fs::path& target, std::string_view bytes) {

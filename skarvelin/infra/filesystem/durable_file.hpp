@@ -34,9 +34,12 @@ void sync_path(const std::filesystem::path& path);
 
 // A new file written beside `target` and then renamed over it, so the target
 // is either untouched or wholly replaced. The file is created exclusively and
-// never through a link, takes the target's permission bits, and every write,
-// the flush and the close are checked: any failure throws
+// never through a link, takes the target's permission bits, and every write
+// and the close are checked: any failure throws
 // std::filesystem::filesystem_error and leaves the target as it was.
+// It rewrites working copies in a private workspace, which a crash discards
+// whole: nothing is flushed to the disk here; the copy that is published is,
+// by the publisher.
 class ReplacementFile {
 public:
     explicit ReplacementFile(std::filesystem::path target);
@@ -45,7 +48,7 @@ public:
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     void write(std::string_view bytes);
-    // Flushes, closes and renames over the target, then flushes the folder.
+    // Closes and renames over the target.
     void commit();
 
     const std::filesystem::path& path() const { return path_; }

@@ -90,7 +90,8 @@ struct LiveWorkspaces {
 // are created exclusively and never through a link someone placed there
 // (os::Creation::NewOnly), flushed before they are renamed into place, and
 // removed by us when the copy fails.
-void copy_bytes(const Path& source, const Path& destination, os::Creation creation) {
+// `digest`, when given, takes every byte copied.
+void copy_bytes(const Path& source, const Path& destination, os::Creation creation, crypto::Sha256* digest = nullptr) {
     const bool ours = creation == os::Creation::NewOnly;
     std::error_code ec;
     os::File in = os::open_for_reading(source, ec);
@@ -109,6 +110,7 @@ void copy_bytes(const Path& source, const Path& destination, os::Creation creati
         std::size_t n = in.read(buffer.data(), buffer.size(), ec);
         if (ec) fail(source, ec);
         if (n == 0) break;
+        if (digest) digest->update(std::string_view(buffer.data(), n));
         out.write_all(std::string_view(buffer.data(), n), ec);
         if (ec) fail(destination, ec);
     }
@@ -308,14 +310,15 @@ Path LocalFileSystem::publish(const Path& temp_file, const Path& destination,
         }
         std::rethrow_exception(write_error(destination, err, cause));
     };
+    crypto::Sha256 written;
     try {
-        copy_bytes(temp_file, hidden, os::Creation::NewOnly);  // removes its own file on failure
+        copy_bytes(temp_file, hidden, os::Creation::NewOnly, &written);  // removes its own file on failure
     } catch (const fs::filesystem_error& e) {
         fail(e.code(), false);
     }
     // Compared before the rename, so a copy that changed on the way never
     // replaces a file that was already there.
-    if (!expected_sha256.empty() && crypto::sha256_file_hex(hidden) != expected_sha256) {
+    if (!expected_sha256.empty() && written.hex() != expected_sha256) {
         std::error_code ec;
         fs::remove(hidden, ec);
         throw VerificationFailedError("O arquivo gravado difere da cópia verificada.");
