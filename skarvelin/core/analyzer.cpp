@@ -40,7 +40,7 @@ std::vector<MetadataField> classify(const RawTags& raw, Format fmt) {
     for (const auto& [tag, value] : raw) {
         if (registry::is_ignored(tag)) continue;
         std::string shown = display(value);
-        const MetadataCapability* cap = registry::lookup(tag);
+        const MetadataCapability* cap = registry::lookup(tag, fmt);
         if (!cap) {
             MetadataField f;
             f.key = UNKNOWN_PREFIX + tag;

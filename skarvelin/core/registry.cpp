@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 
 namespace skarvelin::registry {
 
@@ -149,11 +150,11 @@ const std::vector<Row>& rows() {
         // Found anywhere outside the document's text; removed where they are
         // metadata, kept (and the copy partial) where they are content.
         {"hidden_path", "Caminho guardado no documento", C::IDENTIFYING, S::IDENTIFYING,
-         "pdf:M docx:M xlsx:M pptx:M jpeg:- png:-", {"Office:HiddenPath", "PDF-Doc:HiddenPath"},
+         "pdf:- docx:M xlsx:M pptx:M jpeg:- png:-", {"Office:HiddenPath", "PDF-Doc:HiddenPath"},
          "Caminho, pasta de usuário ou endereço de arquivo guardado em atributos, configurações ou dados internos "
          "do documento."},
         {"email_address", "Endereço de e-mail", C::IDENTIFYING, S::IDENTIFYING,
-         "pdf:M docx:M xlsx:M pptx:M jpeg:- png:-", {"Office:Email", "PDF-Doc:Email"},
+         "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-", {"Office:Email", "PDF-Doc:Email"},
          "E-mail guardado fora do texto do documento: pessoas, comentários, configurações, vínculos."},
         {"unstripped_picture", "Imagem incorporada com metadados mantidos", C::IDENTIFYING, S::CONTEXTUAL,
          "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-", {"Picture:Unstripped"},
@@ -390,6 +391,25 @@ const MetadataCapability* lookup(std::string_view raw_tag) {
     if (colon == std::string_view::npos) return nullptr;
     if (auto it = idx.by_bare_tag.find(raw_tag.substr(colon + 1)); it != idx.by_bare_tag.end()) return it->second;
     return nullptr;
+}
+
+namespace {
+
+// ExifTool reads an Office package's core properties as XMP: there dc:subject
+// is the document's subject and dc:description its description, not the
+// keywords and the subject they stand for in a PDF's or a picture's XMP.
+// writer | raw tag | key
+constexpr std::tuple<Writer, std::string_view, std::string_view> FORMAT_TAGS[] = {
+    {Writer::Ooxml, "XMP-dc:Subject", "subject"},
+    {Writer::Ooxml, "XMP-dc:Description", "description"},
+};
+
+}  // namespace
+
+const MetadataCapability* lookup(std::string_view raw_tag, Format fmt) {
+    for (const auto& [writer, tag, key] : FORMAT_TAGS)
+        if (tag == raw_tag && format_row(fmt).writer == writer) return capability(key);
+    return lookup(raw_tag);
 }
 
 const MetadataCapability* capability(std::string_view key) {

@@ -15,6 +15,9 @@ const std::set<std::string, std::less<>>& IGNORED_TAGS();
 
 bool is_ignored(std::string_view raw_tag);
 const MetadataCapability* lookup(std::string_view raw_tag);
+// The same for a tag read from a file of the format: a few tags mean another
+// key in some formats.
+const MetadataCapability* lookup(std::string_view raw_tag, Format fmt);
 const MetadataCapability* capability(std::string_view key);
 FieldPolicy policy(std::string_view key, Format fmt);
 std::set<std::string> removable_keys(Format fmt);

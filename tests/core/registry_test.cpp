@@ -35,8 +35,12 @@ TEST(Registry, TableFiguresAndInvariants) {
         } else {
             bool removable_somewhere = false;
             for (const auto& [fmt, p] : cap.policies) removable_somewhere |= p.removable;
-            // What is shown only is never removable; everything else somewhere.
-            EXPECT_EQ(removable_somewhere, !registry::SHOWN_ONLY_KEYS().count(cap.key)) << cap.key;
+            // What is shown only is never removable; an e-mail address stays
+            // where it is, removed only with what holds it; everything else
+            // is removable somewhere.
+            EXPECT_EQ(removable_somewhere,
+                      !registry::SHOWN_ONLY_KEYS().count(cap.key) && cap.key != std::string("email_address"))
+                << cap.key;
         }
         for (const auto& [fmt, p] : cap.policies) {
             EXPECT_TRUE(!p.editable || p.removable) << cap.key;
@@ -56,10 +60,10 @@ TEST(Registry, TableFiguresAndInvariants) {
 
 TEST(Registry, DerivedKeySetsPerFormat) {
     using Set = std::set<std::string>;
-    const Set pdf_removable = {"author",      "creator_tool",  "producer",       "copyright",       "document_id",
-                               "history",     "create_date",   "modify_date",    "metadata_date",   "title",
-                               "subject",     "keywords",      "comment_author", "object_metadata", "source_file",
-                               "object_info", "pdf_signature", "hidden_path",    "email_address"};
+    const Set pdf_removable = {"author",      "creator_tool", "producer",       "copyright",       "document_id",
+                               "history",     "create_date",  "modify_date",    "metadata_date",   "title",
+                               "subject",     "keywords",     "comment_author", "object_metadata", "source_file",
+                               "object_info", "pdf_signature"};
     const Set picture_keys = {"embedded_image_location", "embedded_image_author", "embedded_image_camera",
                               "embedded_image_dates", "embedded_image_other"};
     const Set ooxml_removable = {
@@ -67,7 +71,7 @@ TEST(Registry, DerivedKeySetsPerFormat) {
         "comment",      "template",          "hyperlink_base",    "create_date",    "modify_date",
         "last_printed", "revision",          "total_edit_time",   "title",          "subject",
         "description",  "keywords",          "category",          "comment_author", "printer_settings",
-        "custom_xml",   "digital_signature", "embedded_document", "hidden_path",    "email_address"};
+        "custom_xml",   "digital_signature", "embedded_document", "hidden_path"};
     const Set image_removable = {"author",        "creator_tool",  "camera_make",  "camera_model", "lens",
                                  "serial_number", "owner",         "copyright",    "comment",      "document_id",
                                  "history",       "gps_position",  "gps_altitude", "gps_other",    "create_date",
