@@ -255,8 +255,8 @@ TEST_F(Flows, EditRefusals) {
         {{"edit", pdf.string(), "--set", "title=" + std::string(256, 'x')}, "O valor excede 255 caracteres.\n"},
         {{"edit", pdf.string(), "--set", "title= com espaço"},
          "A verificação pós-limpeza encontrou metadados remanescentes. O arquivo original não foi alterado.\n"},
-        {{"edit", pdf.string(), "--remove", "create_date"},
-         "Não foi possível concluir a limpeza. O arquivo original não foi alterado.\n"},
+        {{"edit", pdf.string(), "--remove", "email_address"},
+         "Esta operação não está disponível para este campo neste formato.\n"},
         {{"edit", pdf.string(), "--set", "title=x", "-o", pdf.string()},
          "Não foi possível concluir a limpeza. O arquivo original não foi alterado.\n"},
     };

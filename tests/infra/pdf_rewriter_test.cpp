@@ -143,9 +143,10 @@ TEST_F(PdfRewriting, WriteInfoRefusesOtherKeysAndChangesNothing) {
               }),
               "Campos não editáveis em PDF: ['copyright']");
     EXPECT_EQ(testing::failure_of<InvalidValueError>([&] {
-                  rewriter.write(p, {{"author", "x"}, {"owner", "y"}, {"create_date", std::nullopt}});
+                  rewriter.write(
+                      p, {{"author", "x"}, {"owner", "y"}, {"create_date", "2024"}, {"gps_position", std::nullopt}});
               }),
-              "Campos não editáveis em PDF: ['owner', 'create_date']");
+              "Campos não editáveis em PDF: ['owner', 'create_date', 'gps_position']");
     EXPECT_EQ(testing::read_file(p), before);
 }
 

@@ -198,8 +198,11 @@ std::set<std::string> nested_keys(const std::set<std::string>& remove_keys) {
 }
 
 // A whole cleaning rebuilds the property parts from an allow-list; removing
-// some keys only (an edit, a test) takes out just their elements.
-enum class PropertyRule { AllowList, KnownKeys };
+// some keys only takes out just their elements, and the custom properties
+// and thumbnails with them (KnownKeys) or, for an edit, nothing but what the
+// keys name (Edit: a package inside is cleaned whole only when
+// "embedded_document" is among them).
+enum class PropertyRule { AllowList, KnownKeys, Edit };
 
 // What a whole cleaning keeps of the extended properties: counts and
 // flags the application recomputes or needs to open the file as it was
@@ -271,18 +274,22 @@ void sanitize_archive(zip::Archive& archive, const std::set<std::string>& remove
             [&](const xml::Element& e) { return std::find(names.begin(), names.end(), e.name) != names.end(); });
         it->second = serialize(*doc.root);
     }
-    ooxml::drop_part(archive, CUSTOM);
-    for (const auto& name : archive.names)
-        if (is_thumbnail(name)) ooxml::drop_part(archive, name);
+    if (rule != PropertyRule::Edit) {
+        ooxml::drop_part(archive, CUSTOM);
+        for (const auto& name : archive.names)
+            if (is_thumbnail(name)) ooxml::drop_part(archive, name);
+    }
     ooxml::clean(archive, remove_keys);
     if (depth >= MAX_NESTING) return;
+    bool whole_nested = rule != PropertyRule::Edit || remove_keys.count("embedded_document");
     for (auto& [name, bytes] : archive.data) {
         if (!ooxml::is_embedded_package(name)) continue;
         // A package inside that cannot be opened or rewritten stays as it is,
         // reported by the analysis, rather than costing the whole document.
         try {
             zip::Archive nested = load_bytes(bytes);
-            sanitize_archive(nested, nested_keys(remove_keys), depth + 1, rule);
+            sanitize_archive(nested, whole_nested ? nested_keys(remove_keys) : remove_keys, depth + 1,
+                             whole_nested && rule == PropertyRule::Edit ? PropertyRule::KnownKeys : rule);
             bytes = build_archive(nested);
         } catch (const ProtectedOrCorruptError&) {
         } catch (const zip::UnreadableEntry&) {}
@@ -385,11 +392,20 @@ void OoxmlAdapter::strip_keys(const Path& path, const std::set<std::string>& rem
 void OoxmlAdapter::write(const Path& path, const FieldWrites& values) const {
     zip::Archive archive = load(path);
     std::map<std::string, xml::Document> parsed;
+    // Removals go through the code that cleaning uses, so every key it
+    // removes can be removed alone: authors become "Autor", dates go.
+    std::set<std::string> removals;
     for (const auto& requested : values) {
         const std::string& key = requested.first;
         const auto& value = requested.second;
         auto entry = std::find_if(KEY_TO_ELEMENT().begin(), KEY_TO_ELEMENT().end(),
                                   [&](const auto& e) { return e.first == key; });
+        if (!value) {
+            if (entry == KEY_TO_ELEMENT().end() && !nested_keys({}).count(key))
+                throw InvalidValueError("Campo não removível via OOXML: " + key);
+            removals.insert(key);
+            continue;
+        }
         if (entry == KEY_TO_ELEMENT().end()) throw InvalidValueError("Campo não editável via OOXML: " + key);
         const PropertyElement& element = entry->second;
         auto part = archive.data.find(element.part);
@@ -397,10 +413,6 @@ void OoxmlAdapter::write(const Path& path, const FieldWrites& values) const {
         if (!parsed.count(element.part)) parsed.emplace(element.part, parse(part->second));
         xml::Element& root = *parsed.at(element.part).root;
         xml::QName name{element.ns, element.local};
-        if (!value) {
-            root.remove_children_if([&](const xml::Element& e) { return e.name == name; });
-            continue;
-        }
         xml::Element* first = nullptr;
         for (auto& child : root.children)
             if (child->name == name) {
@@ -415,6 +427,15 @@ void OoxmlAdapter::write(const Path& path, const FieldWrites& values) const {
         }
     }
     for (auto& [part, doc] : parsed) archive.data[part] = serialize(*doc.root);
+    if (!removals.empty()) {
+        try {
+            sanitize_archive(archive, removals, 0, PropertyRule::Edit);
+        } catch (const zip::UnreadableEntry& e) {
+            throw ProtectedOrCorruptError(
+                std::string("Pacote Office com conteúdo cifrado ou em formato não suportado (") + e.what() + ").",
+                std::current_exception());
+        }
+    }
     save(path, archive);
 }
 

@@ -48,6 +48,8 @@ public:
     void strip(const Path& path, Format format) const override;
     // The same for the given keys only (unknown keys skipped).
     void strip_keys(const Path& path, const std::set<std::string>& remove_keys) const;
+    // Sets properties; removes any key a cleaning can remove, through the same
+    // code, and nothing else (the custom properties and thumbnails stay).
     // Throws InvalidValueError (a key it cannot write) or
     // ProtectedOrCorruptError (the part holding the property is missing).
     void write(const Path& path, const FieldWrites& fields) const override;

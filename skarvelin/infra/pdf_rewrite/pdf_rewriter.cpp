@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,6 +54,53 @@ const std::vector<InfoKey>& info_keys() {
          XmpProperty{"http://purl.org/dc/elements/1.1/", "dc", "subject", XmpForm::KeywordBag}},
         {"creator_tool", "/Creator", {"http://ns.adobe.com/xap/1.0/", "xmp", "CreatorTool", XmpForm::SimpleText}},
         {"producer", "/Producer", {"http://ns.adobe.com/pdf/1.3/", "pdf", "Producer", XmpForm::SimpleText}},
+    };
+    return keys;
+}
+
+constexpr const char* XMP_NS = "http://ns.adobe.com/xap/1.0/";
+constexpr const char* XMP_MM_NS = "http://ns.adobe.com/xap/1.0/mm/";
+
+// Keys that can be removed, not written: their information entry, if any,
+// and their XMP properties.
+// key | information entry | XMP properties
+struct RemovedKey {
+    const char* key;
+    const char* info;
+    std::vector<XmpProperty> xmp;
+};
+
+const std::vector<RemovedKey>& removed_keys() {
+    static const std::vector<RemovedKey> keys = {
+        {"create_date", "/CreationDate", {{XMP_NS, "xmp", "CreateDate", XmpForm::SimpleText}}},
+        {"modify_date", "/ModDate", {{XMP_NS, "xmp", "ModifyDate", XmpForm::SimpleText}}},
+        {"metadata_date", nullptr, {{XMP_NS, "xmp", "MetadataDate", XmpForm::SimpleText}}},
+        {"copyright", nullptr, {{"http://purl.org/dc/elements/1.1/", "dc", "rights", XmpForm::LanguageAlternative}}},
+        {"document_id",
+         nullptr,
+         {{XMP_MM_NS, "xmpMM", "DocumentID", XmpForm::SimpleText},
+          {XMP_MM_NS, "xmpMM", "InstanceID", XmpForm::SimpleText},
+          {XMP_MM_NS, "xmpMM", "OriginalDocumentID", XmpForm::SimpleText}}},
+        {"history",
+         nullptr,
+         {{XMP_MM_NS, "xmpMM", "History", XmpForm::SimpleText},
+          {XMP_MM_NS, "xmpMM", "DerivedFrom", XmpForm::SimpleText}}},
+    };
+    return keys;
+}
+
+const RemovedKey* removed_key(const std::string& key) {
+    for (const auto& k : removed_keys())
+        if (key == k.key) return &k;
+    return nullptr;
+}
+
+// Keys whose values live in objects of the document, not in its properties.
+const std::set<std::string>& OBJECT_KEYS() {
+    static const std::set<std::string> keys = {
+        "comment_author",       "object_metadata",         "source_file",           "object_info",
+        "pdf_signature",        "embedded_image_location", "embedded_image_author", "embedded_image_camera",
+        "embedded_image_dates", "embedded_image_other",
     };
     return keys;
 }
@@ -349,41 +397,59 @@ RawTags deep_tags(QPDF& pdf) {
     return text_tags(lists);
 }
 
-void strip_objects(QPDF& pdf) {
+// Removes from the objects of the document what the wanted keys name; a
+// whole cleaning (`document`) also drops the information dictionary and the
+// document's XMP packet.
+void strip_objects(QPDF& pdf, const std::function<bool(const char*)>& wanted, bool document) {
     QPDFObjectHandle trailer = pdf.getTrailer();
-    // An information dictionary shared with another object would survive its
-    // unlinking from the trailer: it is emptied first.
-    QPDFObjectHandle info = trailer.getKey("/Info");
-    if (info.isDictionary() && !info.getKey("/Type").isName())
-        for (auto& key : info.getKeys()) info.removeKey(key);
-    trailer.removeKey("/Info");
     QPDFObjectHandle root = pdf.getRoot();
-    root.removeKey("/Metadata");
+    if (document) {
+        // An information dictionary shared with another object would survive its
+        // unlinking from the trailer: it is emptied first.
+        QPDFObjectHandle info = trailer.getKey("/Info");
+        if (info.isDictionary() && !info.getKey("/Type").isName())
+            for (auto& key : info.getKeys()) info.removeKey(key);
+        trailer.removeKey("/Info");
+        root.removeKey("/Metadata");
+    }
+    QPDFObjectHandle root_metadata = root.getKey("/Metadata");
     std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> objects;
     walk(
         pdf, [&](QPDFObjectHandle h, QPDFObjectHandle dict) { objects.emplace_back(h, dict); },
         [](QPDFObjectHandle) {});
+    bool pictures = false;
+    for (const char* key : {"embedded_image_location", "embedded_image_author", "embedded_image_camera",
+                            "embedded_image_dates", "embedded_image_other"})
+        pictures = pictures || wanted(key);
     bool signatures = false;
     for (auto& [h, dict] : objects) {
-        if (!is_markup_annotation(dict) && carries_info_keys(dict))
+        if (wanted("object_info") && !is_markup_annotation(dict) && carries_info_keys(dict))
             for (const char* key : INFO_KEYS) dict.removeKey(key);
         // The field stays (the form keeps its layout); the signature goes.
-        if (is_signature_field(dict)) {
+        if (wanted("pdf_signature") && is_signature_field(dict)) {
             dict.removeKey("/V");
             signatures = true;
         }
-        // A metadata stream still reached from a key other than /Metadata
-        // (several packets over several revisions) keeps no text.
-        if (is_metadata_stream(h, dict))
-            h.replaceStreamData("", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        if (wanted("object_metadata")) {
+            // The document's own packet belongs to the document's keys; an
+            // edit of objects leaves it to them.
+            bool documents_own = !document && root_metadata.isStream() && h.getObjGen() == root_metadata.getObjGen();
+            bool is_root = h.getObjGen() == root.getObjGen();
+            // A metadata stream still reached from a key other than /Metadata
+            // (several packets over several revisions) keeps no text.
+            if (is_metadata_stream(h, dict) && !documents_own)
+                h.replaceStreamData("", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+            if (!is_root && dict.hasKey("/Metadata") && dict.getKey("/Metadata").isStream())
+                dict.removeKey("/Metadata");
+            dict.removeKey("/PieceInfo");
+        }
         // Pictures lose their EXIF, XMP and comments; the compressed pixels stay.
-        if (is_jpeg_stream(h, dict))
+        if (pictures && is_jpeg_stream(h, dict))
             if (auto stripped = picture_without_metadata(raw_data(h)))
                 h.replaceStreamData(*stripped, dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
-        if (dict.hasKey("/Metadata") && dict.getKey("/Metadata").isStream()) dict.removeKey("/Metadata");
-        dict.removeKey("/PieceInfo");
-        for (const char* key : SOURCE_KEYS) dict.removeKey(key);
-        if (is_markup_annotation(dict)) {
+        if (wanted("source_file"))
+            for (const char* key : SOURCE_KEYS) dict.removeKey(key);
+        if (wanted("comment_author") && is_markup_annotation(dict)) {
             dict.removeKey("/T");
             dict.removeKey("/M");
         }
@@ -438,7 +504,8 @@ void PdfRewriter::screen(const Path& path) const {
 void PdfRewriter::strip(const Path& path, Format) const {
     auto pdf = open(path);
     if (pdf->isEncrypted()) throw ProtectedOrCorruptError("PDF criptografado; a limpeza não é suportada.");
-    strip_objects(*pdf);
+    strip_objects(
+        *pdf, [](const char*) { return true; }, true);
     save_over(std::move(pdf), path);
 }
 
@@ -457,8 +524,16 @@ void PdfRewriter::write(const Path& path, const FieldWrites& values) const {
     auto pdf = open(path);
     if (pdf->isEncrypted()) throw ProtectedOrCorruptError("PDF criptografado; a edição não é suportada.");
     std::string refused;
-    for (const auto& [key, value] : values)
-        if (!info_key(key)) refused += (refused.empty() ? "'" : ", '") + key + "'";
+    std::set<std::string> objects;
+    for (const auto& [key, value] : values) {
+        if (info_key(key)) continue;
+        if (!value && removed_key(key)) continue;
+        if (!value && OBJECT_KEYS().count(key)) {
+            objects.insert(key);
+            continue;
+        }
+        refused += (refused.empty() ? "'" : ", '") + key + "'";
+    }
     if (!refused.empty()) throw InvalidValueError("Campos não editáveis em PDF: [" + refused + "]");
 
     bool any_set = false;
@@ -472,7 +547,12 @@ void PdfRewriter::write(const Path& path, const FieldWrites& values) const {
     }
     if (info.isDictionary()) {
         for (const auto& [key, value] : values) {
+            if (const RemovedKey* r = removed_key(key)) {
+                if (r->info) info.removeKey(r->info);
+                continue;
+            }
             const InfoKey* k = info_key(key);
+            if (!k) continue;
             if (value)
                 info.replaceKey(k->info, QPDFObjectHandle::newUnicodeString(*value));
             else
@@ -480,15 +560,15 @@ void PdfRewriter::write(const Path& path, const FieldWrites& values) const {
         }
     }
 
-    QPDFObjectHandle root = pdf->getRoot();
-    QPDFObjectHandle metadata = root.getKey("/Metadata");
-    bool has_packet = metadata.isStream();
-    if (has_packet || any_set) {
-        std::string packet;
-        if (has_packet) packet = metadata_text(metadata);
-        XmpEditor editor(packet);
+    // What a packet loses or takes; removals reach every packet ExifTool
+    // reads (pages and objects keep their own), values are set in the
+    // document's.
+    auto edit = [&](XmpEditor& editor, bool document) {
         for (const auto& [key, value] : values) {
+            if (const RemovedKey* r = removed_key(key))
+                for (const auto& property : r->xmp) editor.remove(property);
             const InfoKey* k = info_key(key);
+            if (!k || (value && !document)) continue;
             for (const auto* property : {&k->xmp, k->also_xmp ? &*k->also_xmp : nullptr}) {
                 if (!property) continue;
                 if (value)
@@ -497,6 +577,15 @@ void PdfRewriter::write(const Path& path, const FieldWrites& values) const {
                     editor.remove(*property);
             }
         }
+    };
+    QPDFObjectHandle root = pdf->getRoot();
+    QPDFObjectHandle metadata = root.getKey("/Metadata");
+    bool has_packet = metadata.isStream();
+    if (has_packet || any_set) {
+        std::string packet;
+        if (has_packet) packet = metadata_text(metadata);
+        XmpEditor editor(packet);
+        edit(editor, true);
         std::string edited = editor.packet();
         if (has_packet) {
             // Stored uncompressed, as XMP packets are meant to be findable.
@@ -508,6 +597,31 @@ void PdfRewriter::write(const Path& path, const FieldWrites& values) const {
             root.replaceKey("/Metadata", pdf->makeIndirectObject(stream));
         }
     }
+    bool removals = std::any_of(values.begin(), values.end(), [](const auto& v) { return !v.second; });
+    if (removals) {
+        std::vector<QPDFObjectHandle> packets;
+        walk(
+            *pdf,
+            [&](QPDFObjectHandle h, QPDFObjectHandle dict) {
+                if (is_metadata_stream(h, dict) && !(has_packet && h.getObjGen() == metadata.getObjGen()))
+                    packets.push_back(h);
+            },
+            [](QPDFObjectHandle) {});
+        for (auto& h : packets) {
+            std::string packet = metadata_text(h);
+            if (text::is_blank(packet)) continue;
+            std::string edited;  // a packet that cannot be read keeps nothing
+            try {
+                XmpEditor editor(packet);
+                edit(editor, false);
+                edited = editor.packet();
+            } catch (const ProtectedOrCorruptError&) {}
+            h.replaceStreamData(edited, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        }
+    }
+    if (!objects.empty())
+        strip_objects(
+            *pdf, [&](const char* key) { return objects.count(key) > 0; }, false);
     save_over(std::move(pdf), path);
 }
 
