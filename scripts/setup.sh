@@ -29,10 +29,10 @@ test_packages=(
   desktop-file-utils appstream lintian librsvg2-bin dpkg-dev man-db zsh
 )
 # The sanitizer build and the fuzzers (clang, libFuzzer), and the Windows
-# primitives built with MinGW-w64.
+# primitives built with MinGW-w64 and run under Wine.
 full_packages=(
   clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64
+  g++-mingw-w64-x86-64 wine64
 )
 
 packages=("${run_packages[@]}")

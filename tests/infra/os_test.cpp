@@ -154,6 +154,10 @@ TEST(OsChild, StartDetachedWithoutAShell) {
     for (int i = 0; i < 200 && !fs::exists(marker); ++i) ::usleep(10000);
     EXPECT_TRUE(fs::exists(marker));
     EXPECT_THROW(os::start_detached({"/nao/existe/programa"}), std::system_error);
+    // Nothing to start is an error, not a silent success; only Windows has a
+    // shell that opens a file by its type.
+    EXPECT_THROW(os::start_detached({}), std::system_error);
+    EXPECT_THROW(os::shell_open(marker), std::system_error);
 }
 
 }  // namespace

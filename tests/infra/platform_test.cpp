@@ -33,7 +33,8 @@ TEST(Platform, RevealAndOpenCommands) {
     using V = std::vector<std::string>;
     EXPECT_EQ(reveal_command(Platform::MacOS, "/a/b.pdf"), (V{"open", "-R", "--", "/a/b.pdf"}));
     EXPECT_EQ(open_command(Platform::MacOS, "/a/b.pdf"), (V{"open", "--", "/a/b.pdf"}));
-    EXPECT_EQ(reveal_command(Platform::Windows, "C:/a/b.pdf"), (V{"explorer", "/select,C:/a/b.pdf"}));
+    EXPECT_EQ(reveal_command(Platform::Windows, "C:/a/b c.pdf"), (V{"explorer", "/select,C:\\a\\b c.pdf"}));
+    EXPECT_EQ(reveal_command(Platform::Windows, "C:\\a\\b.pdf"), (V{"explorer", "/select,C:\\a\\b.pdf"}));
     EXPECT_EQ(open_command(Platform::Windows, "C:/a/b.pdf"), V{});
     EXPECT_EQ(reveal_command(Platform::Linux, "/a/b.pdf"), (V{"xdg-open", "/a"}));
     EXPECT_EQ(open_command(Platform::Linux, "/a/b.pdf"), (V{"xdg-open", "/a/b.pdf"}));

@@ -235,20 +235,31 @@ ChildResult ExifToolAdapter::run(const std::vector<std::string>& arguments, cons
         return as_exiftool_errors([&] { return pool_->execute(args, timeout_); });
     }
     Platform platform = current_platform();
-    fs::path argfile;
-    if (platform == Platform::Windows)
-        argfile = fs::temp_directory_path() / ("skarvelin-args-" + crypto::random_hex(6) + ".txt");
-    ExifToolCommand cmd = build_exiftool_command(platform, location_, arguments, path, argfile);
+    // Windows passes arguments through an argument file (its command line is
+    // not UTF-8): a new file in a folder only this user can enter, created
+    // exclusively, so nobody can plant or read it.
+    fs::path folder, argfile;
     struct ArgFileGuard {
-        fs::path p;
+        fs::path folder;
         ~ArgFileGuard() {
             std::error_code ec;
-            if (!p.empty()) fs::remove(p, ec);
+            if (!folder.empty()) fs::remove_all(folder, ec);
         }
-    } guard{argfile};
+    } guard;
+    if (platform == Platform::Windows) {
+        std::error_code ec;
+        folder = os::make_private_temp_folder("skarvelin-args-", ec);
+        if (ec) throw ExifToolError("Não foi possível preparar os argumentos do ExifTool: " + ec.message());
+        guard.folder = folder;
+        argfile = folder / "args.txt";
+    }
+    ExifToolCommand cmd = build_exiftool_command(platform, location_, arguments, path, argfile);
     if (cmd.argument_file_content) {
-        std::ofstream f(argfile, std::ios::binary | std::ios::trunc);
-        f << *cmd.argument_file_content;
+        std::error_code ec;
+        os::File f = os::open_for_writing(argfile, os::Creation::NewOnly, ec);
+        if (!ec) f.write_all(*cmd.argument_file_content, ec);
+        if (!ec) f.close(ec);
+        if (ec) throw ExifToolError("Não foi possível preparar os argumentos do ExifTool: " + ec.message());
     }
     return as_exiftool_errors([&] { return run_child(cmd.argv, location_.env, timeout_); });
 }

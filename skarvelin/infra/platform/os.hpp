@@ -203,7 +203,12 @@ std::vector<std::pair<int, std::string>> processes_marked(const std::string& var
 void kill_process_group(int leader);
 
 // Starts the command detached, without a shell and without waiting; nothing
-// is left behind when it ends. Throws std::system_error.
+// is left behind when it ends. Throws std::system_error (an empty command too).
 void start_detached(const std::vector<std::string>& argv);
+
+// Windows: the shell's default open action for a file (ShellExecuteW "open"),
+// the program the user chose for its type. Elsewhere there is none: throws
+// std::system_error, as on any failure.
+void shell_open(const Path& path);
 
 }  // namespace skarvelin::os

@@ -488,7 +488,7 @@ void kill_process_group(int leader) {
 }
 
 void start_detached(const std::vector<std::string>& argv) {
-    if (argv.empty()) return;
+    if (argv.empty()) throw std::system_error(std::make_error_code(std::errc::invalid_argument), "start_detached");
     std::vector<std::string> args = argv;
     std::vector<char*> arg_pointers = pointers(args);
     SpawnAttributes attr;
@@ -501,6 +501,10 @@ void start_detached(const std::vector<std::string>& argv) {
         int status = 0;
         ::waitpid(pid, &status, 0);
     }).detach();
+}
+
+void shell_open(const Path& path) {
+    throw std::system_error(std::make_error_code(std::errc::function_not_supported), path.string());
 }
 
 }  // namespace skarvelin::os

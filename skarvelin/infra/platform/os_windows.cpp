@@ -7,6 +7,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -628,7 +630,7 @@ void kill_process_group(int leader) {
 }
 
 void start_detached(const std::vector<std::string>& argv) {
-    if (argv.empty()) return;
+    if (argv.empty()) throw std::system_error(std::make_error_code(std::errc::invalid_argument), "start_detached");
     auto program = find_program(argv.front());
     if (!program) throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory), argv.front());
     std::wstring line = command_line(argv);
@@ -640,6 +642,17 @@ void start_detached(const std::vector<std::string>& argv) {
         throw std::system_error(last_error(), argv.front());
     ::CloseHandle(info.hThread);
     ::CloseHandle(info.hProcess);
+}
+
+void shell_open(const Path& path) {
+    std::wstring target = Path(path).make_preferred().native();
+    // Values up to 32 are errors; SE_ERR_NOASSOC and the rest say why.
+    auto result = reinterpret_cast<std::intptr_t>(
+        ::ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result <= 32) {
+        int code = result == SE_ERR_NOASSOC ? ERROR_NO_ASSOCIATION : static_cast<int>(::GetLastError());
+        throw std::system_error(code ? code : ERROR_FILE_NOT_FOUND, std::system_category(), path.string());
+    }
 }
 
 }  // namespace skarvelin::os

@@ -1,5 +1,6 @@
 #include "infra/platform/platform.hpp"
 
+#include <algorithm>
 #include <ctime>
 
 #include "infra/platform/os.hpp"
@@ -52,8 +53,12 @@ std::vector<std::string> reveal_command(Platform platform, const fs::path& path)
     switch (platform) {
         case Platform::MacOS:
             return {"open", "-R", "--", path.string()};
-        case Platform::Windows:
-            return {"explorer", "/select," + path.string()};
+        case Platform::Windows: {
+            // Explorer takes only its own separator after "/select,".
+            std::string native = path.string();
+            std::replace(native.begin(), native.end(), '/', '\\');
+            return {"explorer", "/select," + native};
+        }
         case Platform::Linux:
         default:
             return {"xdg-open", path.parent_path().string()};
@@ -73,7 +78,13 @@ std::vector<std::string> open_command(Platform platform, const fs::path& path) {
 }
 
 void reveal(const fs::path& path) { os::start_detached(reveal_command(current_platform(), path)); }
-void open_file(const fs::path& path) { os::start_detached(open_command(current_platform(), path)); }
+void open_file(const fs::path& path) {
+    std::vector<std::string> argv = open_command(current_platform(), path);
+    if (argv.empty())
+        os::shell_open(path);
+    else
+        os::start_detached(argv);
+}
 
 std::string local_now() {
     std::time_t t = std::time(nullptr);
