@@ -65,28 +65,36 @@ def many_blobs(single, path):
 
 
 def huge_xmp(path):
-    value = b"A" * (200 * 1000 * 1000)
-    xmp = (b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
-           b'<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description '
-           b'xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:creator><rdf:Seq><rdf:li>' + value +
-           b"</rdf:li></rdf:Seq></dc:creator></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>")
-    objects = [
-        b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>",
-        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
-        b"<< /Type /Metadata /Subtype /XML /Length %d >>\nstream\n" % len(xmp) + xmp + b"\nendstream",
-    ]
+    # Written in pieces: a 200 MB value held here would count in the child's
+    # peak memory, which the kernel carries across the exec.
+    size = 200 * 1000 * 1000
+    head = (b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
+            b'<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description '
+            b'xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:creator><rdf:Seq><rdf:li>')
+    tail = b"</rdf:li></rdf:Seq></dc:creator></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>"
+    length = len(head) + size + len(tail)
     with open(path, "wb") as f:
         f.write(b"%PDF-1.7\n")
         offsets = []
+        objects = [
+            b"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>",
+            b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+        ]
         for n, body in enumerate(objects, 1):
             offsets.append(f.tell())
             f.write(b"%d 0 obj\n" % n + body + b"\nendobj\n")
+        offsets.append(f.tell())
+        f.write(b"4 0 obj\n<< /Type /Metadata /Subtype /XML /Length %d >>\nstream\n" % length + head)
+        chunk = b"A" * MIB
+        for _ in range(size // MIB):
+            f.write(chunk)
+        f.write(b"A" * (size % MIB) + tail + b"\nendstream\nendobj\n")
         xref = f.tell()
-        f.write(b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1))
+        f.write(b"xref\n0 5\n0000000000 65535 f \n")
         for offset in offsets:
             f.write(b"%010d 00000 n \n" % offset)
-        f.write(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref))
+        f.write(b"trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % xref)
 
 
 def main():
@@ -100,7 +108,7 @@ def main():
         cases = [
             ("apresentação de 1 GiB (vídeo)", "grande.pptx", lambda p: big_presentation(single, p), 0),
             ("documento com 1000 × 1 MiB", "blocos.docx", lambda p: many_blobs(single, p), 0),
-            ("PDF com XMP de 200 MB", "xmp.pdf", huge_xmp, 1),
+            ("PDF com XMP de 200 MB (recusado)", "xmp.pdf", huge_xmp, 2),
         ]
         print("| arquivo | tamanho | skarvelin clean | memória | saída | cp | razão |")
         print("|---|---|---|---|---|---|---|")

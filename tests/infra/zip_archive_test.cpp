@@ -65,7 +65,7 @@ TEST(ZipBuilder, ReadingRefusesDamagedAndOversizedArchives) {
 }
 
 // Entries nobody looks at stay in the file and are written out again with
-// their compressed bytes untouched, checked on the way.
+// their compressed bytes untouched.
 TEST(ZipBuilder, EntriesLeftInTheFileAreCopiedAsTheyAre) {
     std::mt19937 random(7);
     std::string video(300 * 1024, '\0');
@@ -104,17 +104,19 @@ TEST(ZipBuilder, EntriesLeftInTheFileAreCopiedAsTheyAre) {
     std::string deflated = source_bytes.substr(body, archive.stored.at("linhas.bin").compressed_size);
     EXPECT_NE(out.find(deflated), std::string::npos);
 
-    // A damaged entry is caught when it is copied, deflated or stored.
-    // (past the head, which the reader already decodes to look at)
-    for (auto [name, at] : {std::pair{"media/video.mp4", 1000}, {"linhas.bin", 500}, {"mimetype", 3}}) {
-        SCOPED_TRACE(name);
-        std::string damaged = source_bytes;
-        damaged[source_bytes.find(name) + std::string(name).size() + at] ^= 0x55;
-        testing::write_file(source, damaged);
-        zip::Archive looked = zip::read(source, nullptr, {}, only_xml);
-        zip::Writer copier([](std::string_view) {});
-        EXPECT_THROW(copier.copy(name, looked.stored.at(name), source), zip::InvalidArchive);
-    }
+    // A damaged entry is refused when it is read, and copied as it is when
+    // nothing reads it (its bytes are never decoded).
+    std::string damaged = source_bytes;
+    damaged[source_bytes.find("linhas.bin") + 10 + 500] ^= 0x55;
+    testing::write_file(source, damaged);
+    EXPECT_THROW(zip::read(source), zip::InvalidArchive);
+    zip::Archive looked = zip::read(source, nullptr, {}, only_xml);
+    std::string copied;
+    zip::Writer copier([&](std::string_view bytes) { copied += bytes; });
+    copier.copy("linhas.bin", looked.stored.at("linhas.bin"), source);
+    copier.finish();
+    EXPECT_NE(copied.find(damaged.substr(source_bytes.find("linhas.bin") + 10, 600)), std::string::npos);
+    EXPECT_THROW(zip::read_bytes(copied), zip::InvalidArchive);
 
     // What is held in memory is limited; what is only read through is not.
     testing::write_file(source, source_bytes);

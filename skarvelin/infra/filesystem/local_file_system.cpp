@@ -105,7 +105,7 @@ void copy_bytes(const Path& source, const Path& destination, os::Creation creati
         if (ours) fs::remove(destination, rm_ec);
         throw fs_error("copy_content", where, error);
     };
-    std::string buffer(1 << 16, '\0');
+    std::string buffer(1 << 20, '\0');
     while (true) {
         std::size_t n = in.read(buffer.data(), buffer.size(), ec);
         if (ec) fail(source, ec);

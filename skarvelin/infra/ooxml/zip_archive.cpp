@@ -126,7 +126,7 @@ ZipFile open_entry(zip_t* z, zip_uint64_t index, zip_flags_t flags = 0) {
     return f;
 }
 
-constexpr std::size_t CHUNK = 1 << 16;
+constexpr std::size_t CHUNK = 1 << 20;
 
 Archive read_open(zip_t* z, const NameCheck& check_names, const Limits& limits, const KeepInMemory& keep) {
     Archive archive;
@@ -230,70 +230,6 @@ Archive read_bytes(const std::string& bytes, const NameCheck& check_names, const
     return read_open(h.get(), check_names, limits, nullptr);
 }
 
-namespace {
-
-// Decodes an entry's compressed bytes as they pass, only to compare the
-// result's size and CRC with what the directory declares.
-class EntryCheck {
-public:
-    EntryCheck(const std::string& name, const StoredEntry& entry) : name_(name), entry_(entry) {
-        if (entry.method == 8 && inflateInit2(&zs_, -15) != Z_OK) throw std::runtime_error("inflateInit2 failed");
-    }
-    ~EntryCheck() {
-        if (entry_.method == 8) inflateEnd(&zs_);
-    }
-    EntryCheck(const EntryCheck&) = delete;
-    EntryCheck& operator=(const EntryCheck&) = delete;
-
-    void feed(std::string_view compressed) {
-        if (entry_.method != 8) return count(compressed.data(), compressed.size());
-        zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-        zs_.avail_in = static_cast<uInt>(compressed.size());
-        while (zs_.avail_in > 0 && !ended_) {
-            zs_.next_out = reinterpret_cast<Bytef*>(out_);
-            zs_.avail_out = sizeof out_;
-            int rc = inflate(&zs_, Z_NO_FLUSH);
-            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) bad();
-            count(out_, sizeof out_ - zs_.avail_out);
-            ended_ = rc == Z_STREAM_END;
-            if (rc == Z_BUF_ERROR && zs_.avail_out != 0) break;
-        }
-    }
-    void finish() {
-        if (entry_.method == 8) {
-            while (!ended_) {
-                zs_.next_out = reinterpret_cast<Bytef*>(out_);
-                zs_.avail_out = sizeof out_;
-                int rc = inflate(&zs_, Z_FINISH);
-                count(out_, sizeof out_ - zs_.avail_out);
-                if (rc == Z_STREAM_END)
-                    ended_ = true;
-                else if (rc != Z_OK || zs_.avail_out == sizeof out_)
-                    bad();
-            }
-        }
-        if (size_ != entry_.size || crc_ != entry_.crc) bad();
-    }
-
-private:
-    void count(const char* data, std::size_t n) {
-        size_ += n;
-        if (size_ > entry_.size) bad();
-        crc_ = static_cast<std::uint32_t>(crc32_z(crc_, reinterpret_cast<const Bytef*>(data), n));
-    }
-    [[noreturn]] void bad() { throw InvalidArchive("tamanho ou CRC inconsistente: " + name_); }
-
-    const std::string& name_;
-    StoredEntry entry_;
-    z_stream zs_{};
-    char out_[1 << 16];
-    bool ended_ = false;
-    std::uint64_t size_ = 0;
-    std::uint32_t crc_ = 0;
-};
-
-}  // namespace
-
 struct Writer::Source {
     std::filesystem::path path;
     ZipHandle handle;
@@ -381,20 +317,17 @@ void Writer::copy(const std::string& name, const StoredEntry& entry, const std::
     if (!source_ || source_->path != source) source_ = std::make_unique<Source>(Source{source, open(source)});
     ZipFile f = open_entry(source_->handle.get(), entry.index, ZIP_FL_COMPRESSED);
     header(name, entry.crc, entry.size, entry.compressed_size, entry.method);
-    // The bytes are checked on the way through: their CRC once decoded.
-    EntryCheck check(name, entry);
+    // Not decoded: an entry nothing reads is copied as it is, damaged or not,
+    // at the cost of copying bytes (a 1 GiB video would cost seconds more).
     std::string chunk(CHUNK, '\0');
     std::uint64_t copied = 0;
     while (copied < entry.compressed_size) {
         zip_int64_t n =
             zip_fread(f.get(), chunk.data(), std::min<std::uint64_t>(CHUNK, entry.compressed_size - copied));
         if (n <= 0) throw InvalidArchive("entrada encurtada: " + name);
-        std::string_view bytes(chunk.data(), static_cast<std::size_t>(n));
-        check.feed(bytes);
-        emit(bytes);
+        emit(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
         copied += static_cast<std::uint64_t>(n);
     }
-    check.finish();
 }
 
 void Writer::finish() {

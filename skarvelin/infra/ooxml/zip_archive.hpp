@@ -70,7 +70,7 @@ public:
 using NameCheck = std::function<void(const std::vector<std::string>&)>;
 
 // Told an entry's name, declared size and first bytes, whether the entry is
-// read into memory; the others are read through once, as a stream, to check them.
+// read into memory (and its CRC checked); the others are only looked at.
 using KeepInMemory = std::function<bool(const std::string& name, std::uint64_t size, std::string_view head)>;
 
 // Opens the archive once, lets `check_names` see the names, then reads every
@@ -105,7 +105,7 @@ public:
 
     void add(const std::string& name, const std::string& data);
     // Copies an entry of the archive at `source` without decompressing it;
-    // InvalidArchive when the source no longer holds it as described.
+    // InvalidArchive when the source holds fewer bytes than described.
     void copy(const std::string& name, const StoredEntry& entry, const std::filesystem::path& source);
     // Writes the central directory; the archive is complete after it.
     void finish();
