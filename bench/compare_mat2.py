@@ -11,12 +11,9 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SKARVELIN = os.path.join(ROOT, "build", "skarvelin")
-MAKE_FIXTURES = os.path.join(ROOT, "build", "bench", "make_fixtures")
+from bench_fixtures import SKARVELIN, generated_fixtures
 RUNS = int(os.environ.get("BENCH_RUNS", "5"))
 SINGLE = ["foto.jpg", "imagem.png", "documento.pdf", "carta.docx", "planilha.xlsx", "slides.pptx"]
 
@@ -53,12 +50,7 @@ def row(label, ours, theirs):
 
 
 def main():
-    for tool in (SKARVELIN, MAKE_FIXTURES):
-        if not os.path.exists(tool):
-            raise SystemExit(f"{tool} não existe: rode ./test.sh antes")
-    work = tempfile.mkdtemp(prefix="skarvelin-bench-")
-    try:
-        subprocess.run([MAKE_FIXTURES, work], check=True, stdout=subprocess.DEVNULL)
+    with generated_fixtures("skarvelin-bench-") as work:
         single = os.path.join(work, "single")
         scratch = os.path.join(work, "scratch")
         exiftool_start = measure(["exiftool", "-ver"])
@@ -121,8 +113,6 @@ def main():
         for label, ratio, limit in targets:
             print(f"- {label}: {ratio:.2f}× (meta < {limit:.1f}×) {'ok' if ratio < limit else 'falta'}")
         print(f"- memória do lote: {batch_memory:.1f} MiB (meta ≤ 42 MiB) {'ok' if batch_memory <= 42 else 'falta'}")
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -11,16 +11,12 @@ ends with one line per target: the measured figure and "ok" or "falta".
 Run after ./test.sh:  python3 bench/large_packages.py
 """
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import zipfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SKARVELIN = os.path.join(ROOT, "build", "skarvelin")
-MAKE_FIXTURES = os.path.join(ROOT, "build", "bench", "make_fixtures")
+from bench_fixtures import SKARVELIN, generated_fixtures
 LIMIT_MIB = 200
 MIB = 1 << 20
 
@@ -98,12 +94,7 @@ def huge_xmp(path):
 
 
 def main():
-    for tool in (SKARVELIN, MAKE_FIXTURES):
-        if not os.path.exists(tool):
-            raise SystemExit(f"{tool} não existe: rode ./test.sh antes")
-    work = tempfile.mkdtemp(prefix="skarvelin-large-")
-    try:
-        subprocess.run([MAKE_FIXTURES, work], check=True, stdout=subprocess.DEVNULL)
+    with generated_fixtures("skarvelin-large-") as work:
         single = os.path.join(work, "single")
         cases = [
             ("apresentação de 1 GiB (vídeo)", "grande.pptx", lambda p: big_presentation(single, p), 0),
@@ -133,8 +124,6 @@ def main():
         print()
         for label, figure, ok in targets:
             print(f"- {label}: {figure} — {'ok' if ok else 'falta'}")
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
