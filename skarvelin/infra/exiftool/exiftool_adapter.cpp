@@ -248,7 +248,8 @@ ChildResult ExifToolAdapter::run(const std::vector<std::string>& arguments, cons
     } guard;
     if (platform == Platform::Windows) {
         std::error_code ec;
-        folder = os::make_private_temp_folder("skarvelin-args-", ec);
+        // Named as a workspace, so a killed run's folder is swept by the next.
+        folder = os::make_private_temp_folder("skarvelin-" + std::to_string(os::process_id()) + "-", ec);
         if (ec) throw ExifToolError("Não foi possível preparar os argumentos do ExifTool: " + ec.message());
         guard.folder = folder;
         argfile = folder / "args.txt";
