@@ -70,15 +70,14 @@ zip::Archive load_with(const Read& read) {
     }
 }
 
-// Parts that are read or rewritten are held in memory, and so are small
-// binary parts and embedded objects, which are searched for paths as bytes;
-// the rest (videos, large media and blobs) are only checked, then copied as
-// they are.
+// Parts that are read or rewritten are held in memory (XML, pictures,
+// packages inside), and so are small parts of any name, one of which may
+// hold XML under another extension; the rest (videos, large media and
+// blobs, which nothing reads) are only looked at, then copied as they are.
 bool looked_at(const std::string& name, std::uint64_t size, std::string_view head) {
     constexpr std::uint64_t SMALL = 256 * 1024;
-    return size < SMALL || ooxml::is_xml_part(name) || name.ends_with(".vml") ||
-           name.find("/embeddings/") != std::string::npos || head.starts_with(std::string_view("PK\x03\x04", 4)) ||
-           might_be_picture(head);
+    return size < SMALL || ooxml::is_xml_part(name) || name.ends_with(".vml") || ooxml::is_embedded_package(name) ||
+           head.starts_with(std::string_view("PK\x03\x04", 4)) || might_be_picture(head);
 }
 
 zip::Archive load(const Path& path) {
