@@ -81,7 +81,11 @@ const std::vector<Row>& rows() {
          {"XMP-xmpMM:DocumentID", "XMP-xmpMM:InstanceID", "XMP-xmpMM:OriginalDocumentID"},
          "Identificador único que pode ligar versões do mesmo arquivo."},
         {"history", "Histórico de edição", C::IDENTIFYING, S::CONTEXTUAL, "pdf:M docx:- xlsx:- pptx:- jpeg:M png:M",
-         {"XMP-xmpMM:History", "XMP-xmpMM:DerivedFrom"},
+         // ExifTool flattens the structures: one tag per field of every event.
+         {"XMP-xmpMM:History", "XMP-xmpMM:DerivedFrom", "XMP-xmpMM:HistoryAction", "XMP-xmpMM:HistoryChanged",
+          "XMP-xmpMM:HistoryInstanceID", "XMP-xmpMM:HistoryParameters", "XMP-xmpMM:HistorySoftwareAgent",
+          "XMP-xmpMM:HistoryWhen", "XMP-xmpMM:DerivedFromDocumentID", "XMP-xmpMM:DerivedFromInstanceID",
+          "XMP-xmpMM:DerivedFromOriginalDocumentID"},
          "Pode revelar softwares, datas e etapas de edição anteriores."},
         // Found inside the document itself, beyond what ExifTool reads.
         {"comment_author", "Autor de comentário", C::IDENTIFYING, S::IDENTIFYING,

@@ -48,7 +48,7 @@ TEST(Registry, TableFiguresAndInvariants) {
             EXPECT_EQ(p.max_length, 255);
         }
     }
-    EXPECT_EQ(tag_entries, 221);
+    EXPECT_EQ(tag_entries, 230);
     EXPECT_EQ(bare_entries, 5);
     EXPECT_EQ(per_category[Category::IDENTIFYING], 40);
     EXPECT_EQ(per_category[Category::LOCATION], 4);
@@ -144,6 +144,7 @@ TEST(Registry, LookupByExactAndBareTag) {
         {"Office:AttachedTemplate", "template"},
         {"PDF-Doc:AnnotationAuthor", "comment_author"},
         {"Office:ExternalLink", "external_link"},
+        {"XMP-xmpMM:HistorySoftwareAgent", "history"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);
@@ -154,6 +155,26 @@ TEST(Registry, LookupByExactAndBareTag) {
             ASSERT_NE(cap, nullptr);
             EXPECT_EQ(cap->key, c.key);
         }
+    }
+}
+
+// ExifTool reads an Office package's core properties as XMP: there dc:subject
+// is the subject and dc:description the description.
+TEST(Registry, SomeTagsMeanAnotherKeyInOffice) {
+    struct Case {
+        const char* tag;
+        Format format;
+        const char* key;
+    } cases[] = {
+        {"XMP-dc:Subject", Format::DOCX, "subject"},    {"XMP-dc:Subject", Format::PDF, "keywords"},
+        {"XMP-dc:Subject", Format::JPEG, "keywords"},   {"XMP-dc:Description", Format::XLSX, "description"},
+        {"XMP-dc:Description", Format::PDF, "subject"}, {"XMP-dc:Creator", Format::PPTX, "author"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " " + std::string(label(c.format)));
+        const MetadataCapability* cap = registry::lookup(c.tag, c.format);
+        ASSERT_NE(cap, nullptr);
+        EXPECT_EQ(cap->key, c.key);
     }
 }
 
