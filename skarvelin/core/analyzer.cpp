@@ -53,6 +53,11 @@ std::vector<MetadataField> classify(const RawTags& raw, Format fmt) {
             f.description = UNKNOWN_DESCRIPTION;
             f.policy = FieldPolicy{};
             f.known = false;
+            // A tag nobody listed that holds an e-mail address still names a person.
+            if (!email_addresses(shown).empty()) {
+                f.category = Category::IDENTIFYING;
+                f.sensitivity = Sensitivity::IDENTIFYING;
+            }
             fields.push_back(escalate(f));
             continue;
         }

@@ -18,7 +18,7 @@ std::set<std::string> editable_keys(Format fmt) {
 }
 
 TEST(Registry, TableFiguresAndInvariants) {
-    ASSERT_EQ(REGISTRY().size(), 73u);
+    ASSERT_EQ(REGISTRY().size(), 74u);
     std::set<std::string> keys, tags;
     std::map<Category, int> per_category;
     int tag_entries = 0, bare_entries = 0;
@@ -48,10 +48,10 @@ TEST(Registry, TableFiguresAndInvariants) {
             EXPECT_EQ(p.max_length, 255);
         }
     }
-    EXPECT_EQ(tag_entries, 230);
+    EXPECT_EQ(tag_entries, 261);
     EXPECT_EQ(bare_entries, 5);
     EXPECT_EQ(per_category[Category::IDENTIFYING], 40);
-    EXPECT_EQ(per_category[Category::LOCATION], 4);
+    EXPECT_EQ(per_category[Category::LOCATION], 5);
     EXPECT_EQ(per_category[Category::DATES], 8);
     EXPECT_EQ(per_category[Category::DESCRIPTIVE], 8);
     EXPECT_EQ(per_category[Category::TECHNICAL], 13);
@@ -76,7 +76,7 @@ TEST(Registry, DerivedKeySetsPerFormat) {
                                  "serial_number", "owner",         "copyright",    "comment",      "document_id",
                                  "history",       "gps_position",  "gps_altitude", "gps_other",    "create_date",
                                  "modify_date",   "metadata_date", "subsec_time",  "title",        "subject",
-                                 "description",   "keywords",      "rating"};
+                                 "description",   "keywords",      "rating",       "location_name"};
     const Set ooxml_editable = {"author", "last_modified_by", "company",     "manager",
                                 "title",  "subject",          "description", "keywords"};
     Set pdf_expected = pdf_removable;

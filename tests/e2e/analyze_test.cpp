@@ -59,6 +59,36 @@ TEST_F(AnalyzeFixtures, JpegWithIdentifyingDataLocationAndAPath) {
     EXPECT_EQ(text.out.substr(text.out.size() - 2), "\n\n");
 }
 
+// What photo agencies write (IPTC and its XMP form) is shown as who and where,
+// and a tag nobody listed that holds an e-mail address still counts as a person.
+TEST_F(AnalyzeFixtures, PhotoAgencyFieldsAreShownAsWhoAndWhere) {
+    fs::path jpg = dir / "agencia.jpg";
+    testing::write_file(jpg, testing::tiny_jpeg());
+    auto w = testing::exiftool({"-IPTC:By-line=Ana Souza", "-IPTC:City=Recife", "-XMP-photoshop:Country=Brasil",
+                                "-XMP-iptcCore:CreatorWorkEmail=ana@empresa.com", "-IPTC:CopyrightNotice=Agência X",
+                                "-XMP-dc:Contributor=bia@empresa.com", "-overwrite_original", "--", jpg.string()});
+    ASSERT_EQ(w.status, 0) << w.err;
+    json fields = analyze_json(jpg);
+    struct Case {
+        const char* value;
+        const char* key;
+        const char* category;
+    } cases[] = {
+        {"Ana Souza", "author", "identifying"},    {"ana@empresa.com", "author", "identifying"},
+        {"Recife", "location_name", "location"},   {"Brasil", "location_name", "location"},
+        {"Agência X", "copyright", "identifying"}, {"bia@empresa.com", "unknown:XMP-dc:Contributor", "identifying"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const json* found = nullptr;
+        for (const auto& f : fields)
+            if (f["value"] == c.value) found = &f;
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ((*found)["key"], c.key);
+        EXPECT_EQ((*found)["category"], c.category);
+    }
+}
+
 TEST_F(AnalyzeFixtures, PeopleReadValuesInBrazilianFormMachinesAsRead) {
     fs::path jpg = dir / "foto.jpg";
     testing::write_file(jpg, testing::tiny_jpeg());

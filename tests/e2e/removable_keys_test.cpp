@@ -35,7 +35,9 @@ const std::vector<std::string> PICTURE_TAGS = {"-IFD0:Software=Editor 1.0",
                                                "-XMP-dc:Description=Descrição",
                                                "-XMP-dc:Subject=palavra",
                                                "-XMP-xmp:Rating=3",
-                                               "-XMP-photoshop:Headline=Manchete"};
+                                               "-XMP-photoshop:Headline=Manchete",
+                                               "-IPTC:City=Recife",
+                                               "-IPTC:By-line=Ana Souza"};
 
 std::string picture(const fs::path& p, const std::string& bytes) {
     testing::write_file(p, bytes);

@@ -368,6 +368,7 @@ TEST(ImageHandlerRules, KeysBecomeTheirExactTagsInFirstPositions) {
     EXPECT_EQ(tags, (FieldWrites{{"IFD0:Copyright", "B"},
                                  {"XMP-dc:Rights", "B"},
                                  {"PNG:Copyright", "B"},
+                                 {"IPTC:CopyrightNotice", "B"},
                                  {"ExifIFD:SerialNumber", std::nullopt},
                                  {"ExifIFD:LensSerialNumber", std::nullopt}}));
 }
