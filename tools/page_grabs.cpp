@@ -123,8 +123,8 @@ int main(int argc, char** argv) {
     t::write_file(photo, t::tiny_jpeg(64, 48));
     t::exiftool({"-IFD0:Artist=Ana Souza", "-IFD0:Make=Canon", "-IFD0:Model=EOS 5D", "-GPS:GPSLatitude=22.9083",
                  "-GPS:GPSLatitudeRef=S", "-GPS:GPSLongitude=43.1964", "-GPS:GPSLongitudeRef=W",
-                 "-IFD0:ImageDescription=/home/ana/Clientes/ACME/capa.psd", "-overwrite_original", "--",
-                 photo.string()});
+                 "-IPTC:City=Rio de Janeiro", "-IFD0:ImageDescription=/home/ana/Clientes/ACME/capa.psd",
+                 "-overwrite_original", "--", photo.string()});
     fs::path folder = dir / "Documentos";
     fs::create_directories(folder / "contratos");
     t::write_file(folder / "relatorio.pdf", t::simple_pdf("/Author (Ana Souza) /Title (Relatório)"));
