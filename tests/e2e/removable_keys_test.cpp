@@ -121,8 +121,7 @@ std::string rich_docx(const std::string& jpeg) {
 }
 
 TEST(Removable, EveryKeyTheAnalysisCallsRemovableIsRemovedByAnEdit) {
-    TempDir temp;
-    fs::path dir = getenv("KEEP") ? fs::path(getenv("KEEP")) : temp.path();
+    TempDir dir;
     auto services = build_default(testing::dev_exiftool());
     std::string jpeg = picture(dir / "base.jpg", testing::tiny_jpeg(16, 8, testing::tiny_icc_profile("Perfil")));
     const std::map<Format, std::string> files = {
@@ -154,7 +153,7 @@ TEST(Removable, EveryKeyTheAnalysisCallsRemovableIsRemovedByAnEdit) {
             } catch (const std::exception& e) {
                 ADD_FAILURE() << e.what();
             }
-            if (!getenv("KEEP")) fs::remove(output);
+            fs::remove(output);
         }
         // The fixtures hold nearly every key they can: the table is not empty words.
         std::size_t removable = registry::removable_keys(format).size();
