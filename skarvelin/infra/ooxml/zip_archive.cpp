@@ -160,21 +160,19 @@ Archive read_open(zip_t* z, const NameCheck& check_names, const Limits& limits, 
         ZipFile f = open_entry(z, index);
         std::string bytes;
         zip_uint64_t got = 0;
-        bool in_memory = !keep || !copyable;
-        if (!in_memory) {
-            // Only the head decides; an entry left in the file is checked as
-            // it is copied, so a read that only looks pays nothing for it.
+        if (keep && copyable) {
+            // Only the head decides; an entry left in the file is written out
+            // again as it is, so a read that only looks pays nothing for it.
             zip_int64_t n = zip_fread(f.get(), chunk.data(), std::min<zip_uint64_t>(64, st.size));
             if (n < 0) throw InvalidArchive(zip_file_strerror(f.get()));
-            in_memory = keep(name, st.size, std::string_view(chunk.data(), static_cast<std::size_t>(n)));
-            if (!in_memory) {
-                f.reset();
+            if (!keep(name, st.size, std::string_view(chunk.data(), static_cast<std::size_t>(n)))) {
                 archive.names.push_back(name);
                 archive.stored.emplace(name, StoredEntry{index, static_cast<std::uint32_t>(st.crc), st.size,
                                                          st.comp_size, static_cast<std::uint16_t>(st.comp_method)});
                 continue;
             }
-            f = open_entry(z, index);
+            bytes.assign(chunk.data(), static_cast<std::size_t>(n));
+            got = static_cast<zip_uint64_t>(n);
         }
         if (held + st.size > limits.max_total_uncompressed) throw TooLarge(name);
         bytes.reserve(std::min<zip_uint64_t>(st.size, 64 << 20));
