@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "infra/images/image_stripper.hpp"
@@ -226,35 +227,28 @@ void png_kinds(const std::string& b, std::set<PictureKind>& kinds) {
 
 }  // namespace
 
+namespace {
+
+// kind | raw tag | registry key
+constexpr std::tuple<PictureKind, const char*, const char*> KIND_NAMES[] = {
+    {PictureKind::Location, "Picture:Location", "embedded_image_location"},
+    {PictureKind::Author, "Picture:Author", "embedded_image_author"},
+    {PictureKind::Camera, "Picture:Camera", "embedded_image_camera"},
+    {PictureKind::Dates, "Picture:Dates", "embedded_image_dates"},
+    {PictureKind::Other, "Picture:Other", "embedded_image_other"},
+};
+
+}  // namespace
+
 const char* picture_tag(PictureKind kind) {
-    switch (kind) {
-        case PictureKind::Location:
-            return "Picture:Location";
-        case PictureKind::Author:
-            return "Picture:Author";
-        case PictureKind::Camera:
-            return "Picture:Camera";
-        case PictureKind::Dates:
-            return "Picture:Dates";
-        case PictureKind::Other:
-            break;
-    }
+    for (const auto& [k, tag, key] : KIND_NAMES)
+        if (k == kind) return tag;
     return "Picture:Other";
 }
 
 const char* picture_key(PictureKind kind) {
-    switch (kind) {
-        case PictureKind::Location:
-            return "embedded_image_location";
-        case PictureKind::Author:
-            return "embedded_image_author";
-        case PictureKind::Camera:
-            return "embedded_image_camera";
-        case PictureKind::Dates:
-            return "embedded_image_dates";
-        case PictureKind::Other:
-            break;
-    }
+    for (const auto& [k, tag, key] : KIND_NAMES)
+        if (k == kind) return key;
     return "embedded_image_other";
 }
 

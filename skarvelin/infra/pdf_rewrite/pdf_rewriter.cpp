@@ -97,11 +97,11 @@ const RemovedKey* removed_key(const std::string& key) {
 
 // Keys whose values live in objects of the document, not in its properties.
 const std::set<std::string>& OBJECT_KEYS() {
-    static const std::set<std::string> keys = {
-        "comment_author",       "object_metadata",         "source_file",           "object_info",
-        "pdf_signature",        "embedded_image_location", "embedded_image_author", "embedded_image_camera",
-        "embedded_image_dates", "embedded_image_other",
-    };
+    static const std::set<std::string> keys = [] {
+        std::set<std::string> k = {"comment_author", "object_metadata", "source_file", "object_info", "pdf_signature"};
+        for (PictureKind kind : ALL_PICTURE_KINDS) k.insert(picture_key(kind));
+        return k;
+    }();
     return keys;
 }
 
@@ -172,37 +172,37 @@ void save_over(std::unique_ptr<QPDF> pdf, const Path& path) {
 // what is read of a metadata stream is capped.
 constexpr std::size_t MAX_METADATA_BYTES = 64u << 20;
 
-class CappedBuffer : public Pipeline {
+// Takes decoded data, held (`keep`) or only counted, and stops past the cap.
+// qpdf turns a pipeline's exception into a failed decode: the count tells why.
+class CappedData : public Pipeline {
 public:
-    CappedBuffer() : Pipeline("skarvelin-capped", nullptr) {}
+    explicit CappedData(bool keep) : Pipeline("skarvelin-capped", nullptr), keep_(keep) {}
     void write(unsigned char const* data, size_t len) override {
-        if (bytes.size() + len > MAX_METADATA_BYTES)
-            throw ProtectedOrCorruptError("Metadados do PDF grandes demais para serem lidos com segurança.");
-        bytes.append(reinterpret_cast<const char*>(data), len);
-    }
-    void finish() override {}
-    std::string bytes;
-};
-
-// Counts decoded bytes without keeping them.
-class CappedCount : public Pipeline {
-public:
-    CappedCount() : Pipeline("skarvelin-count", nullptr) {}
-    void write(unsigned char const*, size_t len) override {
         count += len;
         if (count > MAX_METADATA_BYTES) throw too_large();
+        if (keep_) bytes.append(reinterpret_cast<const char*>(data), len);
     }
     void finish() override {}
     static ProtectedOrCorruptError too_large() {
         return ProtectedOrCorruptError("Metadados do PDF grandes demais para serem lidos com segurança.");
     }
+    // Decodes the stream; throws ProtectedOrCorruptError past the cap or when
+    // it cannot be decoded.
+    void take(QPDFObjectHandle stream) {
+        bool decoded = stream.pipeStreamData(this, 0, qpdf_dl_generalized);
+        if (count > MAX_METADATA_BYTES) throw too_large();
+        if (!decoded) throw ProtectedOrCorruptError("Metadados do PDF não puderam ser decodificados.");
+    }
+    std::string bytes;
     std::size_t count = 0;
+
+private:
+    bool keep_;
 };
 
 std::string metadata_text(QPDFObjectHandle stream) {
-    CappedBuffer out;
-    if (!stream.pipeStreamData(&out, 0, qpdf_dl_generalized))
-        throw ProtectedOrCorruptError("Metadados do PDF não puderam ser decodificados.");
+    CappedData out(true);
+    out.take(stream);
     return std::move(out.bytes);
 }
 
@@ -418,9 +418,7 @@ void strip_objects(QPDF& pdf, const std::function<bool(const char*)>& wanted, bo
         pdf, [&](QPDFObjectHandle h, QPDFObjectHandle dict) { objects.emplace_back(h, dict); },
         [](QPDFObjectHandle) {});
     bool pictures = false;
-    for (const char* key : {"embedded_image_location", "embedded_image_author", "embedded_image_camera",
-                            "embedded_image_dates", "embedded_image_other"})
-        pictures = pictures || wanted(key);
+    for (PictureKind kind : ALL_PICTURE_KINDS) pictures = pictures || wanted(picture_key(kind));
     bool signatures = false;
     for (auto& [h, dict] : objects) {
         if (wanted("object_info") && !is_markup_annotation(dict) && carries_info_keys(dict))
@@ -485,11 +483,11 @@ void PdfRewriter::screen(const Path& path) const {
         if (!metadata.isStream()) return;
         QPDFObjectHandle length = metadata.getDict().getKey("/Length");
         if (length.isInteger() && length.getIntValue() > static_cast<long long>(MAX_METADATA_BYTES))
-            throw CappedCount::too_large();
-        CappedCount counted;
-        // qpdf turns a pipeline's exception into a failed decode: the count tells.
+            throw CappedData::too_large();
+        // A stream that cannot be decoded is for the readers to report.
+        CappedData counted(false);
         metadata.pipeStreamData(&counted, 0, qpdf_dl_generalized);
-        if (counted.count > MAX_METADATA_BYTES) throw CappedCount::too_large();
+        if (counted.count > MAX_METADATA_BYTES) throw CappedData::too_large();
     };
     try {
         check(pdf->getRoot().getKey("/Metadata"));
