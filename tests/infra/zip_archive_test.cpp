@@ -1,6 +1,7 @@
 #include "infra/ooxml/zip_archive.hpp"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <random>
 #include <string>
@@ -124,6 +125,128 @@ TEST(ZipBuilder, EntriesLeftInTheFileAreCopiedAsTheyAre) {
     small.max_total_uncompressed = 1000;
     EXPECT_NO_THROW(zip::read(source, nullptr, small, only_xml));
     EXPECT_THROW(zip::read(source, nullptr, small), zip::TooLarge);
+}
+
+}  // namespace
+}  // namespace skarvelin
+
+namespace skarvelin {
+namespace {
+
+void le(std::string& s, std::uint64_t v, int width) {
+    for (int i = 0; i < width; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// One stored entry as a writer other than ours may lay it out: the local
+// header may differ from the directory's entry in any field.
+struct RawEntry {
+    std::string name;
+    std::string data;
+    std::uint16_t local_time = 0;
+    std::uint16_t central_time = 0;
+    std::string local_extra;
+    std::string local_name;  // empty: the entry's name
+    std::uint16_t local_version = 20;
+    std::uint32_t local_crc_xor = 0;
+    std::uint16_t local_flags = 0;
+};
+
+// Stored entries, local headers first, then the directory; `offsets` may move
+// an entry's directory offset (index, new offset).
+std::string raw_zip(const std::vector<RawEntry>& entries,
+                    const std::vector<std::pair<std::size_t, std::uint32_t>>& offsets = {}) {
+    std::string out, central;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const RawEntry& e = entries[i];
+        auto crc = static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(e.data.data()), e.data.size()));
+        std::uint32_t offset = static_cast<std::uint32_t>(out.size());
+        for (const auto& [index, moved] : offsets)
+            if (index == i) offset = moved;
+        std::string local_name = e.local_name.empty() ? e.name : e.local_name;
+        le(out, 0x04034b50, 4), le(out, e.local_version, 2), le(out, e.local_flags, 2), le(out, 0, 2);
+        le(out, e.local_time, 2), le(out, 0x0021, 2), le(out, crc ^ e.local_crc_xor, 4);
+        bool after = e.local_flags & 0x0008;
+        le(out, after ? 0 : e.data.size(), 4), le(out, after ? 0 : e.data.size(), 4);
+        le(out, local_name.size(), 2), le(out, e.local_extra.size(), 2);
+        out += local_name + e.local_extra + e.data;
+        le(central, 0x02014b50, 4), le(central, 0x0314, 2), le(central, 20, 2), le(central, 0, 2), le(central, 0, 2);
+        le(central, e.central_time, 2), le(central, 0x0021, 2), le(central, crc, 4);
+        le(central, e.data.size(), 4), le(central, e.data.size(), 4), le(central, e.name.size(), 2);
+        le(central, 0, 2), le(central, 0, 2), le(central, 0, 2), le(central, 0, 2), le(central, 0, 4);
+        le(central, offset, 4);
+        central += e.name;
+    }
+    std::uint64_t cd_offset = out.size();
+    out += central;
+    le(out, 0x06054b50, 4), le(out, 0, 2), le(out, 0, 2), le(out, entries.size(), 2), le(out, entries.size(), 2);
+    le(out, central.size(), 4), le(out, cd_offset, 4), le(out, 0, 2);
+    return out;
+}
+
+std::string extra(std::uint16_t id, const std::string& body) {
+    std::string s;
+    le(s, id, 2), le(s, body.size(), 2);
+    return s + body;
+}
+
+// A package is damaged when its entries cannot be read, overlap or fail their
+// CRC; not when a local header only dates, pads or versions itself otherwise.
+TEST(ZipLayout, SoundDifferencesAreReadAndDamageIsRefused) {
+    const std::string doc = "<w:document/>", styles = "<w:styles/>";
+    auto pair = [&](RawEntry first) {
+        first.name = "word/document.xml", first.data = doc;
+        return std::vector<RawEntry>{first, RawEntry{"word/styles.xml", styles}};
+    };
+    std::string unicode_path = extra(0x7075, std::string("\x01\0\0\0\0", 5) + "word/document.xml");
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::vector<Case> sound = {
+        {"local time newer (edited in place)", raw_zip(pair({.local_time = 0x6A21, .central_time = 0x6A1E}))},
+        {"Microsoft's padding field in the local header only",
+         raw_zip(pair({.local_extra = extra(0xA220, std::string(6, '\0'))}))},
+        {"a Unicode path field in the local header only", raw_zip(pair({.local_extra = unicode_path}))},
+        {"another version needed", raw_zip(pair({.local_version = 45}))},
+        {"sizes after the data", raw_zip(pair({.local_crc_xor = 0xFFFFFFFF, .local_flags = 0x0008}))},
+    };
+    for (const auto& c : sound) {
+        SCOPED_TRACE(c.name);
+        zip::Archive back;
+        ASSERT_NO_THROW(back = zip::read_bytes(c.bytes));
+        EXPECT_EQ(back.data.at("word/document.xml"), doc);
+        EXPECT_EQ(back.data.at("word/styles.xml"), styles);
+        testing::TempDir dir;
+        testing::write_file(dir / "a.docx", c.bytes);
+        EXPECT_NO_THROW(zip::read(dir / "a.docx"));
+        EXPECT_NO_THROW(zip::screen(dir / "a.docx"));
+    }
+
+    std::string whole = raw_zip(pair({}));
+    std::string bad_crc = whole;
+    bad_crc[whole.find(doc) + 3] ^= 0x20;
+    // The first entry's data holds a second local header, which the directory
+    // points into: two entries would share bytes.
+    std::string inner_local;
+    le(inner_local, 0x04034b50, 4), le(inner_local, 20, 2), le(inner_local, 0, 4), le(inner_local, 0x0021, 2);
+    auto inner_crc = static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(styles.data()), styles.size()));
+    le(inner_local, inner_crc, 4), le(inner_local, styles.size(), 4), le(inner_local, styles.size(), 4);
+    le(inner_local, 15, 2), le(inner_local, 0, 2);
+    inner_local += "word/styles.xml" + styles;
+    std::vector<RawEntry> hiding = {{"word/document.xml", inner_local}, {"word/styles.xml", styles}};
+    std::uint32_t inside = 30 + 17;
+    std::vector<Case> damaged = {
+        {"cut short", whole.substr(0, whole.size() / 2)},
+        {"no directory", whole.substr(0, whole.find("PK\x01\x02"))},
+        {"a bad CRC", bad_crc},
+        {"overlapping entries", raw_zip(hiding, {{1, inside}})},
+        {"a local name that differs", raw_zip(pair({.local_name = "word/documenT.xml"}))},
+        {"a local CRC that differs", raw_zip(pair({.local_crc_xor = 1}))},
+    };
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(zip::read_bytes(c.bytes), zip::InvalidArchive);
+    }
 }
 
 }  // namespace

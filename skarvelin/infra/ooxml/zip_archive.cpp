@@ -7,6 +7,8 @@
 #include <fstream>
 #include <memory>
 
+#include "infra/ooxml/zip_layout.hpp"
+
 namespace skarvelin::zip {
 
 namespace {
@@ -31,10 +33,35 @@ using ZipFile = std::unique_ptr<zip_file_t, ZipFileClose>;
     throw InvalidArchive(message);
 }
 
+std::vector<std::string> entry_names(zip_t* z) {
+    zip_int64_t count = zip_get_num_entries(z, 0);
+    std::vector<std::string> names;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (!name) throw InvalidArchive(zip_strerror(z));
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+// Without ZIP_CHECKCONS: check_layout checks what matters, entry by entry.
 ZipHandle open(const std::filesystem::path& path) {
     int error = 0;
-    ZipHandle h(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    ZipHandle h(zip_open(path.c_str(), ZIP_RDONLY, &error));
     if (!h) invalid(error);
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    auto size = static_cast<std::uint64_t>(in.tellg());
+    check_layout(
+        [&](std::uint64_t offset, std::size_t n) {
+            std::string bytes(n, '\0');
+            in.clear();
+            in.seekg(static_cast<std::streamoff>(offset));
+            in.read(bytes.data(), static_cast<std::streamsize>(n));
+            bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+            return bytes;
+        },
+        size, entry_names(h.get()));
     return h;
 }
 
@@ -48,7 +75,7 @@ ZipHandle open(const std::string& bytes) {
         zip_error_fini(&error);
         throw InvalidArchive("memória insuficiente");
     }
-    ZipHandle h(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    ZipHandle h(zip_open_from_source(source, ZIP_RDONLY, &error));
     if (!h) {
         zip_source_free(source);
         int code = zip_error_code_zip(&error);
@@ -56,6 +83,11 @@ ZipHandle open(const std::string& bytes) {
         invalid(code);
     }
     zip_error_fini(&error);
+    check_layout(
+        [&](std::uint64_t offset, std::size_t n) {
+            return offset >= bytes.size() ? std::string() : bytes.substr(static_cast<std::size_t>(offset), n);
+        },
+        bytes.size(), entry_names(h.get()));
     return h;
 }
 
