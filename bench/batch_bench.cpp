@@ -55,7 +55,7 @@ public:
         });
     }
     RawTags inspect(const Path& p) const override { return images_.inspect(p); }
-    std::vector<std::string> find_texts(const Path& p, const std::vector<std::string>& n) const override {
+    std::vector<FoundText> find_texts(const Path& p, const std::vector<std::string>& n) const override {
         return images_.find_texts(p, n);
     }
     double seconds() const { return nanos_.load() / 1e9; }

@@ -64,6 +64,10 @@ void run_clean(const Services& services, const CommandLine& line, std::ostream& 
     out << "Limpeza concluída: " << shown_name(result.output) << "\n";
     out << result.removed.size() << " campos removidos (" << result.removed_identifying_count()
         << " potencialmente identificáveis). Verificação pós-limpeza: " << value(result.status) << ".\n";
+    if (!result.kept_elsewhere.empty()) {
+        out << "Valores removidos que permanecem no conteúdo do documento:\n";
+        for (const auto& note : result.kept_elsewhere) out << "  " << note << "\n";
+    }
     out.flush();
     if (line.report) write_report(*line.report, render_sanitization_txt(result, local_now));
 }
@@ -155,7 +159,7 @@ int main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         // first show their fixed user message, the other two their own text.
         logger.warning(line.cmd + " falhou para " + target_token(line) + ": " + e.kind());
         auto* own = dynamic_cast<const SkarvelinError*>(&e);
-        err << (own ? own->fixed_user_message() : text::visible(e.what())) << "\n";
+        err << (own ? user_message(e) : text::visible(e.what())) << "\n";
         return 2;
     } catch (...) {
         auto error = std::current_exception();

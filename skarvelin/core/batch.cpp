@@ -101,7 +101,7 @@ void BatchRunner::process(BatchItem& item, const Path& root, const Path& output_
         return;
     }
     PendingSanitization pending = sanitizer_.sanitize_to_temp(item.path, analysis);
-    if (pending.status() == SanitizeStatus::PARTIAL) {
+    if (!pending.result().publishable()) {
         item.status = BatchItemStatus::ATTENTION;
         item.output.reset();
         item.error = "Não sanitizado: campos identificáveis permaneceram (" +
@@ -116,6 +116,10 @@ void BatchRunner::process(BatchItem& item, const Path& root, const Path& output_
     SanitizationResult saved = pending.save(destination);
     item.output = saved.output;
     item.status = BatchItemStatus::CLEANED;
+    // The copy is saved, and the row says what of the removed values the
+    // document keeps as its own content.
+    if (!saved.kept_elsewhere.empty())
+        item.error = "Valores removidos que permanecem no conteúdo do documento: " + text::join(saved.kept_elsewhere, "; ");
 }
 
 void BatchRunner::process_safely(BatchItem& item, const Path& root, const Path& output_dir) const {

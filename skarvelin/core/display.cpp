@@ -161,4 +161,10 @@ std::string_view unlocated(std::string_view item) {
     return item.substr(0, at);
 }
 
+std::string_view place_of(std::string_view item) {
+    std::string_view value = unlocated(item);
+    if (value.size() == item.size()) return {};
+    return item.substr(value.size() + PLACE_OPEN.size(), item.size() - value.size() - PLACE_OPEN.size() - 1);
+}
+
 }  // namespace skarvelin

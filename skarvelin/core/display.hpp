@@ -21,6 +21,8 @@ std::string humanize_tag(std::string_view raw_tag);
 // "ana@empresa.com (em word/people.xml)". `unlocated` gives the value back.
 std::string located(std::string_view value, std::string_view where);
 std::string_view unlocated(std::string_view item);
+// The place of such an item ("word/people.xml"), empty when it names none.
+std::string_view place_of(std::string_view item);
 // Two degree/minute/second coordinates as decimal degrees, or absent.
 std::optional<std::string> format_gps(const std::optional<std::string>& value);
 

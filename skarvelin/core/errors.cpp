@@ -63,6 +63,8 @@ std::string error_kind(const std::exception_ptr& error) {
 }
 
 std::string user_message(const std::exception& error) {
+    if (auto* failed = dynamic_cast<const VerificationFailedError*>(&error); failed && !failed->remnants().empty())
+        return std::string(failed->fixed_user_message()) + " Permanecem: " + text::join(failed->remnants(), "; ") + ".";
     if (auto* own = dynamic_cast<const SkarvelinError*>(&error)) return own->fixed_user_message();
     return "Ocorreu um erro inesperado.";
 }

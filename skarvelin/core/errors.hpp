@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace skarvelin {
 
@@ -58,11 +59,26 @@ SKARVELIN_ERROR_CLASS(TruncatedImageError, ProtectedOrCorruptError,
 SKARVELIN_ERROR_CLASS(ExifToolError, SkarvelinError, "O motor de metadados falhou ao processar o arquivo.")
 SKARVELIN_ERROR_CLASS(SanitizeFailedError, SkarvelinError,
                       "Não foi possível concluir a limpeza. O arquivo original não foi alterado.")
-SKARVELIN_ERROR_CLASS(VerificationFailedError, SanitizeFailedError,
-                      "A verificação pós-limpeza encontrou metadados remanescentes. "
-                      "O arquivo original não foi alterado.")
 
 #undef SKARVELIN_ERROR_CLASS
+
+// The copy kept what cleaning should have removed. Carries what remained, as
+// labels and places the person can act on, never the values themselves.
+class VerificationFailedError : public SanitizeFailedError {
+public:
+    explicit VerificationFailedError(const std::string& technical = "", std::exception_ptr cause = nullptr,
+                                     std::vector<std::string> remnants = {})
+        : SanitizeFailedError(technical, std::move(cause)), remnants_(std::move(remnants)) {}
+    const char* kind() const noexcept override { return "VerificationFailedError"; }
+    const char* fixed_user_message() const noexcept override {
+        return "A verificação pós-limpeza encontrou metadados remanescentes. O arquivo original não foi alterado.";
+    }
+    // "Autor de comentário (em word/people.xml)", each once.
+    const std::vector<std::string>& remnants() const noexcept { return remnants_; }
+
+private:
+    std::vector<std::string> remnants_;
+};
 
 // Outside the hierarchy: their own message is written for the user.
 class InvalidValueError : public ChainedError {
@@ -77,7 +93,9 @@ public:
     const char* kind() const noexcept override { return "NotAFolderError"; }
 };
 
-// The sentence front ends show for any failure; never the technical text.
+// The sentence front ends show for any failure; never the technical text. A
+// failed verification adds what remained ("… Permanecem: Empresa (em
+// docProps/app.xml).").
 std::string user_message(const std::exception_ptr& error);
 std::string user_message(const std::exception& error);
 

@@ -152,6 +152,11 @@ std::set<std::string> AnalysisResult::keys() const {
     return out;
 }
 
+bool SanitizationResult::publishable() const {
+    return status == SanitizeStatus::CLEAN ||
+           (status == SanitizeStatus::PARTIAL && remaining_identifying.empty() && !kept_elsewhere.empty());
+}
+
 int SanitizationResult::removed_identifying_count() const {
     int n = 0;
     for (const auto& key : removed) {

@@ -165,8 +165,16 @@ struct SanitizationResult {
     std::vector<std::string> remaining_identifying;
     SanitizeStatus status;
     std::string message;
+    // Removed values that stay in the document's own content or formatting,
+    // one sentence each ("Empresa: também aparece nos nomes de estilo do
+    // documento (word/styles.xml)").
+    std::vector<std::string> kept_elsewhere = {};
 
     int removed_identifying_count() const;
+    // Clean, or partial only because removed values are also the document's
+    // own content or formatting: cleaning did all it owns, so the copy may
+    // be saved like a clean one, with what stays said beside it.
+    bool publishable() const;
 };
 
 struct EditRequest {

@@ -128,6 +128,11 @@ std::string render_sanitization_txt(const SanitizationResult& result, const Repo
         for (const auto& key : result.remaining_identifying)
             if (const MetadataField* f = result.after.get(key)) lines.push_back(field_line(*f, result.after.file));
     }
+    if (!result.kept_elsewhere.empty()) {
+        lines.push_back("");
+        lines.push_back("VALORES REMOVIDOS QUE PERMANECEM NO CONTEÚDO DO DOCUMENTO");
+        for (const auto& note : result.kept_elsewhere) lines.push_back("  " + note);
+    }
     lines.push_back("");
     lines.push_back("METADADOS NA CÓPIA LIMPA");
     lines.push_back("");

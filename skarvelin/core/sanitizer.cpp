@@ -82,12 +82,12 @@ PendingSanitization Sanitizer::sanitize_to_temp(const Path& path, const std::opt
         AnalysisResult after = analyzer_.analyze(temp);
         LeakSearch search = [&](const std::vector<std::string>& needles) { return handler.find_texts(temp, needles); };
         Verification v = verify(before, after, search, registry::removable_keys(format));
-        // Names fields, never values: this text reaches the log.
-        if (v.status == SanitizeStatus::FAILED)
-            throw VerificationFailedError("Metadados ainda presentes após a limpeza: " +
-                                          (v.survivors.empty() ? std::to_string(v.leaked_values.size()) +
-                                                                     " valor(es) removido(s) ainda no arquivo"
-                                                               : text::join(v.survivors)));
+        // Names fields and places, never values: this text reaches the log.
+        if (v.status == SanitizeStatus::FAILED) {
+            std::vector<std::string> left = remnants(v, after);
+            throw VerificationFailedError("Metadados ainda presentes após a limpeza: " + text::join(left), nullptr,
+                                          left);
+        }
         SanitizationResult result{source,
                                   temp,
                                   std::move(before),
@@ -95,7 +95,8 @@ PendingSanitization Sanitizer::sanitize_to_temp(const Path& path, const std::opt
                                   v.removed,
                                   v.remaining_identifying,
                                   v.status,
-                                  v.status == SanitizeStatus::CLEAN ? CLEAN_MESSAGE : PARTIAL_MESSAGE};
+                                  v.status == SanitizeStatus::CLEAN ? CLEAN_MESSAGE : PARTIAL_MESSAGE,
+                                  kept_notes(v)};
         return PendingSanitization(std::move(result), std::move(workspace), fs_);
     } catch (const SkarvelinError&) {
         workspace->cleanup();

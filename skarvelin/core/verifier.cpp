@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "core/display.hpp"
 #include "core/registry.hpp"
@@ -27,21 +28,68 @@ std::set<std::string> writable_keys(const AnalysisResult& analysis) {
     return keys;
 }
 
-std::vector<std::string> leak_needles(const AnalysisResult& before, const std::set<std::string>& keys) {
-    std::set<std::string> needles;  // ordered by code point, each once
+namespace {
+
+// Each needle with the first field (in analysis order) it came from.
+std::map<std::string, const MetadataField*> needle_fields(const AnalysisResult& before,
+                                                          const std::set<std::string>& keys) {
+    std::map<std::string, const MetadataField*> needles;  // ordered by code point, each once
+    const MetadataField* field = nullptr;
     auto add = [&](const std::string& value) {
         std::string t = text::trim(value);
-        if (text::length(t) >= MIN_NEEDLE_LENGTH) needles.insert(t);
+        if (text::length(t) >= MIN_NEEDLE_LENGTH) needles.emplace(t, field);
     };
     for (const auto& f : before.fields) {
         // Values that stay where they are content are found again by the
         // analysis of the copy; searching their text would fail the copy.
         if (!f.is_privacy_relevant() || !keys.count(f.key) || registry::KEPT_AS_CONTENT_KEYS().count(f.key)) continue;
+        field = &f;
         add(std::string(unlocated(f.display_value)));
         if (const auto* list = std::get_if<RawList>(&f.value.v))
             for (const auto& item : *list) add(std::string(unlocated(display(item))));
     }
-    return {needles.begin(), needles.end()};
+    return needles;
+}
+
+std::string with_place(const std::string& label, const std::string& place) {
+    return place.empty() ? label : label + " (em " + place + ")";
+}
+
+}  // namespace
+
+std::vector<std::string> leak_needles(const AnalysisResult& before, const std::set<std::string>& keys) {
+    std::vector<std::string> needles;
+    for (const auto& [needle, field] : needle_fields(before, keys)) needles.push_back(needle);
+    return needles;
+}
+
+std::vector<std::string> remnants(const Verification& v, const AnalysisResult& after) {
+    std::vector<std::string> lines;
+    auto add = [&](const std::string& line) {
+        if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+    };
+    for (const auto& key : v.survivors)
+        for (const auto& f : after.fields) {
+            if (f.key != key) continue;
+            // A finding lists its places beside each value; the values stay out.
+            std::vector<std::string> items = {f.display_value};
+            if (const auto* list = std::get_if<RawList>(&f.value.v)) {
+                items.clear();
+                for (const auto& item : *list) items.push_back(display(item));
+            }
+            for (const auto& item : items) add(with_place(f.label, std::string(place_of(item))));
+        }
+    for (const auto& leak : v.leaks) add(with_place(leak.label, leak.place));
+    return lines;
+}
+
+std::vector<std::string> kept_notes(const Verification& v) {
+    std::vector<std::string> notes;
+    for (const auto& k : v.kept) {
+        std::string note = k.label + ": também aparece " + k.kept_as + (k.place.empty() ? "" : " (" + k.place + ")");
+        if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+    }
+    return notes;
 }
 
 Verification verify(const AnalysisResult& before, const AnalysisResult& after, const LeakSearch& search,
@@ -78,14 +126,25 @@ Verification verify(const AnalysisResult& before, const AnalysisResult& after, c
     if (search) {
         std::set<std::string> searched(v.removed.begin(), v.removed.end());
         searched.insert(expected.begin(), expected.end());
-        std::vector<std::string> needles = leak_needles(before, searched);
-        if (!needles.empty()) v.leaked_values = search(needles);
-        std::sort(v.leaked_values.begin(), v.leaked_values.end());
+        auto fields = needle_fields(before, searched);
+        std::vector<std::string> needles;
+        for (const auto& [needle, field] : fields) needles.push_back(needle);
+        std::set<std::string> leaked;
+        if (!needles.empty())
+            for (const auto& found : search(needles)) {
+                auto it = fields.find(found.needle);
+                if (it == fields.end()) continue;
+                FoundValue value{it->second->key, it->second->label, found.place, found.kept_as};
+                if (found.kept_as.empty()) leaked.insert(found.needle);
+                auto& list = found.kept_as.empty() ? v.leaks : v.kept;
+                if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(std::move(value));
+            }
+        v.leaked_values.assign(leaked.begin(), leaked.end());
     }
 
     if (!v.leaked_values.empty() || !v.survivors.empty())
         v.status = SanitizeStatus::FAILED;
-    else if (!v.remaining_identifying.empty())
+    else if (!v.remaining_identifying.empty() || !v.kept.empty())
         v.status = SanitizeStatus::PARTIAL;
     else
         v.status = SanitizeStatus::CLEAN;
@@ -98,9 +157,10 @@ Verification verify(const AnalysisResult& before, const AnalysisResult& after,
     LeakSearch search;
     if (raw_bytes)
         search = [bytes = *raw_bytes](const std::vector<std::string>& needles) {
-            std::vector<std::string> found;
+            std::vector<FoundText> found;
             for (const auto& needle : needles)
-                if (contains(bytes, needle) || contains(bytes, text::utf16be(needle))) found.push_back(needle);
+                if (contains(bytes, needle) || contains(bytes, text::utf16be(needle)))
+                    found.push_back({needle, "", ""});
             return found;
         };
     return verify(before, after, search, expected_removed);

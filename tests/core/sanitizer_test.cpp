@@ -92,11 +92,39 @@ TEST_F(OnFakes, AFailedCleaningLeavesNothingAndSaysWhy) {
         EXPECT_EQ(cleanups(), before + 1);
         for (const auto& entry : fs.log) EXPECT_EQ(entry.rfind("publish", 0), std::string::npos) << entry;
     }
-    // A value that the PDF still holds somewhere fails it too.
+    // A value that the PDF still holds somewhere fails it too, and the
+    // failure names the field and the place, never the value.
     file("/docs/a.pdf", "PDF", WITH_AUTHOR);
     reads("/espaco/a_clean.pdf", WITHOUT);
-    pdf.still_found = {"Ana Souza"};
-    EXPECT_THROW(sanitizer.sanitize_to_temp("/docs/a.pdf"), VerificationFailedError);
+    pdf.still_found = {{"Ana Souza", "objeto 4", ""}};
+    try {
+        sanitizer.sanitize_to_temp("/docs/a.pdf");
+        ADD_FAILURE() << "no error";
+    } catch (const VerificationFailedError& e) {
+        EXPECT_EQ(e.remnants(), std::vector<std::string>{"Autor (em objeto 4)"});
+        EXPECT_EQ(user_message(e),
+                  "A verificação pós-limpeza encontrou metadados remanescentes. O arquivo original não foi alterado. "
+                  "Permanecem: Autor (em objeto 4).");
+        EXPECT_EQ(std::string(e.what()).find("Ana"), std::string::npos) << e.what();
+    }
+}
+
+// A removed value that is also the document's own content or formatting
+// leaves the copy partial, says where, and may still be saved.
+TEST_F(OnFakes, AValueKeptAsTheDocumentsOwnContentIsSaidAndSaved) {
+    file("/docs/carta.docx", "DOCX", WITH_AUTHOR);
+    reads("/espaco/carta_clean.docx", WITHOUT);
+    ooxml.still_found = {{"Ana Souza", "word/styles.xml", "nos nomes de estilo do documento"},
+                         {"Ana Souza", "word/document.xml", "no texto do documento"}};
+    PendingSanitization pending = sanitizer.sanitize_to_temp("/docs/carta.docx");
+    EXPECT_EQ(pending.status(), SanitizeStatus::PARTIAL);
+    EXPECT_TRUE(pending.result().publishable());
+    EXPECT_EQ(pending.result().kept_elsewhere,
+              (std::vector<std::string>{"Autor: também aparece nos nomes de estilo do documento (word/styles.xml)",
+                                        "Autor: também aparece no texto do documento (word/document.xml)"}));
+    fs.log.clear();
+    EXPECT_EQ(pending.save("/saida/carta.docx").output, Path("/saida/carta.docx"));
+    EXPECT_EQ(fs.log.size(), 1u);
 }
 
 TEST_F(OnFakes, ACopyIsNeverSavedOverItsOriginal) {

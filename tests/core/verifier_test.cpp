@@ -92,13 +92,60 @@ TEST(Verifier, PlacesKeptAsContentLeaveTheCopyPartialAndAreNotSearched) {
         before, after,
         [&](const std::vector<std::string>& needles) {
             searched = needles;
-            return std::vector<std::string>{};
+            return std::vector<FoundText>{};
         },
         office);
     EXPECT_EQ(v.status, SanitizeStatus::PARTIAL);
     EXPECT_TRUE(v.survivors.empty());
     EXPECT_EQ(v.remaining_identifying, (Keys{"email_address", "hidden_path"}));
     EXPECT_EQ(searched, Keys{"Ana Souza"});
+}
+
+// Each hit has a place: the document's own content leaves the copy partial,
+// any other place fails it; what failed is named by label and place.
+TEST(Verifier, HitsAreSortedByTheirPlace) {
+    auto before = analysis({{"XML:Creator", RawValue("Ana Souza")}, {"XML:Company", RawValue("Acme Ltda")}},
+                           Format::DOCX);
+    auto after = analysis({}, Format::DOCX);
+    const std::set<std::string> expected = {"author", "company"};
+    FoundText style{"Acme Ltda", "word/styles.xml", "nos nomes de estilo do documento"};
+    FoundText body{"Ana Souza", "word/document.xml", "no texto do documento"};
+    FoundText people{"Ana Souza", "word/people.xml", ""};
+    struct Case {
+        const char* name;
+        std::vector<FoundText> hits;
+        SanitizeStatus status;
+        Keys leaked;
+        std::vector<std::string> remnants;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"nothing found", {}, SanitizeStatus::CLEAN, {}, {}, {}},
+        {"only the document's own",
+         {style, body},
+         SanitizeStatus::PARTIAL,
+         {},
+         {},
+         {"Empresa: também aparece nos nomes de estilo do documento (word/styles.xml)",
+          "Autor: também aparece no texto do documento (word/document.xml)"}},
+        {"a place cleaning owns", {style, people, people}, SanitizeStatus::FAILED, {"Ana Souza"},
+         {"Autor (em word/people.xml)"}, {"Empresa: também aparece nos nomes de estilo do documento (word/styles.xml)"}},
+        {"a needle nobody asked for", {{"Outro", "word/x.xml", ""}}, SanitizeStatus::CLEAN, {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto v = verify(before, after, [&](const std::vector<std::string>&) { return c.hits; }, expected);
+        EXPECT_EQ(v.status, c.status);
+        EXPECT_EQ(v.leaked_values, c.leaked);
+        EXPECT_EQ(remnants(v, after), c.remnants);
+        EXPECT_EQ(kept_notes(v), c.notes);
+    }
+    // A survivor is named with the places its finding lists.
+    auto left = analysis({{"Office:CommentAuthor", RawValue(RawList{RawValue(located("Ana", "word/people.xml")),
+                                                                    RawValue(located("Bia", "word/comments.xml"))})}},
+                         Format::DOCX);
+    auto v = verify(left, left, std::nullopt, std::set<std::string>{"comment_author"});
+    EXPECT_EQ(remnants(v, left),
+              (Keys{"Autor de comentário (em word/people.xml)", "Autor de comentário (em word/comments.xml)"}));
 }
 
 TEST(Verifier, ValuesAreSearchedWithoutThePlaceTheyWereFoundIn) {

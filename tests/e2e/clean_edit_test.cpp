@@ -167,24 +167,40 @@ TEST_F(Flows, CleanWithOutputAndReport) {
     expect_nothing_left_behind();
 }
 
-TEST_F(Flows, LeakedPdfValueFailsVerification) {
+// A removed value found again fails the copy when it stands where cleaning
+// should have emptied it (an annotation's name), and leaves it partial, said
+// and saved, when it is what a comment's author wrote.
+TEST_F(Flows, LeakedPdfValueFailsVerificationAndCommentTextStays) {
+    auto pdf_with_note = [](const std::string& note) {
+        return testing::make_pdf(
+            {
+                "<< /Type /Catalog /Pages 2 0 R >>",
+                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Annots [5 0 R] >>",
+                "<< /Author (Ana Souza) >>",
+                "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] " + note + " >>",
+            },
+            "/Info 4 0 R");
+    };
     fs::path original = work / "vazado.pdf";
-    // The author's name also stands in a page annotation, which the rewrite keeps.
-    testing::write_file(original,
-                        testing::make_pdf(
-                            {
-                                "<< /Type /Catalog /Pages 2 0 R >>",
-                                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Annots [5 0 R] >>",
-                                "<< /Author (Ana Souza) >>",
-                                "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] /Contents (Revisado por Ana Souza) >>",
-                            },
-                            "/Info 4 0 R"));
+    testing::write_file(original, pdf_with_note("/Contents (Ok) /NM (Revisado por Ana Souza)"));
     auto r = run({"clean", original.string()});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err,
-              "A verificação pós-limpeza encontrou metadados remanescentes. O arquivo original não foi alterado.\n");
+              "A verificação pós-limpeza encontrou metadados remanescentes. O arquivo original não foi alterado. "
+              "Permanecem: Autor (em objeto 4).\n");  // the copy's object: the rewrite numbers anew
     EXPECT_FALSE(fs::exists(work / "vazado_clean.pdf"));
+
+    testing::write_file(original, pdf_with_note("/Contents (Revisado por Ana Souza)"));
+    r = run({"clean", original.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Verificação pós-limpeza: partial.\n"
+                         "Valores removidos que permanecem no conteúdo do documento:\n"
+                         "  Autor: também aparece no texto de um comentário (anotação) do documento (objeto 4)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(fs::exists(work / "vazado_clean.pdf"));
+    fs::remove(work / "vazado_clean.pdf");
     expect_nothing_left_behind();
 }
 
@@ -355,7 +371,8 @@ TEST_F(Flows, PdfValuesHiddenFromARawSearchStillFailVerification) {
             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Annots [5 0 R] >>",
             "",
-            "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] /Contents " + note + " >>",
+            // An annotation's name is no comment text: cleaning owns it.
+            "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] /Contents (Ok) /NM " + note + " >>",
         };
     };
     struct Case {
@@ -392,9 +409,9 @@ TEST_F(Flows, PdfValuesHiddenFromARawSearchStillFailVerification) {
         }
         auto r = run({"clean", original.string()});
         EXPECT_EQ(r.status, 2) << r.out;
-        EXPECT_EQ(
-            r.err,
-            "A verificação pós-limpeza encontrou metadados remanescentes. O arquivo original não foi alterado.\n");
+        EXPECT_TRUE(r.err.starts_with("A verificação pós-limpeza encontrou metadados remanescentes. O arquivo "
+                                      "original não foi alterado. Permanecem: Autor (em objeto "))
+            << r.err;
         EXPECT_FALSE(fs::exists(work / "nota_clean.pdf"));
     }
     expect_nothing_left_behind();

@@ -86,19 +86,19 @@ TEST_F(Pending, AnalysisErrorsPassUnchanged) {
 }
 
 TEST_F(Pending, AVerificationFailureNamesNoValue) {
-    // The technical text reaches the log: it names how many values leaked, never them.
+    // The technical text reaches the log: it names the fields and places, never the values.
     testing::write_file(original, testing::make_pdf(
                                       {
                                           "<< /Type /Catalog /Pages 2 0 R >>",
                                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Annots [5 0 R] >>",
                                           "<< /Author (Ana Souza) >>",
-                                          "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] /Contents (Ana Souza) >>",
+                                          "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] /NM (Ana Souza) >>",
                                       },
                                       "/Info 4 0 R"));
     std::string message =
         testing::failure_of<VerificationFailedError>([&] { services->sanitizer->sanitize_to_temp(original); });
-    EXPECT_EQ(message, "Metadados ainda presentes após a limpeza: 1 valor(es) removido(s) ainda no arquivo");
+    EXPECT_EQ(message, "Metadados ainda presentes após a limpeza: Autor (em objeto 4)");
 }
 
 TEST_F(Pending, ALongOriginalNameGetsAShortWorkingCopyAndItsFullSuggestedName) {

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.hpp"
+#include "infra/ooxml/text_places.hpp"
 #include "infra/xml/xml_scan.hpp"
 #include "support/documents.hpp"
 #include "support/fixtures.hpp"
 
 namespace skarvelin {
+
+void PrintTo(const FoundText& t, std::ostream* os) { *os << "{" << t.needle << " | " << t.place << " | " << t.kept_as << "}"; }
+
 namespace {
 
 TEST(PackageTexts, ContentPartsAreTheOnesAPersonWrote) {
@@ -21,28 +25,59 @@ TEST(PackageTexts, ContentPartsAreTheOnesAPersonWrote) {
         EXPECT_FALSE(ooxml::is_content_part(name)) << name;
 }
 
-TEST(PackageTexts, NeedlesAreFoundAsWholeWordsOutsideTheContent) {
+// Every hit has its part, and the document's own content and formatting say so.
+TEST(PackageTexts, NeedlesAreFoundAsWholeWordsWithTheirPlace) {
     zip::Archive a = testing::archive_of({
-        {"word/document.xml", "<d a=\"Ana Souza\"><t>Ana Souza escreveu</t></d>"},
+        {"word/document.xml", "<d a=\"Ana Souza\"><t>Ana Souza escreveu</t><ins author=\"Eva Dias\"/></d>"},
         {"word/settings.xml", "<s><v x=\"Analise\">Bia Lima, gerente</v><w y=\"Caio &amp; Cia\"/></s>"},
         {"word/media/image1.png", "binário com Duda Reis"},
         {"_rels/.rels", "<Relationships><Relationship Target=\"Eva/Nunes.xml\"/></Relationships>"},
+        {"word/styles.xml", "<styles><style><name val=\"Acme Título\"/></style></styles>"},
+        {"xl/calcChain.xml", "<calcChain><c r=\"DG11\" i=\"1\"/></calcChain>"},
     });
+    using Hits = std::vector<FoundText>;
     struct Case {
         const char* needle;
-        bool found;
+        Hits hits;
     } cases[] = {
-        {"Ana", false},                              // only inside "Analise", and in the body
-        {"Ana Souza", false},                        // the body is content
-        {"Bia Lima", true},                          // text of a settings part
-        {"gerente", true},    {"Caio & Cia", true},  // entities expanded
-        {"Duda Reis", false},                        // binary parts are not text
-        {"Nunes", false},                            // targets name parts
+        {"Ana",  // as a word of the body, never inside "Analise"
+         {{"Ana", "word/document.xml", "na formatação do documento"},
+          {"Ana", "word/document.xml", "no texto do documento"}}},
+        {"Ana Souza",
+         {{"Ana Souza", "word/document.xml", "na formatação do documento"},
+          {"Ana Souza", "word/document.xml", "no texto do documento"}}},
+        {"Eva Dias", {{"Eva Dias", "word/document.xml", ""}}},  // an author's attribute, even in the body
+        {"Bia Lima", {{"Bia Lima", "word/settings.xml", ""}}},  // text of a settings part
+        {"Caio & Cia", {{"Caio & Cia", "word/settings.xml", ""}}},  // entities expanded
+        {"Duda Reis", {}},                                           // binary parts are not text
+        {"Nunes", {}},                                               // targets name parts
+        {"Acme", {{"Acme", "word/styles.xml", "nos nomes de estilo do documento"}}},
+        {"DG11", {{"DG11", "xl/calcChain.xml", "nas referências de célula da planilha"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.needle);
-        EXPECT_EQ(ooxml::find_texts(a, {c.needle}).size(), c.found ? 1u : 0u);
+        EXPECT_EQ(ooxml::find_texts(a, {c.needle}), c.hits);
     }
+}
+
+// Names Office defines are no trace of a person: neither as a needle nor as
+// the text a needle is found in.
+TEST(PackageTexts, NamesOfficeDefinesAreNeverLeaks) {
+    zip::Archive a = testing::archive_of({
+        {"word/styles.xml", "<styles><latentStyles><lsdException name=\"Normal\"/><lsdException "
+                            "name=\"heading 1\"/></latentStyles></styles>"},
+        {"word/theme/theme1.xml", "<theme name=\"Office Theme\"><font script=\"Yiii\" typeface=\"Microsoft Yi "
+                                  "Baiti\"/><font script=\"Tibt\" typeface=\"Microsoft Himalaya\"/></theme>"},
+        {"word/settings.xml", "<s><v>Normal</v></s>"},
+    });
+    for (const char* needle : {"Normal", "normal", "Microsoft", "Office Theme", "Heading 1"}) {
+        SCOPED_TRACE(needle);
+        EXPECT_TRUE(ooxml::find_texts(a, {needle}).empty());
+    }
+    for (const char* name : {"Normal", "Heading 3", "Grid Table 4 Accent 2", "Microsoft Uighur", "Title Slide", "Calibri"})
+        EXPECT_TRUE(ooxml::is_builtin_name(name)) << name;
+    for (const char* name : {"Acme Título", "Microsoft", "Ana Souza", "Normal2"})
+        EXPECT_FALSE(ooxml::is_builtin_name(name)) << name;
 }
 
 TEST(PackageTexts, PlacesAndAddressesAreFoundWithTheirPart) {
@@ -67,7 +102,8 @@ TEST(PackageTexts, NestedPackagesAreReadAndBrokenXmlIsRefused) {
     std::string inner =
         testing::make_zip({{"[Content_Types].xml", "<Types/>"}, {"word/settings.xml", "<s>Ana Souza</s>"}});
     zip::Archive a = testing::archive_of({{"word/embeddings/doc.docx", inner}});
-    EXPECT_EQ(ooxml::find_texts(a, {"Ana Souza"}), std::vector<std::string>{"Ana Souza"});
+    EXPECT_EQ(ooxml::find_texts(a, {"Ana Souza"}),
+              (std::vector<FoundText>{{"Ana Souza", "word/embeddings/doc.docx › word/settings.xml", ""}}));
     zip::Archive broken = testing::archive_of({{"word/settings.xml", "<s><v></s>"}});
     EXPECT_THROW(ooxml::find_texts(broken, {"x"}), ProtectedOrCorruptError);
 }

@@ -1,6 +1,8 @@
 #include "infra/pdf_rewrite/pdf_rewriter.hpp"
 
 #include <gtest/gtest.h>
+
+#include <map>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
@@ -253,8 +255,15 @@ TEST_F(PdfRewriting, FindTextsReadsDecodedStringsAndMetadataStreams) {
     ASSERT_EQ(testing::read_file(dir / "packed.pdf").find("Revisado"), std::string::npos);
     for (const fs::path& p : {plain, dir / "packed.pdf"}) {
         SCOPED_TRACE(p.filename());
-        EXPECT_EQ(rewriter.find_texts(p, {"José Lima", "Bia Lima", "Caio", "Duda Lima", "Revisado"}),
-                  (std::vector<std::string>{"José Lima", "Bia Lima", "Duda Lima", "Revisado"}));
+        // A comment's text is the document's own; its author and the packet are not.
+        std::map<std::string, std::string> found;
+        for (const auto& hit : rewriter.find_texts(p, {"José Lima", "Bia Lima", "Caio", "Duda Lima", "Revisado"})) {
+            found[hit.needle] = hit.kept_as;
+            EXPECT_TRUE(hit.place.starts_with("objeto ")) << hit.place;  // every hit is in an object
+        }
+        const std::string comment = "no texto de um comentário (anotação) do documento";
+        EXPECT_EQ(found, (std::map<std::string, std::string>{
+                             {"José Lima", comment}, {"Bia Lima", ""}, {"Duda Lima", ""}, {"Revisado", comment}}));
     }
     fs::path broken = dir / "quebrado.pdf";
     testing::write_file(broken, testing::read_file(plain).substr(0, 200));

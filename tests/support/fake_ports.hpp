@@ -179,7 +179,7 @@ class FakeHandler : public FormatHandler, public WriterLog {
 public:
     mutable std::vector<Format> stripped_as;
     mutable FieldWrites written;
-    std::vector<std::string> still_found;  // what find_texts answers
+    std::vector<FoundText> still_found;  // what find_texts answers
     mutable std::vector<std::string> searched;
     void strip(const Path& path, Format format) const override {
         stripped_as.push_back(format);
@@ -190,7 +190,7 @@ public:
         record("write " + path.string());
     }
     RawTags inspect(const Path&) const override { return {}; }
-    std::vector<std::string> find_texts(const Path& path, const std::vector<std::string>& needles) const override {
+    std::vector<FoundText> find_texts(const Path& path, const std::vector<std::string>& needles) const override {
         searched = needles;
         calls.push_back("find_texts " + path.string());
         return still_found;

@@ -9,6 +9,19 @@
 
 namespace skarvelin {
 
+// A value searched for in a cleaned copy, where a reader finds it again.
+struct FoundText {
+    std::string needle;
+    // The part, object or region: "word/styles.xml", "objeto 12".
+    std::string place;
+    // Words for a place the document keeps as its own content or formatting
+    // ("nos nomes de estilo do documento"); empty where the value is a leak:
+    // a place cleaning owns, or one nobody classified.
+    std::string kept_as;
+
+    bool operator==(const FoundText&) const = default;
+};
+
 // Registry key to new text, or absent to remove the field; in request order.
 using FieldWrites = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
@@ -37,11 +50,13 @@ public:
     // file cannot be read whole.
     virtual RawTags inspect(const Path& path) const = 0;
 
-    // Those of the needles a reader of the file can still find where the
-    // family keeps metadata (decoded strings, every part of a package that is
-    // not content); empty for a family without such places. Throws
+    // Where a reader of the file can still find each of the needles (decoded
+    // strings, every part of a package), each needle once per place, in the
+    // order met; empty for a family without such places. A needle that is a
+    // name the format itself defines (a built-in style, a standard theme
+    // font) is no trace of the document and is never reported. Throws
     // ProtectedOrCorruptError when the file cannot be read back.
-    virtual std::vector<std::string> find_texts(const Path& path, const std::vector<std::string>& needles) const = 0;
+    virtual std::vector<FoundText> find_texts(const Path& path, const std::vector<std::string>& needles) const = 0;
 
     // Runs before any other tool reads the file, whatever its format: refuses
     // (ProtectedOrCorruptError) a container beyond what can be read safely,

@@ -76,6 +76,6 @@ RawTags ImageHandler::inspect(const Path& path) const {
     return {};
 }
 
-std::vector<std::string> ImageHandler::find_texts(const Path&, const std::vector<std::string>&) const { return {}; }
+std::vector<FoundText> ImageHandler::find_texts(const Path&, const std::vector<std::string>&) const { return {}; }
 
 }  // namespace skarvelin

@@ -19,7 +19,7 @@ public:
     // that ends before its end marker, which ExifTool reads without a word.
     RawTags inspect(const Path& path) const override;
     // Pictures keep metadata only where ExifTool reads it: nothing more to search.
-    std::vector<std::string> find_texts(const Path& path, const std::vector<std::string>& needles) const override;
+    std::vector<FoundText> find_texts(const Path& path, const std::vector<std::string>& needles) const override;
 
     // The registry's exact tags of each field, in request order.
     static FieldWrites exact_tags(const FieldWrites& fields);

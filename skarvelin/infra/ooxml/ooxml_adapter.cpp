@@ -450,7 +450,7 @@ RawTags OoxmlAdapter::inspect(const Path& path) const {
     }
 }
 
-std::vector<std::string> OoxmlAdapter::find_texts(const Path& path, const std::vector<std::string>& needles) const {
+std::vector<FoundText> OoxmlAdapter::find_texts(const Path& path, const std::vector<std::string>& needles) const {
     try {
         return ooxml::find_texts(load(path), needles);
     } catch (const zip::UnreadableEntry& e) {

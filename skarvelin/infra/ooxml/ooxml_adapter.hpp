@@ -57,7 +57,7 @@ public:
     // links, embedded objects, paths and addresses anywhere but the content,
     // as raw tags of the group "Office".
     RawTags inspect(const Path& path) const override;
-    std::vector<std::string> find_texts(const Path& path, const std::vector<std::string>& needles) const override;
+    std::vector<FoundText> find_texts(const Path& path, const std::vector<std::string>& needles) const override;
     // Refuses a package of more entries or bytes than can be read safely,
     // and one without a readable directory.
     void screen(const Path& path) const override;

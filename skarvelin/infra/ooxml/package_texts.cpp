@@ -9,6 +9,7 @@
 #include "core/text.hpp"
 #include "core/value_risk.hpp"
 #include "infra/ooxml/ooxml_deep.hpp"
+#include "infra/ooxml/text_places.hpp"
 #include "infra/xml/xml_scan.hpp"
 
 namespace skarvelin::ooxml {
@@ -45,7 +46,7 @@ bool shown_as_property(const PackageText& t) {
     return false;
 }
 
-void visit_archive(const zip::Archive& package, const std::string& prefix, int depth,
+void visit_archive(const zip::Archive& package, const std::string& prefix, int depth, bool content_text,
                    const std::function<void(const PackageText&)>& visit) {
     static const std::string none;
     for (const auto& name : package.names) {
@@ -56,7 +57,7 @@ void visit_archive(const zip::Archive& package, const std::string& prefix, int d
         if (is_embedded_package(name) && depth < MAX_DEPTH) {
             try {
                 zip::Archive nested = zip::read_bytes(bytes);
-                visit_archive(nested, part + " › ", depth + 1, visit);
+                visit_archive(nested, part + " › ", depth + 1, content_text, visit);
                 continue;
             } catch (const std::exception&) {
                 // Not a package after all: searched as bytes below.
@@ -78,9 +79,9 @@ void visit_archive(const zip::Archive& package, const std::string& prefix, int d
                 if (!(relationship && a.name.local == "Target"))
                     visit(PackageText{part, a.value, element, a.name.local, content, &path});
         };
-        if (!content)
+        if (!content || content_text)
             handlers.on_text = [&](const std::vector<xml::QName>& path, const std::string& text) {
-                if (!text::is_blank(text)) visit(PackageText{part, text, path.back().local, none, false, &path});
+                if (!text::is_blank(text)) visit(PackageText{part, text, path.back().local, none, content, &path});
             };
         try {
             xml::scan(bytes, handlers);
@@ -134,8 +135,9 @@ bool is_content_part(const std::string& name) {
     return content.search(name);
 }
 
-void visit_texts(const zip::Archive& package, const std::function<void(const PackageText&)>& visit) {
-    visit_archive(package, "", 0, visit);
+void visit_texts(const zip::Archive& package, const std::function<void(const PackageText&)>& visit,
+                 bool content_text) {
+    visit_archive(package, "", 0, content_text, visit);
 }
 
 RawTags hidden_places(const zip::Archive& package, const std::vector<std::string>& known) {
@@ -162,17 +164,28 @@ RawTags hidden_places(const zip::Archive& package, const std::vector<std::string
     return text_tags(lists);
 }
 
-std::vector<std::string> find_texts(const zip::Archive& package, const std::vector<std::string>& needles) {
-    std::set<std::string> found;
-    visit_texts(package, [&](const PackageText& t) {
-        if (t.element.empty() || t.content) return;
-        for (const auto& needle : needles)
-            if (!needle.empty() && !found.count(needle) && contains_word(t.value, needle)) found.insert(needle);
-    });
-    std::vector<std::string> out;
+std::vector<FoundText> find_texts(const zip::Archive& package, const std::vector<std::string>& needles) {
+    std::vector<std::string> wanted;
     for (const auto& needle : needles)
-        if (found.count(needle)) out.push_back(needle);
-    return out;
+        if (!needle.empty() && !is_builtin_name(needle)) wanted.push_back(needle);
+    std::vector<FoundText> found;
+    if (wanted.empty()) return found;
+    visit_texts(
+        package,
+        [&](const PackageText& t) {
+            // Binary parts are pictures and objects with findings of their
+            // own; a name Office defines hides nobody, even when it holds one.
+            if (t.element.empty() || is_builtin_name(text::trim(t.value))) return;
+            for (const auto& needle : wanted) {
+                if (!contains_word(t.value, needle)) continue;
+                auto nested = t.part.rfind(" › ");
+                std::string own = nested == std::string::npos ? t.part : t.part.substr(nested + 5);
+                FoundText hit{needle, t.part, kept_as(TextPlace{own, t.element, t.attribute, t.content})};
+                if (std::find(found.begin(), found.end(), hit) == found.end()) found.push_back(std::move(hit));
+            }
+        },
+        true);
+    return found;
 }
 
 }  // namespace skarvelin::ooxml

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/models.hpp"
+#include "core/ports/format_handler.hpp"
 #include "infra/ooxml/zip_archive.hpp"
 #include "infra/xml/xml_tree.hpp"
 
@@ -26,12 +27,14 @@ struct PackageText {
 };
 
 // Visits every attribute value of every XML part, the text of every XML part
-// that is not content, and the bytes of every other part, following packages
+// that is not content (of every part with `content_text`), and the bytes of
+// every other part, following packages
 // stored inside the package, reading each part as a stream. Relationship
 // targets inside the package and the content-type list are left out (they
 // name parts, not places). Throws
 // ProtectedOrCorruptError for a part that is not well-formed XML.
-void visit_texts(const zip::Archive& package, const std::function<void(const PackageText&)>& visit);
+void visit_texts(const zip::Archive& package, const std::function<void(const PackageText&)>& visit,
+                 bool content_text = false);
 
 // File-system places, user folders and e-mail addresses kept anywhere but in
 // the document's own text, as "Office:HiddenPath" and "Office:Email", each
@@ -39,12 +42,13 @@ void visit_texts(const zip::Archive& package, const std::function<void(const Pac
 // finding already reports) are left out.
 RawTags hidden_places(const zip::Archive& package, const std::vector<std::string>& known);
 
-// Those of the needles that a reader of the package can still find in the
-// attributes and texts of its XML parts that are not content, as a whole
-// word ("Ana" is not found in "Analise"). Content parts are left out (a name
-// in the body or in a picture's description is the document's own), and so
-// are binary parts: pictures are checked by their own findings, and objects
-// that cleaning cannot open are reported as they are.
-std::vector<std::string> find_texts(const zip::Archive& package, const std::vector<std::string>& needles);
+// Where a reader of the package can still find each needle, as a whole word
+// ("Ana" is not found in "Analise"), in every attribute and text of its XML
+// parts, each with the part and, where the place is the document's own
+// content or formatting, the words that say which (text_places). Binary parts
+// are left out: pictures are checked by their own findings, and objects that
+// cleaning cannot open are reported as they are. Needles and texts that are
+// names Office itself defines are passed over.
+std::vector<FoundText> find_texts(const zip::Archive& package, const std::vector<std::string>& needles);
 
 }  // namespace skarvelin::ooxml

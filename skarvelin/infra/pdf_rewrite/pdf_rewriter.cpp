@@ -246,18 +246,6 @@ bool is_metadata_stream(QPDFObjectHandle h, QPDFObjectHandle dict) {
            (dict.getKey("/Type").isNameAndEquals("/Metadata") || dict.getKey("/Subtype").isNameAndEquals("/XML"));
 }
 
-// Every text a reader of the document meets: each string object decoded from
-// PDFDocEncoding or UTF-16, and the decoded data of metadata streams.
-template <typename Visit>
-void visit_texts(QPDF& pdf, Visit&& visit) {
-    walk(
-        pdf,
-        [&](QPDFObjectHandle h, QPDFObjectHandle dict) {
-            if (is_metadata_stream(h, dict)) visit(metadata_text(h));
-        },
-        [&](QPDFObjectHandle s) { visit(s.getUTF8Value()); });
-}
-
 // Annotations whose /T names the person who made them (not form fields,
 // whose /T is the field's name).
 bool is_markup_annotation(QPDFObjectHandle dict) {
@@ -267,6 +255,36 @@ bool is_markup_annotation(QPDFObjectHandle dict) {
         "/Caret",    "/Ink",       "/FileAttachment", "/Sound",    "/Redact",    "/Popup"};
     QPDFObjectHandle subtype = dict.getKey("/Subtype");
     return subtype.isName() && MARKUP.count(subtype.getName()) && !dict.hasKey("/FT");
+}
+
+// The object a text belongs to, as the person is told where it stays.
+std::string place_of(QPDFObjectHandle owner) {
+    if (owner.isNull() || owner.getObjectID() == 0) return "trailer";
+    return "objeto " + std::to_string(owner.getObjectID());
+}
+
+constexpr const char* ANNOTATION_TEXT = "no texto de um comentário (anotação) do documento";
+
+// Every text a reader of the document meets, with its object and, for the
+// text of a comment (what its author wrote, which cleaning keeps), the words
+// that say so: each string object decoded from PDFDocEncoding or UTF-16, and
+// the decoded data of metadata streams.
+template <typename Visit>
+void visit_texts(QPDF& pdf, Visit&& visit) {
+    std::set<std::pair<int, std::string>> comments;  // (object, text) of annotations' /Contents
+    walk_owned(
+        pdf,
+        [&](QPDFObjectHandle h, QPDFObjectHandle dict, QPDFObjectHandle owner) {
+            if (is_metadata_stream(h, dict)) visit(metadata_text(h), place_of(owner) + ", XMP", "");
+            QPDFObjectHandle contents = dict.getKey("/Contents");
+            if (is_markup_annotation(dict) && contents.isString())
+                comments.emplace(owner.isNull() ? 0 : owner.getObjectID(), contents.getUTF8Value());
+        },
+        [&](QPDFObjectHandle s, QPDFObjectHandle owner) {
+            std::string text = s.getUTF8Value();
+            bool comment = comments.count({owner.isNull() ? 0 : owner.getObjectID(), text}) > 0;
+            visit(text, place_of(owner), comment ? ANNOTATION_TEXT : "");
+        });
 }
 
 // Document-information keys, as a figure imported from another PDF or a
@@ -349,6 +367,10 @@ RawTags deep_tags(QPDF& pdf) {
                 }
                 if (signature.hasKey("/Contents") || signature.hasKey("/Cert"))
                     add("PDF-Doc:Signature", located("certificado", "assinatura"));
+                // The field's own widget dates itself when it is signed.
+                std::string signed_at = text_of(dict.getKey("/M"));
+                if (!text::is_blank(signed_at))
+                    add("PDF-Doc:Signature", located(text::trim(signed_at), "campo de assinatura, M"));
             }
             if (is_jpeg_stream(h, dict)) pictures.add("imagem (" + object_label(h) + ")", raw_data(h));
             if (dict.hasKey("/Metadata") && !(h.isIndirect() && h.getObjGen() == root.getObjGen()))
@@ -426,6 +448,7 @@ void strip_objects(QPDF& pdf, const std::function<bool(const char*)>& wanted, bo
         // The field stays (the form keeps its layout); the signature goes.
         if (wanted("pdf_signature") && is_signature_field(dict)) {
             dict.removeKey("/V");
+            dict.removeKey("/M");
             signatures = true;
         }
         if (wanted("object_metadata")) {
@@ -623,25 +646,30 @@ void PdfRewriter::write(const Path& path, const FieldWrites& values) const {
     save_over(std::move(pdf), path);
 }
 
-std::vector<std::string> PdfRewriter::find_texts(const Path& path, const std::vector<std::string>& needles) const {
+// What a PDF keeps as its own text sits in content streams, which are not
+// searched as text, and in comments; every other place is one cleaning owns.
+std::vector<FoundText> PdfRewriter::find_texts(const Path& path, const std::vector<std::string>& needles) const {
     std::unique_ptr<QPDF> pdf = open(path);
-    std::set<std::string> found;
-    for (const auto& needle : raw_contains(path, needles)) found.insert(needle);
+    std::vector<FoundText> found;
+    std::set<std::string> placed;
     try {
         // A copy qpdf cannot read back cleanly is damaged, whatever ExifTool says.
         pdf->getAllPages();
-        visit_texts(*pdf, [&](const std::string& text) {
-            for (const auto& needle : needles)
-                if (!needle.empty() && text.find(needle) != std::string::npos) found.insert(needle);
+        visit_texts(*pdf, [&](const std::string& text, const std::string& place, const char* kept_as) {
+            for (const auto& needle : needles) {
+                if (needle.empty() || text.find(needle) == std::string::npos) continue;
+                FoundText hit{needle, place, kept_as};
+                if (std::find(found.begin(), found.end(), hit) == found.end()) found.push_back(std::move(hit));
+                placed.insert(needle);
+            }
         });
     } catch (const std::exception& e) {
         throw ProtectedOrCorruptError(std::string("PDF inválido ou corrompido: ") + e.what(), std::current_exception());
     }
     if (pdf->anyWarnings()) throw ProtectedOrCorruptError("PDF reescrito não pôde ser relido sem avisos.");
-    std::vector<std::string> out;
-    for (const auto& needle : needles)
-        if (found.count(needle)) out.push_back(needle);
-    return out;
+    for (const auto& needle : raw_contains(path, needles))
+        if (!placed.count(needle)) found.push_back({needle, "bytes do arquivo", ""});
+    return found;
 }
 
 namespace {

@@ -29,7 +29,7 @@ public:
     // syntax), in any string object once decoded, or in the decoded data of a
     // metadata stream. Throws ProtectedOrCorruptError when the document
     // cannot be read back cleanly.
-    std::vector<std::string> find_texts(const Path& path, const std::vector<std::string>& needles) const override;
+    std::vector<FoundText> find_texts(const Path& path, const std::vector<std::string>& needles) const override;
     // Refuses a PDF whose document or page metadata stream decodes to more
     // than 64 MiB, before any reader holds it.
     void screen(const Path& path) const override;

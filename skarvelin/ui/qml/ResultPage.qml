@@ -57,6 +57,14 @@ Item {
         }
 
         Label {
+            visible: app.keptElsewhere.length > 0
+            text: "Permanecem no conteúdo do documento:\n" + app.keptElsewhere
+            color: page.theme.warning
+            wrapMode: Text.WordWrap
+            Layout.fillWidth: true
+        }
+
+        Label {
             visible: app.keptSummary.length > 0
             text: "Mantidos: " + app.keptSummary
             color: page.theme.muted
@@ -132,7 +140,7 @@ Item {
                 iconName: "save"
                 text: "Salvar cópia limpa…"
                 visible: !app.resultSaved
-                enabled: !app.busy && app.resultVerified
+                enabled: !app.busy && app.resultSavable
                 onClicked: app.saveClean()
             }
             ActionButton {

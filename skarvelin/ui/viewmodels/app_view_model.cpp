@@ -172,6 +172,13 @@ QString AppViewModel::keptNote() const { return analysis_ ? kept_on_clean_note(*
 QString AppViewModel::resultStatus() const { return result_ ? q(value(result_->status)) : QString(); }
 bool AppViewModel::resultVerified() const { return result_ && result_->status == SanitizeStatus::CLEAN; }
 bool AppViewModel::resultSaved() const { return result_ && !pending_; }
+bool AppViewModel::resultSavable() const { return result_ && result_->publishable(); }
+QString AppViewModel::keptElsewhere() const {
+    if (!result_) return {};
+    QStringList lines;
+    for (const auto& note : result_->kept_elsewhere) lines << q(note);
+    return lines.join("\n");
+}
 
 QString AppViewModel::resultTitle() const {
     if (!result_) return {};
@@ -195,6 +202,10 @@ QString AppViewModel::resultSummary() const {
                        .arg(tally.removed_identifying);
     if (result_->status == SanitizeStatus::CLEAN) {
         text += " Verificação concluída: nenhuma informação identificável restante.";
+        if (pending_) text += " O arquivo ainda não foi salvo.";
+    } else if (result_->publishable()) {
+        text += " Tudo o que a limpeza remove foi removido, mas alguns valores removidos também fazem parte do "
+                "conteúdo ou da formatação do documento e permanecem nele (veja abaixo).";
         if (pending_) text += " O arquivo ainda não foi salvo.";
     } else if (result_->status == SanitizeStatus::PARTIAL) {
         text +=
@@ -328,7 +339,7 @@ void AppViewModel::clean() {
 
 void AppViewModel::saveClean() {
     if (!pending_ || !result_ || pending_ == saving_copy_) return;
-    if (result_->status != SanitizeStatus::CLEAN) {
+    if (!result_->publishable()) {
         set_error("Este resultado não foi verificado como limpo e não pode ser salvo como arquivo limpo.");
         return;
     }

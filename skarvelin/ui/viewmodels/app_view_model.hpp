@@ -63,6 +63,8 @@ class AppViewModel : public QObject, private FlowHost {
     Q_PROPERTY(QString resultSummary READ resultSummary NOTIFY stateChanged)
     Q_PROPERTY(bool resultSaved READ resultSaved NOTIFY stateChanged)
     Q_PROPERTY(QString remainingSummary READ remainingSummary NOTIFY stateChanged)
+    Q_PROPERTY(bool resultSavable READ resultSavable NOTIFY stateChanged)
+    Q_PROPERTY(QString keptElsewhere READ keptElsewhere NOTIFY stateChanged)
     Q_PROPERTY(QString outputName READ outputName NOTIFY stateChanged)
     Q_PROPERTY(QString outputPath READ outputPath NOTIFY stateChanged)
     Q_PROPERTY(int beforeTotal READ beforeTotal NOTIFY stateChanged)
@@ -128,6 +130,10 @@ public:
     QString resultSummary() const;
     bool resultSaved() const;
     QString remainingSummary() const;
+    // A clean copy, or one that stays partial only for the document's own content.
+    bool resultSavable() const;
+    // One line a removed value the document keeps as its own content.
+    QString keptElsewhere() const;
     QString outputName() const;
     QString outputPath() const;
     int beforeTotal() const;
