@@ -28,15 +28,16 @@ std::string pptx_slide(const std::string& root, const std::string& descr) {
            "</p:pic></p:spTree></p:cSld></p:" + root + ">";
 }
 
-// A little-endian TIFF directory with an author, as a camera or a scanner writes it.
-std::string tiff_with_artist(const std::string& artist) {
+// A little-endian TIFF directory with one text tag, as a camera or a scanner
+// writes it: the author (0x013B), the document's name (0x010D)…
+std::string tiff_with(unsigned tag, const std::string& text) {
     std::string b("II*\0\x08\0\0\0", 8);
     auto u16 = [&](unsigned v) { b += static_cast<char>(v & 0xFF), b += static_cast<char>(v >> 8); };
     auto u32 = [&](unsigned v) { u16(v & 0xFFFF), u16(v >> 16); };
     u16(1);
-    u16(0x013B), u16(2), u32(static_cast<unsigned>(artist.size() + 1)), u32(8 + 2 + 12 + 4);
+    u16(tag), u16(2), u32(static_cast<unsigned>(text.size() + 1)), u32(8 + 2 + 12 + 4);
     u32(0);
-    return b + artist + '\0';
+    return b + text + '\0';
 }
 
 // A PDF with several revisions, each adding objects; `objects` maps numbers to bodies.
@@ -70,10 +71,61 @@ struct Case {
     const char* status;              // of the cleaned copy
     std::vector<std::string> gone;   // from the expanded copy
     std::vector<std::string> kept;   // content that stays
+    std::vector<std::string> notes = {};  // what `clean` says stays in the document's own content
 };
 
 std::vector<Case> cases() {
     return {
+        {"pessoas2010.docx",
+         [] {
+             // Word's 2012 preview namespace: a person's author and contact as
+             // attributes, or the contact as an element of its own.
+             std::string people =
+                 std::string(DECL) +
+                 "<w15:people xmlns:w15=\"http://schemas.microsoft.com/office/word/2010/11/wordml\">"
+                 "<w15:person w15:author=\"Ana Souza\" w15:contact=\"ana.souza@empresa.com.br\"/>"
+                 "<w15:person w15:author=\"Bia Lima\"><w15:contact w15:providerId=\"AD\" "
+                 "w15:userId=\"bia.lima@empresa.com.br\"/></w15:person></w15:people>";
+             return testing::make_office("docx", testing::core_xml(""), "", {{"word/people.xml", people}});
+         },
+         {"Autor de comentário: Ana Souza, ana.souza@empresa.com.br, Bia Lima"},
+         "clean",
+         {"Ana Souza", "ana.souza", "Bia Lima", "bia.lima"},
+         {}},
+        {"visoes.xlsx",
+         [] {
+             std::string workbook =
+                 std::string(DECL) + "<workbook " + S +
+                 "><sheets/><customWorkbookViews><customWorkbookView name=\"Carlos Dias - Personal View\" "
+                 "guid=\"{1A2B}\" personalView=\"1\" windowWidth=\"800\" windowHeight=\"600\" activeSheetId=\"1\"/>"
+                 "<customWorkbookView name=\"Impressão\" guid=\"{3C4D}\" windowWidth=\"800\" windowHeight=\"600\" "
+                 "activeSheetId=\"1\"/></customWorkbookViews></workbook>";
+             return testing::make_office("xlsx", testing::core_xml(""), "", {{"xl/workbook.xml", workbook}});
+         },
+         {"Modificado por: Carlos Dias - Personal View"},
+         "clean",
+         {"Carlos Dias"},
+         {"name=\"Modo de exibição 1\" guid=\"{1A2B}\"", "name=\"Impressão\""}},
+        {"digitalizado.xlsx",
+         [] {
+             return testing::make_office(
+                 "xlsx", testing::core_xml(""), "",
+                 {{"xl/media/image1.tiff", tiff_with(0x010D, "C:\\Users\\eva\\Digitalizados\\contrato.tif")}});
+         },
+         {"Imagem incorporada com metadados mantidos: xl/media/image1.tiff"},
+         "partial",
+         {},
+         {}},
+        {"animado.docx",
+         [] {
+             return testing::make_office(
+                 "docx", testing::core_xml(""), "",
+                 {{"word/media/image1.gif", testing::tiny_gif(testing::gif_extension(0xFE, "Eva Nunes, Recife"))}});
+         },
+         {"word/media/image1.gif"},
+         "clean",
+         {"Eva Nunes"},
+         {}},
         {"pessoas.docx",
          [] {
              // Word 2013+ parts, as some real files have them, with a byte-order mark.
@@ -226,7 +278,7 @@ std::vector<Case> cases() {
         {"imagens.xlsx",
          [] {
              return testing::make_office("xlsx", testing::core_xml(""), "",
-                                         {{"xl/media/image1.tiff", tiff_with_artist("Eva Nunes")}});
+                                         {{"xl/media/image1.tiff", tiff_with(0x013B, "Eva Nunes")}});
          },
          {"Imagem incorporada com metadados mantidos: xl/media/image1.tiff"},
          "partial",
@@ -307,7 +359,8 @@ std::vector<Case> cases() {
                  ">> >>",
                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Annots [4 0 R] >>",
-                 "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Assinatura1) /Rect [0 0 0 0] /P 3 0 R /V 5 0 R >>",
+                 "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Assinatura1) /Rect [0 0 0 0] /P 3 0 R /V 5 0 R "
+                 "/M (D:20240302101500Z) >>",
                  "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /Name (Dora Lins) "
                  "/Location (Recife) /ContactInfo (dora@empresa.com) /Reason (Aprovação final) "
                  "/M (D:20240301090000Z) /ByteRange [0 0 0 0] /Contents <308203A1> >>",
@@ -315,7 +368,7 @@ std::vector<Case> cases() {
          },
          {"Assinatura do PDF: Dora Lins (em assinatura, Name), Recife (em assinatura, Location)"},
          "clean",
-         {"Dora Lins", "Recife", "dora@empresa.com", "Aprovação final", "308203A1"},
+         {"Dora Lins", "Recife", "dora@empresa.com", "Aprovação final", "308203A1", "D:20240302101500Z"},
          {"Assinatura1"}},
         {"links.pdf",
          [] {
@@ -337,6 +390,110 @@ std::vector<Case> cases() {
     };
 }
 
+
+constexpr const char* WORD_STYLES =
+    "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:latentStyles>"
+    "<w:lsdException w:name=\"Normal\" w:qFormat=\"1\"/><w:lsdException w:name=\"heading 1\"/></w:latentStyles>"
+    "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>";
+
+// A theme as Office 2010 and later write it: a name, and the standard fonts
+// of every script, "Microsoft …" among them.
+std::string theme(const std::string& name) {
+    return std::string(DECL) + "<a:theme " + A + " name=\"" + name + "\"><a:themeElements><a:fontScheme name=\"" +
+           name + "\"><a:majorFont><a:latin typeface=\"Calibri Light\"/><a:font script=\"Yiii\" "
+           "typeface=\"Microsoft Yi Baiti\"/><a:font script=\"Tibt\" typeface=\"Microsoft Himalaya\"/><a:font "
+           "script=\"Uigh\" typeface=\"Microsoft Uighur\"/></a:majorFont></a:fontScheme></a:themeElements></a:theme>";
+}
+
+// A package as System.IO.Packaging leaves it after editing a part in place:
+// that part's local header carries a newer time than the directory.
+std::string edited_in_place(std::string package, const std::string& part) {
+    std::size_t name = package.find(part);
+    std::size_t local = package.rfind(std::string("PK\x03\x04"), name);
+    package[local + 10] = static_cast<char>(package[local + 10] + 3);
+    return package;
+}
+
+// Documents whose properties repeat names of their own formatting: never
+// refused; partial, naming the place, where the name is the document's own.
+std::vector<Case> decoys() {
+    return {
+        {"desenho.pptx",
+         [] {
+             return testing::make_office(
+                 "pptx", testing::core_xml("<dc:creator>Ana Souza</dc:creator>"),
+                 testing::app_xml("<Template>Acme Corporativo</Template><Company>Acme Ltda</Company>"),
+                 {{"ppt/theme/theme1.xml", theme("Acme Corporativo")}});
+         },
+         {"Modelo (template): Acme Corporativo"},
+         "partial",
+         {"Ana Souza", "Acme Ltda"},
+         {"name=\"Acme Corporativo\""},
+         {"Modelo (template): também aparece no tema do documento (nomes de tema e de fontes) "
+          "(ppt/theme/theme1.xml)"}},
+        {"faceta.pptx",
+         [] {
+             return testing::make_office("pptx", testing::core_xml(""), testing::app_xml("<Template>Facet</Template>"),
+                                         {{"ppt/theme/theme1.xml", theme("Facet")}});
+         },
+         {"Modelo (template): Facet"},
+         "clean",
+         {},
+         {"name=\"Facet\""}},
+        {"normal.docx",
+         [] {
+             return testing::make_office(
+                 "docx", testing::core_xml("<dc:creator>Ana Souza</dc:creator>"),
+                 testing::app_xml("<Template>Normal</Template><Company>Microsoft</Company>"),
+                 {{"word/styles.xml", std::string(DECL) + WORD_STYLES + "</w:styles>"},
+                  {"word/theme/theme1.xml", theme("Office Theme")}});
+         },
+         {"Modelo (template): Normal", "Empresa: Microsoft"},
+         "clean",
+         {"Ana Souza", "<Company>"},
+         {"Microsoft Yi Baiti", "w:val=\"Normal\""}},
+        {"prefixo.docx",
+         [] {
+             std::string styles = std::string(DECL) + WORD_STYLES +
+                                  "<w:style w:type=\"paragraph\" w:customStyle=\"1\" w:styleId=\"DG11Ttulo\">"
+                                  "<w:name w:val=\"DG11 Título\"/></w:style></w:styles>";
+             return edited_in_place(
+                 testing::make_office("docx", testing::core_xml(""), testing::app_xml("<Company>DG11</Company>"),
+                                      {{"word/styles.xml", styles}}),
+                 "word/document.xml");
+         },
+         {"Empresa: DG11"},
+         "partial",
+         {"<Company>"},
+         {"DG11 Título"},
+         {"Empresa: também aparece nos nomes de estilo do documento (word/styles.xml)"}},
+        {"celula.xlsx",
+         [] {
+             return testing::make_office(
+                 "xlsx", testing::core_xml(""), testing::app_xml("<Company>DG11</Company>"),
+                 {{"xl/calcChain.xml", std::string(DECL) + "<calcChain " + S + "><c r=\"DG11\" i=\"1\"/></calcChain>"}});
+         },
+         {"Empresa: DG11"},
+         "partial",
+         {"<Company>"},
+         {"r=\"DG11\""},
+         {"Empresa: também aparece nas referências de célula da planilha (xl/calcChain.xml)"}},
+        {"marcador.docx",
+         [] {
+             std::string document = std::string(DECL) + "<w:document " + W +
+                                    "><w:body><w:p><w:bookmarkStart w:id=\"0\" w:name=\"Souza\"/><w:r><w:t>Texto"
+                                    "</w:t></w:r><w:bookmarkEnd w:id=\"0\"/></w:p></w:body></w:document>";
+             return testing::make_office("docx", testing::core_xml("<dc:creator>Souza</dc:creator>"), "",
+                                         {{"word/document.xml", document}});
+         },
+         {"Autor: Souza"},
+         "partial",
+         {"<dc:creator>"},
+         {"w:name=\"Souza\""},
+         {"Autor: também aparece nos nomes de objetos e marcadores do documento (word/document.xml)"}},
+    };
+}
+
 class RealFiles : public ::testing::Test {
 protected:
     TempDir dir;
@@ -345,6 +502,8 @@ protected:
         fs::create_directories(dir / "tmp");
         env = {{"HOME", dir.path().string()}, {"TMPDIR", (dir / "tmp").string()}};
     }
+    // Analyses, cleans and opens up the copy of one case.
+    void check(const Case& c);
 };
 
 // The whole copy as a reader of its parts sees it: every entry of a package
@@ -357,25 +516,31 @@ std::string expanded(const fs::path& copy, const fs::path& scratch) {
     return testing::read_file(scratch);
 }
 
-TEST_F(RealFiles, WhatTheAnalysisShowsIsCleanedOrTheCopyIsPartial) {
-    for (const auto& c : cases()) {
-        SCOPED_TRACE(c.name);
-        fs::path original = dir / c.name;
-        testing::write_file(original, c.make());
-        auto before = testing::run_program({"analyze", original.string()}, env);
-        ASSERT_EQ(before.status, 0) << before.err << before.out;
-        for (const auto& line : c.shown)
-            EXPECT_NE(before.out.find(line), std::string::npos) << line << "\n" << before.out;
+void RealFiles::check(const Case& c) {
+    SCOPED_TRACE(c.name);
+    fs::path original = dir / c.name;
+    testing::write_file(original, c.make());
+    auto before = testing::run_program({"analyze", original.string()}, env);
+    ASSERT_EQ(before.status, 0) << before.err << before.out;
+    for (const auto& line : c.shown) EXPECT_NE(before.out.find(line), std::string::npos) << line << "\n" << before.out;
 
-        auto r = testing::run_program({"clean", original.string()}, env);
-        ASSERT_EQ(r.status, 0) << r.err << r.out;
-        EXPECT_NE(r.out.find("Verificação pós-limpeza: " + std::string(c.status) + ".\n"), std::string::npos) << r.out;
-        fs::path copy = dir / (original.stem().string() + "_clean" + original.extension().string());
-        std::string all = expanded(copy, dir / "aberto.pdf");
-        for (const auto& value : c.gone) EXPECT_EQ(all.find(value), std::string::npos) << value;
-        for (const auto& value : c.kept) EXPECT_NE(all.find(value), std::string::npos) << value;
-        EXPECT_TRUE(fs::is_empty(dir / "tmp"));
-    }
+    auto r = testing::run_program({"clean", original.string()}, env);
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("Verificação pós-limpeza: " + std::string(c.status) + ".\n"), std::string::npos) << r.out;
+    for (const auto& note : c.notes) EXPECT_NE(r.out.find("\n  " + note + "\n"), std::string::npos) << r.out;
+    fs::path copy = dir / (original.stem().string() + "_clean" + original.extension().string());
+    std::string all = expanded(copy, dir / "aberto.pdf");
+    for (const auto& value : c.gone) EXPECT_EQ(all.find(value), std::string::npos) << value;
+    for (const auto& value : c.kept) EXPECT_NE(all.find(value), std::string::npos) << value;
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+TEST_F(RealFiles, WhatTheAnalysisShowsIsCleanedOrTheCopyIsPartial) {
+    for (const auto& c : cases()) check(c);
+}
+
+TEST_F(RealFiles, NamesOfTheDocumentsOwnFormattingAreNeverALeak) {
+    for (const auto& c : decoys()) check(c);
 }
 
 }  // namespace

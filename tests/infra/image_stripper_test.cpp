@@ -167,7 +167,8 @@ TEST(ImageStripper, PngKeepsItsRenderingChunksAndRefusesWhatItCannotKnow) {
         {"an unknown critical chunk", png({testing::png_chunk("ABCD", "?")}), StripRefusal::UnknownCriticalChunk},
         {"a bad CRC on IHDR", plain.substr(0, 8 + 21) + "\0\0\0\0" + rest, StripRefusal::Damaged},
         {"cut short", plain.substr(0, plain.size() - 12), StripRefusal::Truncated},
-        {"not a picture", "GIF89a", StripRefusal::NotAPicture},
+        {"a GIF cut short", "GIF89a", StripRefusal::Damaged},
+        {"not a picture", "RIFF", StripRefusal::NotAPicture},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.name);
@@ -186,7 +187,11 @@ TEST(ImageStripper, DecodedPixelsAreIdenticalToImageMagick) {
     std::string png = testing::tiny_png(8, 8, {{"Author", "Ana"}});
     testing::write_file(dir / "antes.png", png);
     testing::write_file(dir / "depois.png", *strip_to_rendering(png).bytes);
-    for (const char* ext : {"jpg", "png"}) {
+    std::string gif = testing::tiny_gif(testing::gif_extension(0xFE, "Ana Souza"));
+    testing::write_file(dir / "antes.gif", gif);
+    testing::write_file(dir / "depois.gif", *strip_to_rendering(gif).bytes);
+    ASSERT_NE(gif, *strip_to_rendering(gif).bytes);
+    for (const char* ext : {"jpg", "png", "gif"}) {
         SCOPED_TRACE(ext);
         // ImageMagick's compare prints how many pixels differ, on standard error.
         ChildResult r = run_child({"compare", "-metric", "AE", (dir / (std::string("antes.") + ext)).string(),

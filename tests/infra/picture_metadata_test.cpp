@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "infra/exiftool/exiftool_adapter.hpp"
 #include "support/documents.hpp"
 #include "support/fixtures.hpp"
@@ -66,6 +68,22 @@ TEST(PictureMetadata, DamagedOrForeignBytesAreLeftAlone) {
     EXPECT_EQ(exif_orientation(std::string("MM\0\x2A\xFF\xFF\xFF\xFF", 8)), std::nullopt);
 }
 
+// A GIF keeps what draws it and loses what it says about itself, byte for byte.
+TEST(PictureMetadata, GifLosesCommentsAndForeignExtensions) {
+    const std::string loop("\x21\xFF\x0BNETSCAPE2.0\x03\x01\0\0\0", 19);
+    const std::string control("\x21\xF9\x04\0\0\0\0\0", 8);
+    const std::string xmp = std::string("\x21\xFF\x0BXMP DataXMP", 14) + std::string("\x05<x/>", 6) + '\0';
+    const std::string comment = testing::gif_extension(0xFE, "Ana Souza, C:\\Users\\ana");
+    std::string gif = testing::tiny_gif(loop + comment + xmp + control);
+    EXPECT_EQ(picture_metadata_kinds(gif), std::set<PictureKind>{PictureKind::Other});
+    EXPECT_EQ(picture_without_metadata(gif), testing::tiny_gif(loop + control));
+    EXPECT_EQ(picture_without_metadata(testing::tiny_gif(loop + control)), std::nullopt);  // nothing to drop
+    EXPECT_TRUE(picture_metadata_kinds(testing::tiny_gif(loop + control)).empty());
+    // Cut short, or a sub-block running past the end: not read, not rewritten.
+    for (const std::string& broken : {gif.substr(0, gif.size() - 1), gif.substr(0, 30), std::string("GIF89a")})
+        EXPECT_EQ(picture_without_metadata(broken), std::nullopt);
+}
+
 TEST(PictureMetadata, OtherFormatsAreToldByWhatTheyCarry) {
     auto le32 = [](std::uint32_t v) {
         return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF),
@@ -97,13 +115,22 @@ TEST(PictureMetadata, OtherFormatsAreToldByWhatTheyCarry) {
                      "AB\0\0\0\0\0\0",
                      26),
          true},
-        {"GIF with XMP", std::string("GIF89a...\x21\xFF\x0BXMP DataXMP<x:xmpmeta/>"), true},
-        {"plain GIF", std::string("GIF89a\x01\0\x01\0;", 11), false},
+        {"TIFF naming its document", tiff(0x010D), true},  // DocumentName: no list of metadata knows them all
+        {"TIFF with a private tag", tiff(0xC000), true},
+        {"TIFF with a second page that has an author",
+         std::string("II*\0\x08\0\0\0\x01\0\x00\x01\x03\0\x01\0\0\0\x01\0\0\0\x1A\0\0\0"
+                     "\x01\0\x3B\x01\x03\0\x01\0\0\0\x01\0\0\0\0\0\0\0",
+                     44),
+         true},
+        {"a GIF that cannot be read through", std::string("GIF89a...\x21\xFF\x0BXMP DataXMP<x:xmpmeta/>"), true},
+        {"plain GIF", testing::tiny_gif(), false},
+        {"GIF with a comment (cleaning drops it)", testing::tiny_gif(testing::gif_extension(0xFE, "Ana")), false},
         {"WebP with EXIF", webp("EXIF"), true},
         {"WebP with XMP", webp("XMP "), true},
         {"plain WebP", webp("VP8 "), false},
         {"a RIFF header cut short", std::string("RIFF"), false},
-        {"a chunk header cut short", webp("EXIF").substr(0, 16), false},
+        {"a chunk header cut short", webp("VP8 ").substr(0, 16), true},
+        {"WebP with a chunk nobody knows", webp("ABCD"), true},
         {"HEIC with EXIF",
          std::string("\0\0\0\x18"
                      "ftypheic....iinfExif",
@@ -122,7 +149,7 @@ TEST(PictureMetadata, OtherFormatsAreToldByWhatTheyCarry) {
     }
     PictureFindings found;
     found.add("xl/media/image1.tiff", tiff(0x013B));
-    found.add("xl/media/image2.gif", std::string("GIF89a\x01\0\x01\0;", 11));
+    found.add("xl/media/image2.gif", testing::tiny_gif());
     std::vector<std::pair<std::string, std::vector<std::string>>> tags;
     found.append_to(tags);
     ASSERT_EQ(tags.size(), 1u);

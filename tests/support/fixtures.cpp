@@ -156,6 +156,24 @@ std::string png_chunk(const std::string& type, const std::string& data) {
     return out;
 }
 
+std::string tiny_gif(const std::string& blocks) {
+    std::string head("GIF89a\x01\0\x01\0\x80\0\0", 13);
+    std::string colours("\xFF\0\0\0\0\xFF", 6);
+    // LZW with a 2-bit code size: clear, colour 0, end.
+    std::string image("\x2C\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0", 15);
+    return head + colours + blocks + image + ";";
+}
+
+std::string gif_extension(unsigned label, const std::string& data) {
+    std::string b{'\x21', static_cast<char>(label)};
+    for (std::size_t at = 0; at < data.size(); at += 255) {
+        std::string piece = data.substr(at, 255);
+        b += static_cast<char>(piece.size());
+        b += piece;
+    }
+    return b + '\0';
+}
+
 std::string tiny_png(int width, int height, const std::vector<std::pair<std::string, std::string>>& text) {
     std::string out = "\x89PNG\r\n\x1a\n";
     std::string ihdr;

@@ -52,6 +52,11 @@ std::string read_file(const fs::path& path);
 std::string tiny_jpeg(int width = 8, int height = 8, const std::string& icc_profile = "");
 std::string tiny_png(int width = 4, int height = 4, const std::vector<std::pair<std::string, std::string>>& text = {});
 std::string tiny_icc_profile(const std::string& description);
+// A 1×1 GIF89a with two colours, `blocks` (extensions, written as they
+// stand) between the colour table and the image.
+std::string tiny_gif(const std::string& blocks = "");
+// A GIF extension block: introducer, label, the data in sub-blocks, terminator.
+std::string gif_extension(unsigned label, const std::string& data);
 // One PNG chunk: length, type, data and CRC.
 std::string png_chunk(const std::string& type, const std::string& data);
 // Decoded pixels of a JPEG, and the concatenated IDAT data of a PNG.

@@ -13,7 +13,7 @@ struct StrippedPicture {
     StripRefusal refusal = StripRefusal::NotAPicture;
 };
 
-// A JPEG or PNG rebuilt from an allow-list of what rendering needs, never a
+// A JPEG, PNG or GIF rebuilt from an allow-list of what rendering needs, never a
 // list of what is known to be metadata; the compressed pixels are copied
 // byte for byte.
 // JPEG: SOI, APP0 JFIF (its thumbnail dropped), every APP2 ICC_PROFILE chunk
@@ -24,6 +24,8 @@ struct StrippedPicture {
 // ancillary chunk that fails it is dropped, as decoders drop it; a critical
 // one refuses the file); a file with a critical chunk it does not know is
 // refused, not guessed at.
+// GIF: the header and colour tables, images, graphic control, plain text and
+// the looping and colour-profile application extensions, byte for byte.
 // An orientation other than 1 is kept, written alone in a minimal EXIF block.
 StrippedPicture strip_to_rendering(const std::string& bytes);
 

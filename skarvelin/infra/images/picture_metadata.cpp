@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "infra/images/gif_blocks.hpp"
 #include "infra/images/image_stripper.hpp"
 #include "infra/images/png_chunks.hpp"
 
@@ -278,40 +279,76 @@ bool might_be_picture(std::string_view b) {
            (b.size() >= 12 && b.starts_with("RIFF") && b.substr(8, 4) == "WEBP") || heif_brand(b);
 }
 
-bool other_picture_with_metadata(const std::string& bytes) {
-    std::string_view b(bytes);
-    if (b.starts_with(std::string_view("II*\0", 4)) || b.starts_with(std::string_view("MM\0*", 4))) {
-        // A TIFF file is an EXIF block of its own: who, where, when and with what.
-        Tiff tiff(b);
-        std::vector<std::uint32_t> directories = {tiff.first_ifd()};
-        std::set<std::uint32_t> seen;
-        while (!directories.empty()) {
-            std::uint32_t ifd = directories.back();
-            directories.pop_back();
-            if (!seen.insert(ifd).second) continue;
-            for (const auto& e : tiff.entries(ifd)) {
-                if (e.tag == 0x8769) directories.push_back(e.value);
-                if (e.tag == 0x02BC || e.tag == 0x83BB || e.tag == 0x8649 || e.tag == 0x8825) return true;
-                for (const auto& [tag, kind] : EXIF_TAGS)
-                    if (e.tag == tag && kind != PictureKind::Other) return true;
+namespace {
+
+// clang-format off
+// The TIFF tags that describe the pixels: dimensions, samples, compression,
+// photometric interpretation, strips or tiles, planar configuration, colour
+// map and tables, resolution, extra samples, sample format, predictor, the
+// JPEG and YCbCr tables, the colour profile and sub-images. Any other tag is
+// something the picture says about itself.
+constexpr std::uint16_t TIFF_PIXEL_TAGS[] = {
+    254, 255, 256, 257, 258, 259, 262, 263, 264, 265, 266, 273, 274, 277, 278, 279, 280, 281, 282, 283, 284,
+    290, 291, 292, 293, 296, 301, 317, 318, 319, 320, 321, 322, 323, 324, 325, 330, 332, 334, 336, 338, 339,
+    340, 341, 342, 347, 512, 513, 514, 515, 517, 518, 519, 520, 521, 529, 530, 531, 532, 0x8773,
+};
+// clang-format on
+
+// Every directory of a TIFF file (each page, and each sub-image a page
+// points at) holds only tags that describe pixels.
+bool tiff_carries_more_than_pixels(std::string_view b) {
+    Tiff tiff(b);
+    if (!tiff.valid()) return true;
+    std::vector<std::uint32_t> directories = {tiff.first_ifd()};
+    std::set<std::uint32_t> seen;
+    while (!directories.empty()) {
+        std::uint32_t ifd = directories.back();
+        directories.pop_back();
+        if (ifd == 0 || !seen.insert(ifd).second) continue;
+        auto entries = tiff.entries(ifd);
+        for (const auto& e : entries) {
+            if (std::find(std::begin(TIFF_PIXEL_TAGS), std::end(TIFF_PIXEL_TAGS), e.tag) == std::end(TIFF_PIXEL_TAGS))
+                return true;
+            if (e.tag == 330) {  // SubIFDs: one offset inline, several behind one
+                if (e.count == 1)
+                    directories.push_back(e.value);
+                else
+                    for (std::uint32_t i = 0; i < e.count && i < 64; ++i) directories.push_back(tiff.u32(e.value + 4 * i));
             }
         }
-        return false;
+        directories.push_back(tiff.u32(ifd + 2 + 12 * entries.size()));  // the next page
     }
-    if (b.starts_with("GIF8")) return b.find("XMP DataXMP") != std::string_view::npos;
-    if (b.size() >= 12 && b.starts_with("RIFF") && b.substr(8, 4) == "WEBP") {
-        for (std::size_t at = 12; at + 8 <= b.size();) {
-            std::string_view type = b.substr(at, 4);
-            std::size_t size = byte_at(b, at + 4) | byte_at(b, at + 5) << 8 | byte_at(b, at + 6) << 16 |
-                               static_cast<std::size_t>(byte_at(b, at + 7)) << 24;
-            if (type == "EXIF" || type == "XMP ") return true;
-            at += 8 + size + (size & 1);
-        }
-        return false;
+    return false;
+}
+
+// A WebP's chunks beyond what draws it: EXIF, XMP and anything unknown.
+bool webp_carries_more_than_pixels(std::string_view b) {
+    static constexpr std::string_view RENDERING[] = {"VP8 ", "VP8L", "VP8X", "ALPH", "ANIM", "ANMF", "ICCP"};
+    for (std::size_t at = 12; at < b.size();) {
+        if (at + 8 > b.size()) return true;
+        std::string_view type = b.substr(at, 4);
+        std::size_t size = byte_at(b, at + 4) | byte_at(b, at + 5) << 8 | byte_at(b, at + 6) << 16 |
+                           static_cast<std::size_t>(byte_at(b, at + 7)) << 24;
+        if (std::find(std::begin(RENDERING), std::end(RENDERING), type) == std::end(RENDERING)) return true;
+        at += 8 + size + (size & 1);
     }
+    return false;
+}
+
+}  // namespace
+
+bool other_picture_with_metadata(const std::string& bytes) {
+    std::string_view b(bytes);
+    if (b.starts_with(std::string_view("II*\0", 4)) || b.starts_with(std::string_view("MM\0*", 4)))
+        return tiff_carries_more_than_pixels(b);
+    // Cleaning drops a GIF's comments and foreign extensions; one it cannot
+    // read through is not shown to hold nothing else.
+    if (b.starts_with("GIF8")) return !gif::read(b);
+    if (b.size() >= 12 && b.starts_with("RIFF") && b.substr(8, 4) == "WEBP") return webp_carries_more_than_pixels(b);
     // HEIF and AVIF keep EXIF and XMP as items named in the metadata box.
     if (b.size() > 12 && heif_brand(b))
         return b.find("Exif") != std::string_view::npos || b.find("application/rdf+xml") != std::string_view::npos;
+    // A BMP has no place for anything but its header, colours and pixels.
     return false;
 }
 
@@ -344,7 +381,10 @@ std::optional<int> exif_orientation(const std::string& tiff_bytes) {
 
 std::set<PictureKind> picture_metadata_kinds(const std::string& bytes) {
     std::set<PictureKind> kinds;
-    if (is_png(bytes)) {
+    if (auto blocks = gif::read(bytes)) {
+        for (const auto& block : *blocks)
+            if (!gif::is_rendering(block)) kinds.insert(PictureKind::Other);
+    } else if (is_png(bytes)) {
         png_kinds(bytes, kinds);
     } else if (is_jpeg(bytes)) {
         walk_jpeg(
@@ -473,6 +513,11 @@ StrippedPicture strip_png(const std::string& bytes) {
 StrippedPicture strip_to_rendering(const std::string& bytes) {
     if (is_jpeg(bytes)) return strip_jpeg(bytes);
     if (is_png(bytes)) return strip_png(bytes);
+    if (std::string_view(bytes).starts_with("GIF8")) {
+        if (!gif::read(bytes)) return {std::nullopt, StripRefusal::Damaged};
+        auto stripped = gif::without_metadata(bytes);
+        return {stripped ? std::move(*stripped) : bytes, StripRefusal::NotAPicture};
+    }
     return {std::nullopt, StripRefusal::NotAPicture};
 }
 

@@ -12,8 +12,8 @@ namespace skarvelin {
 // What a picture stored inside a document carries about itself.
 enum class PictureKind { Location, Author, Camera, Dates, Other };
 
-// The kinds of metadata of a JPEG or PNG held in memory (empty for anything
-// else, or for a picture with none): location from a GPS directory; author
+// The kinds of metadata of a JPEG, PNG or GIF held in memory (empty for
+// anything else, or for a picture with none): location from a GPS directory; author
 // and rights; camera make, model, serial numbers and maker notes; dates; and
 // anything else cleaning removes (XMP, IPTC, comments, software, text chunks).
 std::set<PictureKind> picture_metadata_kinds(const std::string& bytes);
@@ -21,8 +21,9 @@ std::set<PictureKind> picture_metadata_kinds(const std::string& bytes);
 // The picture without that metadata, losslessly: whole segments or chunks are
 // dropped, the compressed pixel data is copied byte for byte; the colour
 // profile, the JFIF and Adobe colour headers, the PNG rendering chunks and the
-// EXIF orientation (re-written alone) stay. Absent when the bytes are not a
-// well-formed JPEG or PNG, or when nothing would change.
+// EXIF orientation (re-written alone) stay; a GIF loses its comments and
+// foreign extensions. Absent when the bytes are not a well-formed JPEG, PNG
+// or GIF, or when nothing would change.
 std::optional<std::string> picture_without_metadata(const std::string& bytes);
 
 // Raw tags naming the pictures of a document that carry metadata, one tag per
@@ -39,8 +40,10 @@ private:
     std::vector<std::string> unstripped_;  // "Picture:Unstripped"
 };
 
-// A TIFF, GIF, WebP or HEIF/AVIF picture that carries metadata of its own:
-// cleaning does not rewrite these formats, so they are reported as kept.
+// A picture that cleaning does not rewrite and that is not shown to carry
+// nothing but pixels: a TIFF with any tag beyond those that describe the
+// pixels, a WebP with any chunk beyond those that draw it, a GIF that cannot
+// be read through, a HEIF/AVIF with EXIF or XMP items. Reported as kept.
 bool other_picture_with_metadata(const std::string& bytes);
 
 // Whether the first bytes of a file are those of a picture format the

@@ -19,7 +19,6 @@ namespace skarvelin::ooxml {
 namespace {
 
 constexpr const char* W_NS = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-constexpr const char* W15_NS = "http://schemas.microsoft.com/office/word/2012/wordml";
 constexpr const char* S_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr const char* X15AC_NS = "http://schemas.microsoft.com/office/spreadsheetml/2010/11/ac";
 constexpr const char* X18TC_NS = "http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments";
@@ -78,6 +77,14 @@ bool is_local_or_network(const std::string& target) {
     return !web.search(target) && !target.empty() && target.front() != '#';
 }
 
+// The name Excel gives a personal view of a shared workbook, in English and
+// Portuguese: the owner's name, a dash and the kind of view.
+bool is_personal_view(const std::string& name) {
+    static const Regex re(R"( - (?:Personal View|Modo de Exibição Pessoal|Vista Pessoal)\z)",
+                          Regex::Options{true});
+    return re.search(name);
+}
+
 std::string qualified_type(const std::string& type) { return type.substr(type.rfind('/') + 1); }
 
 // The values found, per raw tag, in the order first met.
@@ -132,9 +139,23 @@ private:
         if (e.attribute(attribute) && wanted_(key_of(tag))) edit.attributes.push_back({attribute, std::nullopt});
     }
 
-    // Presence information (an account, an e-mail, the provider that knows
-    // them) sits under a person in every application's own namespace.
+    // A person of a people part, in whichever namespace version wrote it
+    // (Word's 2012 preview, the release, Excel's threaded comments): every
+    // attribute but its id, which comments point at, names or reaches them.
+    // Presence information and contact details (an account, an e-mail, the
+    // provider that knows them) sit under it.
     void people(const xml::ElementView& e, xml::ElementEdit& edit) const {
+        bool person = e.name.local == "person" && (part_.ends_with("people.xml") || part_.find("/persons/") != std::string::npos);
+        if (person)
+            for (const auto& a : e.attributes) {
+                if (a.name.local == "id") continue;
+                neutral(e, edit, "Office:CommentAuthor", a.name,
+                        a.name.local == "providerId" ? "None" : NEUTRAL_AUTHOR);
+            }
+        if (e.name.local == "contact" && !e.ancestors.empty() && e.ancestors.back().local == "person") {
+            for (const auto& a : e.attributes) found_.add("Office:CommentAuthor", a.value);
+            if (wanted_("comment_author")) edit.drop = true;
+        }
         if (e.name.local == "presenceInfo") {
             for (const auto& a : e.attributes)
                 if (a.name.local == "userId") found_.add("Office:CommentAuthor", a.value);
@@ -167,7 +188,6 @@ private:
             remove_attribute(e, edit, author_tag, q(W_NS, "dateUtc"));
         }
         neutral(e, edit, "Office:CommentAuthor", q(W_NS, "initials"), NEUTRAL_INITIALS);
-        neutral(e, edit, "Office:CommentAuthor", q(W15_NS, "author"), NEUTRAL_AUTHOR);
         // Revision-session ids tie edits of different documents together.
         for (const auto& a : e.attributes)
             if (a.name.ns == W_NS && a.name.local.starts_with("rsid"))
@@ -193,15 +213,21 @@ private:
             // The name is the element's text, read by the caller's second pass.
             if (wanted_("comment_author")) edit.text = NEUTRAL_AUTHOR;
         }
-        if (e.name == q(X18TC_NS, "person")) {
-            neutral(e, edit, "Office:CommentAuthor", {"", "displayName"}, NEUTRAL_AUTHOR);
-            neutral(e, edit, "Office:CommentAuthor", {"", "userId"}, NEUTRAL_AUTHOR);
-            neutral(e, edit, "Office:CommentAuthor", {"", "providerId"}, "None");
-        }
         if (e.name == q(X18TC_NS, "threadedComment")) remove_attribute(e, edit, "Office:CommentAuthor", {"", "dT"});
         if (part_.starts_with("xl/revisions/"))
             neutral(e, edit, "Office:RevisionAuthor", {"", "userName"}, NEUTRAL_AUTHOR);
         if (e.name == q(S_NS, "fileSharing")) neutral(e, edit, "Office:FileSharingUser", {"", "userName"}, "");
+        // Excel names a shared workbook's personal views after their owner
+        // ("Ana Souza - Personal View"): they are renamed by number, so the
+        // sheets' views that point at them by id keep working.
+        if (e.name == q(S_NS, "customWorkbookView")) {
+            const std::string* name = e.attribute({"", "name"});
+            if (name && is_personal_view(*name)) {
+                found_.add("Office:FileSharingUser", *name);
+                if (wanted_("last_modified_by"))
+                    edit.attributes.push_back({{"", "name"}, "Modo de exibição " + std::to_string(++views_)});
+            }
+        }
         if (e.name == q(X15AC_NS, "absPath")) {
             if (const auto* url = e.attribute({"", "url"})) found_.add("Office:AbsPath", *url);
             edit.drop = wanted_("workbook_path");
@@ -221,6 +247,7 @@ private:
     const std::string& part_;
     Findings& found_;
     std::function<bool(const char*)> wanted_;
+    mutable int views_ = 0;
 };
 
 const xml::Element* first_child(const xml::Element& e, const xml::QName& name) {
