@@ -102,6 +102,35 @@ TEST_F(OnFakes, ABatchCleansWhatNeedsItUnderFreeNames) {
     EXPECT_EQ(cleanups(), 2);  // both workspaces, the failed one included
 }
 
+// A copy whose removed values stay only in the document's own content is
+// saved and its row says so; a leak fails the row, naming field and place.
+TEST_F(OnFakes, ABatchRowSaysWhatStaysAndWhatFailed) {
+    file("/r/a.docx", "DOCX", WITH_AUTHOR);
+    reads("/espaco/a_clean.docx", WITHOUT);
+    file("/r/b.docx", "DOCX", WITH_AUTHOR);
+    reads("/espaco/b_clean.docx", WITHOUT);
+    BatchScan scan{"/r", {{"/r/a.docx", Format::DOCX}, {"/r/b.docx", Format::DOCX}}};
+    int strips = 0;
+    ooxml.failure = [&] {
+        // The search after each strip answers for that copy: the first keeps, the second leaks.
+        ooxml.still_found = ++strips == 1
+                                ? std::vector<FoundText>{{"Ana Souza", "word/styles.xml", "nos nomes de estilo do documento"}}
+                                : std::vector<FoundText>{{"Ana Souza", "word/people.xml", ""}};
+    };
+    BatchRunner runner(sanitizer, fs, analyzer, 1);
+    BatchResult result = runner.run(scan, nullptr, nullptr, Path("/saida"));
+    ASSERT_EQ(result.items.size(), 2u);
+    EXPECT_EQ(result.items[0].status, BatchItemStatus::CLEANED);
+    EXPECT_TRUE(result.items[0].output);
+    EXPECT_EQ(result.items[0].error,
+              "Valores removidos que permanecem no conteúdo do documento: Autor: também aparece nos nomes de estilo do "
+              "documento (word/styles.xml)");
+    EXPECT_EQ(result.items[1].status, BatchItemStatus::FAILED);
+    EXPECT_EQ(result.items[1].error,
+              "A verificação pós-limpeza encontrou metadados remanescentes. O arquivo original não foi alterado. "
+              "Permanecem: Autor (em word/people.xml).");
+}
+
 TEST_F(OnFakes, AProgressHandlerThatThrowsEndsTheBatchWithItsError) {
     BatchScan scan{"/r", {}};
     for (const char* name : {"/r/a.jpg", "/r/b.jpg", "/r/c.jpg", "/r/d.jpg"}) {

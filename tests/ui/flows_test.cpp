@@ -197,6 +197,37 @@ TEST_F(Flow, CancelledSaveKeepsTheCopyToSaveAgain) {
     EXPECT_EQ(vm.page(), "home");
 }
 
+// What stays only as the document's own content is said, and the copy saves;
+// a copy that failed names what remained.
+TEST_F(Flow, KeptContentIsShownAndSavedAndAFailureSaysWhatRemained) {
+    fs::path docx = dir / "estilos.docx";
+    std::string styles =
+        "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:style "
+        "w:type=\"paragraph\" w:customStyle=\"1\" w:styleId=\"A\"><w:name w:val=\"Acme Título\"/></w:style></w:styles>";
+    testing::write_file(docx, testing::make_office("docx", testing::core_xml(""),
+                                                   testing::app_xml("<Company>Acme</Company>"),
+                                                   {{"word/styles.xml", styles}}));
+    vm.analyzePath(q(docx));
+    vm.clean();
+    EXPECT_EQ(vm.resultStatus(), "partial");
+    EXPECT_TRUE(vm.resultSavable());
+    EXPECT_EQ(vm.keptElsewhere(), "Empresa: também aparece nos nomes de estilo do documento (word/styles.xml)");
+    dialogs->answers.push_back(q(dir / "estilos_limpo.docx"));
+    vm.saveClean();
+    EXPECT_EQ(vm.errorText(), "");
+    EXPECT_TRUE(fs::exists(dir / "estilos_limpo.docx"));
+
+    fs::path pdf = dir / "vazado.pdf";
+    testing::write_file(pdf, testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Extra (Ana Souza) >>",
+                                                "<< /Author (Ana Souza) >>"},
+                                               "/Info 4 0 R"));
+    vm.analyzePath(q(pdf));
+    vm.clean();
+    EXPECT_TRUE(vm.errorText().endsWith("Permanecem: Autor (em objeto 3).")) << vm.errorText().toStdString();
+}
+
 TEST_F(Flow, PartialResultCannotBeSaved) {
     fs::path docx = dir / "direitos.docx";
     testing::write_file(docx, testing::make_office("docx",
