@@ -140,6 +140,21 @@ int main(int argc, char** argv) {
     std::string whole_photo = t::read_file(photo);
     fs::path damaged = dir / "foto-cortada.jpg";
     t::write_file(damaged, whole_photo.substr(0, whole_photo.size() - 40));
+    // The company's name also names the document's styles: cleaned, and said.
+    fs::path styled = dir / "proposta.docx";
+    t::write_file(styled,
+                  t::make_office("docx", t::core_xml("<dc:creator>Ana Souza</dc:creator>"),
+                                 t::app_xml("<Company>ACME</Company>"),
+                                 {{"word/styles.xml",
+                                   "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                                   "<w:style w:type=\"paragraph\" w:customStyle=\"1\" w:styleId=\"T\"><w:name "
+                                   "w:val=\"ACME Título\"/></w:style></w:styles>"}}));
+    // An author's name where cleaning should have emptied it: refused, saying where.
+    fs::path leaky = dir / "parecer.pdf";
+    t::write_file(leaky, t::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Revisor (Ana Souza) >>",
+                                      "<< /Author (Ana Souza) >>"},
+                                     "/Info 4 0 R"));
     fs::path empty = dir / "Sem documentos";
     fs::create_directories(empty);
     t::write_file(empty / "lista.txt", "x");
@@ -222,6 +237,14 @@ int main(int argc, char** argv) {
         vm.clean();
         grab(QString("result-partial-") + theme);
         vm.discardClean();
+        vm.analyzePath(QString::fromStdString(styled.string()));
+        vm.clean();
+        grab(QString("result-kept-") + theme);
+        vm.discardClean();
+        vm.analyzePath(QString::fromStdString(leaky.string()));
+        vm.clean();
+        grab(QString("clean-refused-") + theme);
+        vm.dismissError();
         vm.scanFolder(QString::fromStdString(folder.string()));
         grab(QString("batch-scanned-") + theme);
         vm.startBatch();
