@@ -47,6 +47,16 @@ int main(int argc, char** argv) {
     seed("zip_ooxml", "oculto.docx", t::docx_with_hidden_data());
     seed("zip_ooxml", "travessia.zip", t::make_zip({{"../fora.txt", "x"}, {"[Content_Types].xml", "<Types/>"}}));
 
+    // Pictures of every format the stripper or the allow-lists read.
+    seed("pictures", "foto.jpg", t::jpeg_with_metadata());
+    seed("pictures", "imagem.png", t::tiny_png(4, 4, {{"Author", "Ana"}}));
+    seed("pictures", "animada.gif",
+         t::tiny_gif(std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\0\0\0", 19) + t::gif_extension(0xFE, "Ana")));
+    seed("pictures", "digitalizada.tif",
+         std::string("II*\0\x08\0\0\0\x02\0\x00\x01\x03\0\x01\0\0\0\x01\0\0\0\x0D\x01\x02\0\x04\0\0\0"
+                     "ana\0\0\0\0\0",
+                     38));
+
     // XML as the parts hold it.
     seed("xml", "core.xml", t::core_xml("<dc:creator>Ana &amp; Bia</dc:creator><cp:keywords>a, b</cp:keywords>"));
     seed("xml", "app.xml", t::app_xml("<Company>ACME</Company>"));

@@ -12,7 +12,7 @@ seconds="${1:-60}"
 shift || true
 build="$root/build-fuzz"
 targets=("$@")
-[ "${#targets[@]}" -gt 0 ] || targets=(zip_ooxml xml exiftool_output xmp pdf cli)
+[ "${#targets[@]}" -gt 0 ] || targets=(zip_ooxml xml exiftool_output xmp pdf cli pictures)
 
 for tool in clang clang++; do
   command -v "$tool" >/dev/null || { echo "fuzz/run.sh: $tool ausente (scripts/setup.sh o instala)" >&2; exit 2; }
