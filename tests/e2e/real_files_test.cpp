@@ -207,15 +207,18 @@ std::vector<Case> cases() {
                  "authorId=\"0\"><text><r><rPr><b/><sz val=\"9\"/></rPr><t>Carlos Dias:</t></r><r>"
                  "<rPr><sz val=\"9\"/></rPr><t xml:space=\"preserve\">\nConferir total</t></r></text>"
                  "</comment></commentList></comments>";
+             std::string pivot = std::string(DECL) + "<pivotCacheDefinition " + S +
+                                 " refreshedBy=\"Carlos Dias\" refreshedDate=\"45000.5\" recordCount=\"2\"/>";
              return testing::make_office("xlsx", testing::core_xml(""), "",
                                          {{"xl/workbook.xml", workbook},
                                           {"xl/drawings/drawing1.xml", drawing},
-                                          {"xl/comments1.xml", comments}});
+                                          {"xl/comments1.xml", comments},
+                                          {"xl/pivotCache/pivotCacheDefinition1.xml", pivot}});
          },
          {"Modificado por: Carlos Dias", "(em xl/drawings/drawing1.xml)"},
          "clean",
          {"Carlos Dias", "carlos"},
-         {"Conferir total", "reservationPassword=\"CC4B\""}},
+         {"Conferir total", "reservationPassword=\"CC4B\"", "recordCount=\"2\""}},
         {"vinculo.docx",
          [] {
              std::string rels =

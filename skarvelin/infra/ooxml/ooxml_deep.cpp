@@ -217,6 +217,11 @@ private:
         if (part_.starts_with("xl/revisions/"))
             neutral(e, edit, "Office:RevisionAuthor", {"", "userName"}, NEUTRAL_AUTHOR);
         if (e.name == q(S_NS, "fileSharing")) neutral(e, edit, "Office:FileSharingUser", {"", "userName"}, "");
+        // A pivot table's cache records who last refreshed it.
+        if (e.name == q(S_NS, "pivotCacheDefinition")) {
+            if (const auto* by = e.attribute({"", "refreshedBy"})) found_.add("Office:FileSharingUser", *by);
+            remove_attribute(e, edit, "Office:FileSharingUser", {"", "refreshedBy"});
+        }
         // Excel names a shared workbook's personal views after their owner
         // ("Ana Souza - Personal View"): they are renamed by number, so the
         // sheets' views that point at them by id keep working.

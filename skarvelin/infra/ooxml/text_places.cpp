@@ -14,8 +14,8 @@ namespace {
 // cleaning neutralises them, so a removed value found there is a leak even in
 // a part that is otherwise the document's own.
 const std::set<std::string>& OWNED_ATTRIBUTES() {
-    static const std::set<std::string> names = {"author",   "initials",    "userId",     "providerId",
-                                                "userName", "displayName", "lastAuthor", "contact"};
+    static const std::set<std::string> names = {"author",     "initials", "userId",      "providerId", "userName",
+                                                "displayName", "lastAuthor", "contact", "refreshedBy", "ed"};
     return names;
 }
 
