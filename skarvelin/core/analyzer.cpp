@@ -11,13 +11,6 @@
 
 namespace skarvelin {
 
-const std::set<std::string>& NEVER_ESCALATE() {
-    static const std::set<std::string> keys = {
-        "color",      "zip_info",   "file_size",   "file_type",   "mime_type",   "image_size",   "linearized",
-        "page_count", "word_count", "app_version", "orientation", "pdf_version", "color_profile"};
-    return keys;
-}
-
 MetadataField escalate(const MetadataField& field) {
     auto risk = analyze_value(field.raw_tag, field.display_value);
     if (!risk) return field;
@@ -74,7 +67,7 @@ std::vector<MetadataField> classify(const RawTags& raw, Format fmt) {
         f.description = cap->description;
         f.policy = policy;
         f.known = true;
-        if (cap->category == Category::TECHNICAL && NEVER_ESCALATE().count(cap->key))
+        if (cap->category == Category::TECHNICAL && cap->treatment == Treatment::NotEscalated)
             fields.push_back(std::move(f));
         else
             fields.push_back(escalate(f));

@@ -13,7 +13,6 @@ namespace skarvelin {
 
 inline constexpr const char* UNKNOWN_PREFIX = "unknown:";
 inline constexpr const char* UNKNOWN_DESCRIPTION = "Informação técnica não classificada; somente leitura.";
-const std::set<std::string>& NEVER_ESCALATE();
 
 // Classified fields in the one order every front end shows them.
 std::vector<MetadataField> classify(const RawTags& raw, Format fmt);

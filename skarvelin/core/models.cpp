@@ -42,6 +42,15 @@ const std::vector<FormatRow>& FORMAT_ROWS() {
 }
 // clang-format on
 
+std::string_view family_value(Writer family) {
+    switch (family) {
+        case Writer::Image: return "image";
+        case Writer::Ooxml: return "office";
+        case Writer::Pdf: return "pdf";
+    }
+    return "";
+}
+
 const FormatRow& format_row(Format f) {
     for (const auto& row : FORMAT_ROWS())
         if (row.format == f) return row;

@@ -41,10 +41,13 @@ std::string_view value(BatchItemStatus s);
 
 // Which port changes a format's copies: the image writer (ExifTool), the
 // Office adapter or the PDF rewriter. Cleaning and editing dispatch on it.
+// The family of a format: what cleans it, and the name its policies are
+// written under in the registry ("image", "office", "pdf").
 enum class Writer { Image, Ooxml, Pdf };
+std::string_view family_value(Writer family);
 
-// One row per format: adding a format is a row here, its policies in the
-// registry and, for a new kind of file, a writer.
+// One row per format: adding a format of an existing family is a row here;
+// a new family also needs its handler and its policies in the registry.
 struct FormatRow {
     Format format;
     std::string_view value;  // as written to JSON and progress lines
@@ -103,6 +106,14 @@ struct FieldPolicy {
     bool operator==(const FieldPolicy&) const = default;
 };
 
+// What the system does with a key beyond its policies.
+enum class Treatment {
+    Default,
+    ShownOnly,      // shown, never removed: removing it would change the content (a link)
+    KeptAsContent,  // removed where it is metadata, kept where it is the document's own
+    NotEscalated,   // a technical fact whose value never raises the risk (a size, a colour)
+};
+
 struct MetadataCapability {
     std::string key;
     std::string label;
@@ -111,6 +122,7 @@ struct MetadataCapability {
     Sensitivity sensitivity;
     std::vector<std::string> tags;
     std::map<Format, FieldPolicy> policies;
+    Treatment treatment = Treatment::Default;
 
     FieldPolicy policy_for(Format fmt) const;
 };

@@ -11,10 +11,13 @@ namespace {
 
 using C = Category;
 using S = Sensitivity;
+using T = Treatment;
 
-// One row per capability. Its policies name every format by its value, each
-// with a letter: W removable and editable, M removable only, - none. A format
-// left out (a new one, say) is an error when the registry is built.
+// One row per capability. Its policies give a letter per family of formats
+// ("image", "office", "pdf") and, where one format of a family differs, per
+// format ("pptx"), which wins over its family: W removable and editable, M
+// removable only, - none. A format that neither names is an error when the
+// registry is built; a new format of a family takes its family's letters.
 struct Row {
     const char* key;
     const char* label;
@@ -23,13 +26,14 @@ struct Row {
     const char* policies;
     std::vector<std::string> tags;
     const char* description;
+    Treatment treatment = Treatment::Default;
 };
 
 // clang-format off
-// key | label | category | sensitivity | policies | tags | description
+// key | label | category | sensitivity | policies | tags | description | treatment (when not the default)
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
-        {"author", "Autor", C::IDENTIFYING, S::IDENTIFYING, "pdf:W docx:W xlsx:W pptx:W jpeg:M png:M",
+        {"author", "Autor", C::IDENTIFYING, S::IDENTIFYING, "pdf:W office:W image:M",
          {"PDF:Author", "XMP-pdf:Author", "XMP-dc:Creator", "XMP-xmp:Author", "IFD0:Artist", "XML:Creator",
           "XMP-tiff:Artist",
           // Photo agencies' fields: the author, the credit line, the caption's writer and how to reach the
@@ -41,53 +45,53 @@ const std::vector<Row>& rows() {
           "XMP-iptcCore:CreatorWorkEmail", "XMP-iptcCore:CreatorWorkTelephone", "XMP-iptcCore:CreatorWorkURL"},
          "Pode identificar a pessoa associada à criação do arquivo."},
         {"creator_tool", "Aplicativo de origem", C::IDENTIFYING, S::CONTEXTUAL,
-         "pdf:W docx:M xlsx:M pptx:M jpeg:M png:M",
+         "pdf:W office:M image:M",
          {"PDF:Creator", "XMP-xmp:CreatorTool", "XML:Application", "IFD0:Software", "PNG:Software",
           "XMP-tiff:Software"},
          "Pode revelar qual aplicativo criou o arquivo."},
-        {"producer", "Software de exportação", C::IDENTIFYING, S::CONTEXTUAL, "pdf:W docx:- xlsx:- pptx:- jpeg:- png:-",
+        {"producer", "Software de exportação", C::IDENTIFYING, S::CONTEXTUAL, "pdf:W office:- image:-",
          {"PDF:Producer", "XMP-pdf:Producer"}, "Pode revelar o software usado para gerar o PDF."},
         {"last_modified_by", "Modificado por", C::IDENTIFYING, S::IDENTIFYING,
-         "pdf:- docx:W xlsx:W pptx:W jpeg:- png:-",
+         "pdf:- office:W image:-",
          {"XML:LastModifiedBy", "Office:FileSharingUser"}, "Pode identificar a última pessoa que salvou o documento."},
         {"company", "Empresa", C::IDENTIFYING, S::IDENTIFYING,
-         "pdf:- docx:W xlsx:W pptx:W jpeg:- png:-", {"XML:Company"},
+         "pdf:- office:W image:-", {"XML:Company"},
          "Pode revelar a organização associada ao documento."},
         {"manager", "Gerente", C::IDENTIFYING, S::IDENTIFYING,
-         "pdf:- docx:W xlsx:W pptx:W jpeg:- png:-", {"XML:Manager"},
+         "pdf:- office:W image:-", {"XML:Manager"},
          "Pode identificar uma pessoa da organização."},
         {"camera_make", "Fabricante do dispositivo", C::IDENTIFYING, S::CONTEXTUAL,
-         "pdf:- docx:- xlsx:- pptx:- jpeg:M png:M",
+         "pdf:- office:- image:M",
          {"IFD0:Make", "XMP-tiff:Make"}, "Pode revelar o fabricante do dispositivo usado."},
         {"camera_model", "Modelo do dispositivo", C::IDENTIFYING, S::CONTEXTUAL,
-         "pdf:- docx:- xlsx:- pptx:- jpeg:M png:M",
+         "pdf:- office:- image:M",
          {"IFD0:Model", "XMP-tiff:Model"}, "Pode revelar o modelo do dispositivo usado."},
-        {"lens", "Lente", C::IDENTIFYING, S::CONTEXTUAL, "pdf:- docx:- xlsx:- pptx:- jpeg:M png:M",
+        {"lens", "Lente", C::IDENTIFYING, S::CONTEXTUAL, "pdf:- office:- image:M",
          {"ExifIFD:LensModel", "ExifIFD:LensMake", "Composite:LensID"},
          "Pode revelar o equipamento fotográfico usado."},
-        {"serial_number", "Número de série", C::IDENTIFYING, S::IDENTIFYING, "pdf:- docx:- xlsx:- pptx:- jpeg:M png:M",
+        {"serial_number", "Número de série", C::IDENTIFYING, S::IDENTIFYING, "pdf:- office:- image:M",
          {"ExifIFD:SerialNumber", "ExifIFD:LensSerialNumber", "*:SerialNumber", "*:InternalSerialNumber"},
          "Pode identificar unicamente o dispositivo usado."},
-        {"owner", "Proprietário", C::IDENTIFYING, S::IDENTIFYING, "pdf:- docx:- xlsx:- pptx:- jpeg:M png:M",
+        {"owner", "Proprietário", C::IDENTIFYING, S::IDENTIFYING, "pdf:- office:- image:M",
          {"ExifIFD:OwnerName", "*:OwnerName", "XMP-xmpRights:Owner"},
          "Pode identificar o dono do dispositivo ou do documento."},
-        {"copyright", "Direitos autorais", C::IDENTIFYING, S::CONTEXTUAL, "pdf:M docx:- xlsx:- pptx:- jpeg:W png:W",
+        {"copyright", "Direitos autorais", C::IDENTIFYING, S::CONTEXTUAL, "pdf:M office:- image:W",
          {"IFD0:Copyright", "XMP-dc:Rights", "PNG:Copyright", "IPTC:CopyrightNotice"},
          "Pode identificar o titular dos direitos do conteúdo."},
-        {"comment", "Comentário", C::IDENTIFYING, S::CONTEXTUAL, "pdf:- docx:M xlsx:M pptx:M jpeg:M png:M",
+        {"comment", "Comentário", C::IDENTIFYING, S::CONTEXTUAL, "pdf:- office:M image:M",
          {"*:Comment", "*:UserComment", "XML:Comments", "PNG:Comment"},
          "Pode conter observações escritas por pessoas."},
-        {"template", "Modelo (template)", C::IDENTIFYING, S::CONTEXTUAL, "pdf:- docx:M xlsx:M pptx:M jpeg:- png:-",
+        {"template", "Modelo (template)", C::IDENTIFYING, S::CONTEXTUAL, "pdf:- office:M image:-",
          {"XML:Template", "Office:AttachedTemplate"},
          "Pode revelar o modelo de documento usado na organização."},
         {"hyperlink_base", "Base de hyperlinks", C::IDENTIFYING, S::IDENTIFYING,
-         "pdf:- docx:M xlsx:M pptx:M jpeg:- png:-",
+         "pdf:- office:M image:-",
          {"XML:HyperlinkBase"}, "Pode revelar caminhos internos ou servidores."},
         {"document_id", "Identificador do documento", C::IDENTIFYING, S::CONTEXTUAL,
-         "pdf:M docx:- xlsx:- pptx:- jpeg:M png:M",
+         "pdf:M office:- image:M",
          {"XMP-xmpMM:DocumentID", "XMP-xmpMM:InstanceID", "XMP-xmpMM:OriginalDocumentID"},
          "Identificador único que pode ligar versões do mesmo arquivo."},
-        {"history", "Histórico de edição", C::IDENTIFYING, S::CONTEXTUAL, "pdf:M docx:- xlsx:- pptx:- jpeg:M png:M",
+        {"history", "Histórico de edição", C::IDENTIFYING, S::CONTEXTUAL, "pdf:M office:- image:M",
          // ExifTool flattens the structures: one tag per field of every event.
          {"XMP-xmpMM:History", "XMP-xmpMM:DerivedFrom", "XMP-xmpMM:HistoryAction", "XMP-xmpMM:HistoryChanged",
           "XMP-xmpMM:HistoryInstanceID", "XMP-xmpMM:HistoryParameters", "XMP-xmpMM:HistorySoftwareAgent",
@@ -96,197 +100,197 @@ const std::vector<Row>& rows() {
          "Pode revelar softwares, datas e etapas de edição anteriores."},
         // Found inside the document itself, beyond what ExifTool reads.
         {"comment_author", "Autor de comentário", C::IDENTIFYING, S::IDENTIFYING,
-         "pdf:M docx:M xlsx:M pptx:M jpeg:- png:-",
+         "pdf:M office:M image:-",
          {"Office:CommentAuthor", "PDF-Doc:AnnotationAuthor"},
          "Nome, iniciais ou conta de quem comentou. A limpeza mantém os comentários com um autor neutro."},
         {"revision_author", "Autor de alteração controlada", C::IDENTIFYING, S::IDENTIFYING,
-         "pdf:- docx:M xlsx:M pptx:- jpeg:- png:-",
+         "pdf:- office:M pptx:- image:-",
          {"Office:RevisionAuthor"},
          "Quem fez cada alteração registrada. A limpeza mantém as alterações com um autor neutro."},
         {"mail_merge_source", "Fonte de mala direta", C::IDENTIFYING, S::CONTEXTUAL,
-         "pdf:- docx:M xlsx:- pptx:- jpeg:- png:-",
+         "pdf:- office:- docx:M image:-",
          {"Office:MailMergeSource"}, "Caminho ou consulta da lista de destinatários usada na mala direta."},
         {"workbook_path", "Pasta de origem da planilha", C::IDENTIFYING, S::IDENTIFYING,
-         "pdf:- docx:- xlsx:M pptx:- jpeg:- png:-", {"Office:AbsPath"},
+         "pdf:- office:- xlsx:M image:-", {"Office:AbsPath"},
          "Pasta em que a planilha foi salva por último."},
         {"document_variable", "Variável do documento", C::IDENTIFYING, S::CONTEXTUAL,
-         "pdf:- docx:M xlsx:- pptx:- jpeg:- png:-",
+         "pdf:- office:- docx:M image:-",
          {"Office:DocumentVariable"}, "Valores guardados por modelos e macros dentro do documento."},
         {"printer_settings", "Configurações de impressora", C::IDENTIFYING, S::CONTEXTUAL,
-         "pdf:- docx:M xlsx:M pptx:M jpeg:- png:-",
+         "pdf:- office:M image:-",
          {"Office:PrinterSettings"}, "Podem trazer o nome da impressora e de seu servidor."},
         {"custom_xml", "Dados XML personalizados", C::IDENTIFYING, S::CONTEXTUAL,
-         "pdf:- docx:M xlsx:M pptx:M jpeg:- png:-", {"Office:CustomXml"},
+         "pdf:- office:M image:-", {"Office:CustomXml"},
          "Propriedades de sistemas de gestão de documentos, com nomes e identificadores."},
         {"digital_signature", "Assinatura digital", C::IDENTIFYING, S::IDENTIFYING,
-         "pdf:- docx:M xlsx:M pptx:M jpeg:- png:-",
+         "pdf:- office:M image:-",
          {"Office:DigitalSignature"},
          "Traz o certificado de quem assinou. Uma cópia limpa não é mais a assinada: a assinatura é removida."},
         {"revision_record", "Registro de revisões", C::IDENTIFYING, S::IDENTIFYING,
-         "pdf:- docx:- xlsx:- pptx:M jpeg:- png:-",
+         "pdf:- office:- pptx:M image:-",
          {"Office:RevisionRecord"}, "Histórico de alterações com nomes e endereços de quem revisou."},
         {"embedded_document", "Documento incorporado", C::IDENTIFYING, S::CONTEXTUAL,
-         "pdf:- docx:M xlsx:M pptx:M jpeg:- png:-",
+         "pdf:- office:M image:-",
          {"Office:EmbeddedDocument"},
          "Propriedades de um documento guardado dentro deste (a planilha de um gráfico, por exemplo)."},
         {"embedded_image_location", "Imagem incorporada: localização GPS", C::LOCATION, S::IDENTIFYING,
-         "pdf:M docx:M xlsx:M pptx:M jpeg:- png:-",
+         "pdf:M office:M image:-",
          {"Picture:Location"}, "Fotos dentro do documento que guardam onde foram tiradas."},
         {"embedded_image_author", "Imagem incorporada: autor e direitos", C::IDENTIFYING, S::IDENTIFYING,
-         "pdf:M docx:M xlsx:M pptx:M jpeg:- png:-",
+         "pdf:M office:M image:-",
          {"Picture:Author"}, "Fotos dentro do documento que guardam o nome do autor ou do titular."},
         {"embedded_image_camera", "Imagem incorporada: câmera e número de série", C::IDENTIFYING, S::IDENTIFYING,
-         "pdf:M docx:M xlsx:M pptx:M jpeg:- png:-",
+         "pdf:M office:M image:-",
          {"Picture:Camera"}, "Fotos dentro do documento que identificam o aparelho que as fez."},
         {"embedded_image_dates", "Imagem incorporada: datas", C::DATES, S::CONTEXTUAL,
-         "pdf:M docx:M xlsx:M pptx:M jpeg:- png:-", {"Picture:Dates"},
+         "pdf:M office:M image:-", {"Picture:Dates"},
          "Fotos dentro do documento que guardam quando foram feitas ou editadas."},
         {"embedded_image_other", "Imagem incorporada: outros metadados", C::DESCRIPTIVE, S::CONTEXTUAL,
-         "pdf:M docx:M xlsx:M pptx:M jpeg:- png:-",
+         "pdf:M office:M image:-",
          {"Picture:Other"}, "XMP, IPTC, comentários e textos guardados nas imagens do documento."},
         {"object_metadata", "Metadados de objetos", C::IDENTIFYING, S::CONTEXTUAL,
-         "pdf:M docx:- xlsx:- pptx:- jpeg:- png:-",
+         "pdf:M office:- image:-",
          {"PDF-Doc:ObjectMetadata"}, "XMP e dados privados de editores guardados em páginas, imagens e figuras."},
         {"source_file", "Arquivo de origem", C::IDENTIFYING, S::IDENTIFYING,
-         "pdf:M docx:- xlsx:- pptx:- jpeg:- png:-", {"PDF-Doc:SourceFile"},
+         "pdf:M office:- image:-", {"PDF-Doc:SourceFile"},
          "Nome ou caminho do arquivo de onde uma figura foi importada."},
         {"object_info", "Propriedades de figuras e objetos", C::IDENTIFYING, S::IDENTIFYING,
-         "pdf:M docx:- xlsx:- pptx:- jpeg:- png:-", {"PDF-Doc:ObjectInfo"},
+         "pdf:M office:- image:-", {"PDF-Doc:ObjectInfo"},
          "Autor, título e aplicativo guardados em figuras importadas e marcações de conteúdo, fora das "
          "propriedades do documento."},
         {"pdf_signature", "Assinatura do PDF", C::IDENTIFYING, S::IDENTIFYING,
-         "pdf:M docx:- xlsx:- pptx:- jpeg:- png:-", {"PDF-Doc:Signature"},
+         "pdf:M office:- image:-", {"PDF-Doc:Signature"},
          "Nome, local, contato e certificado de quem assinou. Uma cópia limpa não é mais a assinada: o campo "
          "fica, a assinatura é removida."},
         // Found anywhere outside the document's text; removed where they are
         // metadata, kept (and the copy partial) where they are content.
         {"hidden_path", "Caminho guardado no documento", C::IDENTIFYING, S::IDENTIFYING,
-         "pdf:- docx:M xlsx:M pptx:M jpeg:- png:-", {"Office:HiddenPath", "PDF-Doc:HiddenPath"},
+         "pdf:- office:M image:-", {"Office:HiddenPath", "PDF-Doc:HiddenPath"},
          "Caminho, pasta de usuário ou endereço de arquivo guardado em atributos, configurações ou dados internos "
-         "do documento."},
+         "do documento.", T::KeptAsContent},
         {"email_address", "Endereço de e-mail", C::IDENTIFYING, S::IDENTIFYING,
-         "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-", {"Office:Email", "PDF-Doc:Email"},
-         "E-mail guardado fora do texto do documento: pessoas, comentários, configurações, vínculos."},
+         "pdf:- office:- image:-", {"Office:Email", "PDF-Doc:Email"},
+         "E-mail guardado fora do texto do documento: pessoas, comentários, configurações, vínculos.", T::KeptAsContent},
         {"unstripped_picture", "Imagem incorporada com metadados mantidos", C::IDENTIFYING, S::CONTEXTUAL,
-         "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-", {"Picture:Unstripped"},
+         "pdf:- office:- image:-", {"Picture:Unstripped"},
          "Imagem em formato que a limpeza não reescreve (TIFF, GIF, WebP, HEIC…) e que guarda metadados; "
-         "continua no documento e deve ser revista."},
+         "continua no documento e deve ser revista.", T::ShownOnly},
         {"unopened_package", "Documento incorporado não aberto", C::IDENTIFYING, S::CONTEXTUAL,
-         "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-", {"Office:UnopenedPackage"},
+         "pdf:- office:- image:-", {"Office:UnopenedPackage"},
          "Documento guardado dentro deste que não pôde ser aberto para limpeza; continua como está e deve ser "
-         "revisto."},
+         "revisto.", T::ShownOnly},
         {"kept_content", "Conteúdo que permanece", C::DESCRIPTIVE, S::CONTEXTUAL,
-         "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-", {"Office:KeptContent"},
+         "pdf:- office:- image:-", {"Office:KeptContent"},
          "O texto de comentários, alterações controladas e anotações do apresentador continua no documento: é "
-         "conteúdo. A limpeza remove os nomes de quem os escreveu."},
+         "conteúdo. A limpeza remove os nomes de quem os escreveu.", T::ShownOnly},
         // Shown but never removed: taking them out would change the content.
         {"external_link", "Vínculo externo", C::IDENTIFYING, S::IDENTIFYING,
-         "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-", {"Office:ExternalLink"},
-         "Aponta para um arquivo desta máquina ou da rede; continua no documento e deve ser revisto."},
+         "pdf:- office:- image:-", {"Office:ExternalLink"},
+         "Aponta para um arquivo desta máquina ou da rede; continua no documento e deve ser revisto.", T::ShownOnly},
         {"embedded_object", "Objeto incorporado", C::IDENTIFYING, S::CONTEXTUAL,
-         "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-",
+         "pdf:- office:- image:-",
          {"Office:EmbeddedObject"},
-         "Objeto OLE, macro ou controle que pode guardar nomes e caminhos; continua no documento."},
+         "Objeto OLE, macro ou controle que pode guardar nomes e caminhos; continua no documento.", T::ShownOnly},
         {"embedded_file", "Arquivo anexado", C::IDENTIFYING, S::IDENTIFYING,
-         "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-", {"PDF-Doc:EmbeddedFile"},
-         "Arquivo anexado ao PDF, com seu nome e datas; continua no documento e deve ser revisto."},
-        {"gps_position", "Localização (GPS)", C::LOCATION, S::IDENTIFYING, "pdf:- docx:- xlsx:- pptx:- jpeg:M png:M",
+         "pdf:- office:- image:-", {"PDF-Doc:EmbeddedFile"},
+         "Arquivo anexado ao PDF, com seu nome e datas; continua no documento e deve ser revisto.", T::ShownOnly},
+        {"gps_position", "Localização (GPS)", C::LOCATION, S::IDENTIFYING, "pdf:- office:- image:M",
          {"Composite:GPSPosition", "GPS:GPSLatitude", "GPS:GPSLongitude", "GPS:GPSLatitudeRef",
           "GPS:GPSLongitudeRef", "XMP-exif:GPSLatitude", "XMP-exif:GPSLongitude", "Composite:GPSLatitude",
           "Composite:GPSLongitude"},
          "Pode revelar onde a foto foi tirada."},
         {"location_name", "Local (cidade, estado, país)", C::LOCATION, S::IDENTIFYING,
-         "pdf:- docx:- xlsx:- pptx:- jpeg:M png:M",
+         "pdf:- office:- image:M",
          {"IPTC:City", "IPTC:Sub-location", "IPTC:Province-State", "IPTC:Country-PrimaryLocationName",
           "IPTC:Country-PrimaryLocationCode", "XMP-photoshop:City", "XMP-photoshop:State", "XMP-photoshop:Country",
           "XMP-iptcCore:Location", "XMP-iptcCore:CountryCode"},
          "Nome do lugar onde a foto foi feita: bairro, cidade, estado ou país."},
-        {"gps_altitude", "Altitude (GPS)", C::LOCATION, S::IDENTIFYING, "pdf:- docx:- xlsx:- pptx:- jpeg:M png:M",
+        {"gps_altitude", "Altitude (GPS)", C::LOCATION, S::IDENTIFYING, "pdf:- office:- image:M",
          {"GPS:GPSAltitude", "GPS:GPSAltitudeRef", "Composite:GPSAltitude", "XMP-exif:GPSAltitude"},
          "Pode complementar a localização onde a foto foi tirada."},
-        {"gps_other", "Outros dados de GPS", C::LOCATION, S::CONTEXTUAL, "pdf:- docx:- xlsx:- pptx:- jpeg:M png:M",
+        {"gps_other", "Outros dados de GPS", C::LOCATION, S::CONTEXTUAL, "pdf:- office:- image:M",
          {"GPS:GPSVersionID", "GPS:GPSTimeStamp", "GPS:GPSDateStamp", "Composite:GPSDateTime", "GPS:GPSSpeed",
           "GPS:GPSSpeedRef", "GPS:GPSImgDirection", "GPS:GPSImgDirectionRef", "GPS:GPSDestBearing",
           "GPS:GPSDestBearingRef", "GPS:GPSHPositioningError", "GPS:GPSProcessingMethod", "GPS:GPSMapDatum",
           "GPS:GPSDOP", "GPS:GPSSatellites", "GPS:GPSStatus", "GPS:GPSMeasureMode"},
          "Informações adicionais de posicionamento e horário do GPS."},
-        {"create_date", "Data de criação", C::DATES, S::CONTEXTUAL, "pdf:M docx:M xlsx:M pptx:M jpeg:M png:M",
+        {"create_date", "Data de criação", C::DATES, S::CONTEXTUAL, "pdf:M office:M image:M",
          {"PDF:CreateDate", "XMP-xmp:CreateDate", "XML:CreateDate", "ExifIFD:CreateDate",
           "ExifIFD:DateTimeOriginal", "PNG:CreationTime", "XMP-photoshop:DateCreated",
           "XMP-exif:DateTimeOriginal", "Composite:SubSecCreateDate", "Composite:SubSecDateTimeOriginal",
           "XMP-xmp:DateCreated"},
          "Data associada à criação do arquivo."},
-        {"modify_date", "Data de modificação", C::DATES, S::CONTEXTUAL, "pdf:M docx:M xlsx:M pptx:M jpeg:M png:M",
+        {"modify_date", "Data de modificação", C::DATES, S::CONTEXTUAL, "pdf:M office:M image:M",
          {"PDF:ModifyDate", "XMP-xmp:ModifyDate", "XML:ModifyDate", "IFD0:ModifyDate",
           "Composite:SubSecModifyDate", "PNG:ModifyDate", "XMP-tiff:DateTime"},
          "Data associada à última alteração do arquivo."},
         {"metadata_date", "Data dos metadados", C::DATES, S::CONTEXTUAL,
-         "pdf:M docx:- xlsx:- pptx:- jpeg:M png:M", {"XMP-xmp:MetadataDate"},
+         "pdf:M office:- image:M", {"XMP-xmp:MetadataDate"},
          "Data em que os metadados foram atualizados pela última vez."},
         {"last_printed", "Última impressão", C::DATES, S::CONTEXTUAL,
-         "pdf:- docx:M xlsx:M pptx:M jpeg:- png:-", {"XML:LastPrinted"},
+         "pdf:- office:M image:-", {"XML:LastPrinted"},
          "Data em que o documento foi impresso pela última vez."},
         {"revision", "Número de revisão", C::DATES, S::CONTEXTUAL,
-         "pdf:- docx:M xlsx:M pptx:M jpeg:- png:-", {"XML:RevisionNumber"},
+         "pdf:- office:M image:-", {"XML:RevisionNumber"},
          "Quantas vezes o documento foi salvo; sugere histórico de edição."},
         {"total_edit_time", "Tempo total de edição", C::DATES, S::CONTEXTUAL,
-         "pdf:- docx:M xlsx:M pptx:M jpeg:- png:-", {"XML:TotalEditTime"},
+         "pdf:- office:M image:-", {"XML:TotalEditTime"},
          "Tempo acumulado de edição registrado pelo aplicativo."},
         {"subsec_time", "Fração de segundo das datas", C::DATES, S::CONTEXTUAL,
-         "pdf:- docx:- xlsx:- pptx:- jpeg:M png:M",
+         "pdf:- office:- image:M",
          {"ExifIFD:SubSecTime", "ExifIFD:SubSecTimeOriginal", "ExifIFD:SubSecTimeDigitized",
           "ExifIFD:OffsetTime", "ExifIFD:OffsetTimeOriginal", "ExifIFD:OffsetTimeDigitized"},
          "Detalhe técnico das datas registradas pela câmera."},
-        {"title", "Título", C::DESCRIPTIVE, S::CONTEXTUAL, "pdf:W docx:W xlsx:W pptx:W jpeg:M png:M",
+        {"title", "Título", C::DESCRIPTIVE, S::CONTEXTUAL, "pdf:W office:W image:M",
          {"PDF:Title", "XMP-dc:Title", "XML:Title", "PNG:Title", "IPTC:ObjectName", "IPTC:Headline",
           "XMP-photoshop:Headline"},
          "Título atribuído ao documento."},
-        {"subject", "Assunto", C::DESCRIPTIVE, S::CONTEXTUAL, "pdf:W docx:W xlsx:W pptx:W jpeg:M png:M",
+        {"subject", "Assunto", C::DESCRIPTIVE, S::CONTEXTUAL, "pdf:W office:W image:M",
          {"PDF:Subject", "XMP-dc:Description", "XML:Subject"}, "Assunto atribuído ao documento."},
-        {"description", "Descrição", C::DESCRIPTIVE, S::CONTEXTUAL, "pdf:- docx:W xlsx:W pptx:W jpeg:M png:M",
+        {"description", "Descrição", C::DESCRIPTIVE, S::CONTEXTUAL, "pdf:- office:W image:M",
          {"XML:Description", "IFD0:ImageDescription", "PNG:Description", "IPTC:Caption-Abstract"},
          "Descrição livre do conteúdo."},
-        {"keywords", "Palavras-chave", C::DESCRIPTIVE, S::CONTEXTUAL, "pdf:W docx:W xlsx:W pptx:W jpeg:M png:M",
+        {"keywords", "Palavras-chave", C::DESCRIPTIVE, S::CONTEXTUAL, "pdf:W office:W image:M",
          {"PDF:Keywords", "XMP-pdf:Keywords", "XMP-dc:Subject", "XML:Keywords", "IPTC:Keywords"},
          "Termos atribuídos ao documento para busca ou classificação."},
         {"category", "Categoria", C::DESCRIPTIVE, S::CONTEXTUAL,
-         "pdf:- docx:M xlsx:M pptx:M jpeg:- png:-", {"XML:Category", "XML:ContentStatus"},
+         "pdf:- office:M image:-", {"XML:Category", "XML:ContentStatus"},
          "Categoria atribuída ao documento."},
-        {"rating", "Avaliação", C::DESCRIPTIVE, S::CONTEXTUAL, "pdf:- docx:- xlsx:- pptx:- jpeg:M png:M",
+        {"rating", "Avaliação", C::DESCRIPTIVE, S::CONTEXTUAL, "pdf:- office:- image:M",
          {"XMP-xmp:Rating", "IFD0:Rating", "IFD0:RatingPercent"},
          "Nota atribuída ao arquivo em aplicativos de fotos."},
         {"mime_type", "Tipo (MIME)", C::TECHNICAL, S::TECHNICAL_ONLY,
-         "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-", {"File:MIMEType"},
-         "Informação técnica usada para identificar o tipo do arquivo."},
+         "pdf:- office:- image:-", {"File:MIMEType"},
+         "Informação técnica usada para identificar o tipo do arquivo.", T::NotEscalated},
         {"file_type", "Tipo de arquivo", C::TECHNICAL, S::TECHNICAL_ONLY,
-         "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-", {"File:FileType"},
-         "Formato detectado pelo conteúdo do arquivo."},
+         "pdf:- office:- image:-", {"File:FileType"},
+         "Formato detectado pelo conteúdo do arquivo.", T::NotEscalated},
         {"file_size", "Tamanho", C::TECHNICAL, S::TECHNICAL_ONLY,
-         "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-", {"System:FileSize"},
-         "Tamanho do arquivo em disco."},
+         "pdf:- office:- image:-", {"System:FileSize"},
+         "Tamanho do arquivo em disco.", T::NotEscalated},
         {"pdf_version", "Versão do PDF", C::TECHNICAL, S::TECHNICAL_ONLY,
-         "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-", {"PDF:PDFVersion"},
-         "Versão da especificação PDF usada pelo arquivo."},
+         "pdf:- office:- image:-", {"PDF:PDFVersion"},
+         "Versão da especificação PDF usada pelo arquivo.", T::NotEscalated},
         {"linearized", "Otimizado para web", C::TECHNICAL, S::TECHNICAL_ONLY,
-         "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-", {"PDF:Linearized"},
-         "Indica se o PDF está preparado para carregamento progressivo."},
-        {"page_count", "Páginas", C::TECHNICAL, S::TECHNICAL_ONLY, "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-",
+         "pdf:- office:- image:-", {"PDF:Linearized"},
+         "Indica se o PDF está preparado para carregamento progressivo.", T::NotEscalated},
+        {"page_count", "Páginas", C::TECHNICAL, S::TECHNICAL_ONLY, "pdf:- office:- image:-",
          {"PDF:PageCount", "XML:Pages", "XML:Slides", "XML:Notes", "XML:HiddenSlides"},
-         "Quantidade de páginas ou slides."},
+         "Quantidade de páginas ou slides.", T::NotEscalated},
         {"word_count", "Contagem de conteúdo", C::TECHNICAL, S::TECHNICAL_ONLY,
-         "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-",
+         "pdf:- office:- image:-",
          {"XML:Words", "XML:Characters", "XML:CharactersWithSpaces", "XML:Lines", "XML:Paragraphs"},
-         "Contagens de palavras, caracteres, linhas e parágrafos."},
+         "Contagens de palavras, caracteres, linhas e parágrafos.", T::NotEscalated},
         {"app_version", "Versão do aplicativo", C::TECHNICAL, S::TECHNICAL_ONLY,
-         "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-",
+         "pdf:- office:- image:-",
          {"XML:AppVersion", "XML:DocSecurity", "XML:ScaleCrop", "XML:LinksUpToDate", "XML:SharedDoc",
           "XML:HyperlinksChanged"},
-         "Versão do aplicativo que salvou o documento."},
-        {"image_size", "Dimensões", C::TECHNICAL, S::TECHNICAL_ONLY, "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-",
+         "Versão do aplicativo que salvou o documento.", T::NotEscalated},
+        {"image_size", "Dimensões", C::TECHNICAL, S::TECHNICAL_ONLY, "pdf:- office:- image:-",
          {"Composite:ImageSize", "Composite:Megapixels", "File:ImageWidth", "File:ImageHeight",
           "PNG:ImageWidth", "PNG:ImageHeight", "ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight"},
-         "Largura e altura da imagem em pixels."},
-        {"color", "Cor e codificação", C::TECHNICAL, S::TECHNICAL_ONLY, "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-",
+         "Largura e altura da imagem em pixels.", T::NotEscalated},
+        {"color", "Cor e codificação", C::TECHNICAL, S::TECHNICAL_ONLY, "pdf:- office:- image:-",
          {"File:ColorComponents", "File:EncodingProcess", "File:BitsPerSample", "File:YCbCrSubSampling",
           "ExifIFD:ColorSpace", "PNG:BitDepth", "PNG:ColorType", "PNG:Compression", "PNG:Filter",
           "PNG:Interlace", "PNG:SRGBRendering", "PNG:Gamma", "JFIF:JFIFVersion", "JFIF:ResolutionUnit",
@@ -294,18 +298,18 @@ const std::vector<Row>& rows() {
           "IFD0:ResolutionUnit", "IFD0:YCbCrPositioning", "ExifIFD:ExifVersion", "ExifIFD:FlashpixVersion",
           "ExifIFD:ComponentsConfiguration", "File:ExifByteOrder", "InteropIFD:InteropIndex",
           "InteropIFD:InteropVersion"},
-         "Informações técnicas de cor, compressão e codificação da imagem."},
+         "Informações técnicas de cor, compressão e codificação da imagem.", T::NotEscalated},
         {"color_profile", "Perfil de cor (ICC)", C::TECHNICAL, S::TECHNICAL_ONLY,
-         "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-",
+         "pdf:- office:- image:-",
          {"ICC_Profile:ProfileDescription", "ICC-header:ProfileDescription"},
-         "Perfil de cor incorporado; preservado para manter a aparência da imagem."},
+         "Perfil de cor incorporado; preservado para manter a aparência da imagem.", T::NotEscalated},
         {"orientation", "Orientação", C::TECHNICAL, S::TECHNICAL_ONLY,
-         "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-", {"IFD0:Orientation"},
-         "Rotação a aplicar ao exibir a imagem; preservada para manter a aparência."},
-        {"zip_info", "Estrutura do pacote", C::TECHNICAL, S::TECHNICAL_ONLY, "pdf:- docx:- xlsx:- pptx:- jpeg:- png:-",
+         "pdf:- office:- image:-", {"IFD0:Orientation"},
+         "Rotação a aplicar ao exibir a imagem; preservada para manter a aparência.", T::NotEscalated},
+        {"zip_info", "Estrutura do pacote", C::TECHNICAL, S::TECHNICAL_ONLY, "pdf:- office:- image:-",
          {"ZIP:ZipRequiredVersion", "ZIP:ZipBitFlag", "ZIP:ZipCompression", "ZIP:ZipModifyDate", "ZIP:ZipCRC",
           "ZIP:ZipCompressedSize", "ZIP:ZipUncompressedSize", "ZIP:ZipFileName"},
-         "Informações técnicas do contêiner ZIP do documento Office."},
+         "Informações técnicas do contêiner ZIP do documento Office.", T::NotEscalated},
     };
     return table;
 }
@@ -315,8 +319,8 @@ constexpr FieldPolicy RW{true, true, true, 255};
 constexpr FieldPolicy RM{true, true, false, 255};
 
 std::map<Format, FieldPolicy> parse_policies(const char* key, std::string_view text) {
-    std::map<Format, FieldPolicy> out;
-    std::set<Format> named;
+    std::map<Format, char> family_letters, format_letters;
+    std::set<std::string_view> seen;
     while (!text.empty()) {
         auto space = text.find(' ');
         std::string_view item = text.substr(0, space);
@@ -324,15 +328,22 @@ std::map<Format, FieldPolicy> parse_policies(const char* key, std::string_view t
         auto colon = item.find(':');
         std::string_view name = item.substr(0, colon);
         char letter = colon == std::string_view::npos || colon + 2 != item.size() ? '?' : item[colon + 1];
-        const FormatRow* row = nullptr;
-        for (const auto& r : FORMAT_ROWS())
-            if (r.value == name) row = &r;
-        if (!row || !named.insert(row->format).second || (letter != 'W' && letter != 'M' && letter != '-'))
+        bool known = false;
+        for (const auto& r : FORMAT_ROWS()) {
+            if (family_value(r.writer) == name) family_letters[r.format] = letter, known = true;
+            // A family of one format ("pdf") is named once, as the family.
+            if (r.value == name && family_value(r.writer) != name) format_letters[r.format] = letter, known = true;
+        }
+        if (!known || !seen.insert(name).second || (letter != 'W' && letter != 'M' && letter != '-'))
             throw std::logic_error(std::string("bad policy '") + std::string(item) + "' of " + key);
-        if (letter == 'W') out.emplace(row->format, RW);
-        if (letter == 'M') out.emplace(row->format, RM);
     }
-    if (named.size() != FORMAT_ROWS().size()) throw std::logic_error(std::string("a format has no policy in ") + key);
+    std::map<Format, FieldPolicy> out;
+    for (const auto& r : FORMAT_ROWS()) {
+        auto it = format_letters.count(r.format) ? format_letters.find(r.format) : family_letters.find(r.format);
+        if (it == family_letters.end()) throw std::logic_error(std::string("a format has no policy in ") + key);
+        if (it->second == 'W') out.emplace(r.format, RW);
+        if (it->second == 'M') out.emplace(r.format, RM);
+    }
     return out;
 }
 
@@ -345,7 +356,8 @@ struct Index {
     Index() {
         for (const Row& r : rows())
             registry.push_back(
-                {r.key, r.label, r.description, r.category, r.sensitivity, r.tags, parse_policies(r.key, r.policies)});
+                {r.key, r.label, r.description, r.category, r.sensitivity, r.tags, parse_policies(r.key, r.policies),
+                 r.treatment});
         for (const auto& cap : registry) {
             if (!by_key.emplace(cap.key, &cap).second) throw std::logic_error("duplicate key " + cap.key);
             for (const auto& tag : cap.tags) {
@@ -387,14 +399,24 @@ const std::set<std::string, std::less<>>& IGNORED_TAGS() {
     return tags;
 }
 
+namespace {
+
+std::set<std::string, std::less<>> keys_treated(Treatment treatment) {
+    std::set<std::string, std::less<>> keys;
+    for (const auto& cap : REGISTRY())
+        if (cap.treatment == treatment) keys.insert(cap.key);
+    return keys;
+}
+
+}  // namespace
+
 const std::set<std::string, std::less<>>& SHOWN_ONLY_KEYS() {
-    static const std::set<std::string, std::less<>> keys = {"external_link",      "embedded_object",  "embedded_file",
-                                                            "unstripped_picture", "unopened_package", "kept_content"};
+    static const auto keys = keys_treated(Treatment::ShownOnly);
     return keys;
 }
 
 const std::set<std::string, std::less<>>& KEPT_AS_CONTENT_KEYS() {
-    static const std::set<std::string, std::less<>> keys = {"hidden_path", "email_address"};
+    static const auto keys = keys_treated(Treatment::KeptAsContent);
     return keys;
 }
 

@@ -58,6 +58,31 @@ TEST(Registry, TableFiguresAndInvariants) {
     EXPECT_EQ(registry::IGNORED_TAGS().size(), 14u);
 }
 
+// Policies are written per family; a format of a family differs only where
+// its row says so, so a new format of a family needs no edit of the rows.
+TEST(Registry, FormatsOfAFamilyShareTheirPoliciesButForExceptions) {
+    const std::set<std::string> exceptions = {"revision_author", "mail_merge_source", "workbook_path",
+                                              "document_variable", "revision_record"};
+    for (const auto& cap : REGISTRY())
+        for (const auto& row : FORMAT_ROWS())
+            for (const auto& other : FORMAT_ROWS())
+                if (row.writer == other.writer && !exceptions.count(cap.key))
+                    EXPECT_EQ(cap.policy_for(row.format), cap.policy_for(other.format)) << cap.key;
+    EXPECT_TRUE(registry::policy("workbook_path", Format::XLSX).removable);
+    EXPECT_FALSE(registry::policy("workbook_path", Format::DOCX).removable);
+    EXPECT_EQ(family_value(Writer::Ooxml), "office");
+}
+
+// What is shown only, kept as content or never escalated is a column of the row.
+TEST(Registry, TreatmentsAreColumnsOfTheRows) {
+    EXPECT_EQ(registry::SHOWN_ONLY_KEYS(),
+              (std::set<std::string, std::less<>>{"embedded_file", "embedded_object", "external_link", "kept_content",
+                                                  "unopened_package", "unstripped_picture"}));
+    EXPECT_EQ(registry::KEPT_AS_CONTENT_KEYS(), (std::set<std::string, std::less<>>{"email_address", "hidden_path"}));
+    EXPECT_EQ(registry::capability("file_size")->treatment, Treatment::NotEscalated);
+    EXPECT_EQ(registry::capability("author")->treatment, Treatment::Default);
+}
+
 TEST(Registry, DerivedKeySetsPerFormat) {
     using Set = std::set<std::string>;
     const Set pdf_removable = {"author",      "creator_tool", "producer",       "copyright",       "document_id",
