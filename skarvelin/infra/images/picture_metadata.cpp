@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/registry.hpp"
 #include "infra/images/gif_blocks.hpp"
 #include "infra/images/image_stripper.hpp"
 #include "infra/images/png_chunks.hpp"
@@ -231,26 +232,23 @@ void png_kinds(const std::string& b, std::set<PictureKind>& kinds) {
 namespace {
 
 // kind | raw tag | registry key
-constexpr std::tuple<PictureKind, const char*, const char*> KIND_NAMES[] = {
-    {PictureKind::Location, "Picture:Location", "embedded_image_location"},
-    {PictureKind::Author, "Picture:Author", "embedded_image_author"},
-    {PictureKind::Camera, "Picture:Camera", "embedded_image_camera"},
-    {PictureKind::Dates, "Picture:Dates", "embedded_image_dates"},
-    {PictureKind::Other, "Picture:Other", "embedded_image_other"},
+constexpr std::pair<PictureKind, const char*> KIND_NAMES[] = {
+    {PictureKind::Location, "Picture:Location"}, {PictureKind::Author, "Picture:Author"},
+    {PictureKind::Camera, "Picture:Camera"},     {PictureKind::Dates, "Picture:Dates"},
+    {PictureKind::Other, "Picture:Other"},
 };
 
 }  // namespace
 
 const char* picture_tag(PictureKind kind) {
-    for (const auto& [k, tag, key] : KIND_NAMES)
+    for (const auto& [k, tag] : KIND_NAMES)
         if (k == kind) return tag;
     return "Picture:Other";
 }
 
 const char* picture_key(PictureKind kind) {
-    for (const auto& [k, tag, key] : KIND_NAMES)
-        if (k == kind) return key;
-    return "embedded_image_other";
+    const MetadataCapability* cap = registry::lookup(picture_tag(kind));
+    return cap ? cap->key.c_str() : "";
 }
 
 bool picture_is_complete(const std::string& bytes) {

@@ -6,6 +6,7 @@
 
 #include "core/errors.hpp"
 #include "core/regex.hpp"
+#include "core/registry.hpp"
 #include "core/text.hpp"
 #include "core/value_risk.hpp"
 #include "infra/images/picture_metadata.hpp"
@@ -28,19 +29,14 @@ constexpr const char* P188_NS = "http://schemas.microsoft.com/office/powerpoint/
 constexpr const char* NEUTRAL_AUTHOR = "Autor";
 constexpr const char* NEUTRAL_INITIALS = "A";
 
-// clang-format off
-// Raw tags of what this module finds, and the registry key that removes each.
-// raw tag | key
-constexpr std::pair<const char*, const char*> FINDINGS[] = {
-    {"Office:CommentAuthor", "comment_author"},     {"Office:RevisionAuthor", "revision_author"},
-    {"Office:AttachedTemplate", "template"},        {"Office:MailMergeSource", "mail_merge_source"},
-    {"Office:AbsPath", "workbook_path"},            {"Office:DocumentVariable", "document_variable"},
-    {"Office:PrinterSettings", "printer_settings"}, {"Office:CustomXml", "custom_xml"},
-    {"Office:DigitalSignature", "digital_signature"}, {"Office:RevisionRecord", "revision_record"},
-    {"Office:ExternalLink", ""},                    {"Office:EmbeddedObject", ""},
-    {"Office:FileSharingUser", "last_modified_by"},  {"Office:UnopenedPackage", ""},
+// Raw tags of what this module finds, in the order they are reported; the
+// registry says which key each belongs to.
+constexpr const char* FINDINGS[] = {
+    "Office:CommentAuthor",  "Office:RevisionAuthor", "Office:AttachedTemplate", "Office:MailMergeSource",
+    "Office:AbsPath",        "Office:DocumentVariable", "Office:PrinterSettings", "Office:CustomXml",
+    "Office:DigitalSignature", "Office:RevisionRecord", "Office:ExternalLink",    "Office:EmbeddedObject",
+    "Office:FileSharingUser", "Office:UnopenedPackage",
 };
-// clang-format on
 
 // Whole parts that hold nothing but what their key names, by folder.
 // folder prefix | raw tag
@@ -51,9 +47,8 @@ constexpr std::pair<const char*, const char*> PART_FOLDERS[] = {
 };
 
 const char* key_of(const std::string& tag) {
-    for (const auto& [t, k] : FINDINGS)
-        if (tag == t) return k;
-    return "";
+    const MetadataCapability* cap = registry::lookup(tag);
+    return cap ? cap->key.c_str() : "";
 }
 
 bool is_printer_settings(const std::string& name) {
@@ -450,7 +445,7 @@ RawTags inspect(const zip::Archive& package) {
         if (auto it = package.data.find(name); it != package.data.end()) pictures.add(name, it->second);
 
     std::vector<std::pair<std::string, std::vector<std::string>>> lists;
-    for (const auto& [tag, key] : FINDINGS)
+    for (const char* tag : FINDINGS)
         if (auto it = found.values.find(tag); it != found.values.end()) lists.emplace_back(tag, it->second);
     pictures.append_to(lists);
     std::vector<std::string> known;

@@ -20,6 +20,7 @@
 
 #include "core/display.hpp"
 #include "core/errors.hpp"
+#include "core/registry.hpp"
 #include "core/text.hpp"
 #include "core/value_risk.hpp"
 #include "infra/filesystem/durable_file.hpp"
@@ -95,11 +96,17 @@ const RemovedKey* removed_key(const std::string& key) {
     return nullptr;
 }
 
-// Keys whose values live in objects of the document, not in its properties.
+// Keys whose values live in objects of the document, not in its properties:
+// those a PDF may remove whose tags are this rewriter's own findings or its
+// pictures'.
 const std::set<std::string>& OBJECT_KEYS() {
     static const std::set<std::string> keys = [] {
-        std::set<std::string> k = {"comment_author", "object_metadata", "source_file", "object_info", "pdf_signature"};
-        for (PictureKind kind : ALL_PICTURE_KINDS) k.insert(picture_key(kind));
+        std::set<std::string> k;
+        for (const auto& cap : registry::REGISTRY())
+            for (const auto& tag : cap.tags)
+                if ((tag.rfind("PDF-Doc:", 0) == 0 || tag.rfind("Picture:", 0) == 0) &&
+                    cap.policy_for(Format::PDF).removable)
+                    k.insert(cap.key);
         return k;
     }();
     return keys;
