@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             step(scratch.write(data, size));
         } catch (const SkarvelinError&) {
-        } catch (const zip::UnreadableEntry&) {}
+        } catch (const InvalidValueError&) {}
     };
     attempt([&](const Path& p) { adapter.inspect(p); });
     attempt([&](const Path& p) { adapter.read_props(p); });

@@ -373,7 +373,7 @@ TEST_F(Ooxml, ScreeningReadsOnlyTheDirectoryOfAnArchive) {
     EXPECT_THROW(zip::read(dir / "quatro.docx", nullptr, small), zip::TooLarge);
 }
 
-TEST_F(Ooxml, UndecodableEntriesReachTheCallerAsTheirOwnFailure) {
+TEST_F(Ooxml, UndecodableEntriesAreRefusedWithTheSystemsError) {
     std::string archive = zip::build({{CONTENT_TYPES, "<Types/>"}, {"a.xml", "<a/>"}});
     // Mark the second entry with a compression method nobody implements.
     std::size_t second_local = archive.find(std::string("PK\x03\x04", 4), 4);
@@ -381,14 +381,17 @@ TEST_F(Ooxml, UndecodableEntriesReachTheCallerAsTheirOwnFailure) {
     for (std::size_t at : {second_local + 8, second_central + 10}) archive.replace(at, 2, std::string("\x12\x00", 2));
     fs::path p = dir / "metodo.docx";
     testing::write_file(p, archive);
-    EXPECT_THROW(adapter.strip_keys(p, {"author"}), zip::UnreadableEntry);
+    EXPECT_THROW(adapter.strip(p, Format::DOCX), ProtectedOrCorruptError);
     EXPECT_EQ(testing::read_file(p), archive);
 
     fs::path encrypted = dir / "cifrado.docx";
     std::string bytes =
         testing::make_zip({{CONTENT_TYPES, "<Types/>"}, {"word/document.xml", "<a/>"}}, {"word/document.xml"});
     testing::write_file(encrypted, bytes);
-    EXPECT_THROW(adapter.strip_keys(encrypted, {"author"}), zip::UnreadableEntry);
+    for (auto step : std::vector<std::function<void()>>{[&] { adapter.strip(encrypted, Format::DOCX); },
+                                                        [&] { adapter.inspect(encrypted); },
+                                                        [&] { adapter.find_texts(encrypted, {"Ana"}); }})
+        EXPECT_THROW(step(), ProtectedOrCorruptError);
     EXPECT_EQ(testing::read_file(encrypted), bytes);
 }
 

@@ -58,6 +58,8 @@ void safe_names(const std::vector<std::string>& names) {
     if (!seen.count(CONTENT_TYPES)) throw ProtectedOrCorruptError("Pacote Office sem [Content_Types].xml.");
 }
 
+// The ZIP reader's failures become the system's here, where it is called,
+// so no caller meets a library's own error.
 template <typename Read>
 zip::Archive load_with(const Read& read) {
     try {
@@ -67,6 +69,10 @@ zip::Archive load_with(const Read& read) {
     } catch (const zip::TooLarge&) {
         throw ProtectedOrCorruptError("Pacote Office grande demais para ser aberto com segurança.",
                                       std::current_exception());
+    } catch (const zip::UnreadableEntry& e) {
+        throw ProtectedOrCorruptError(
+            std::string("Pacote Office com conteúdo cifrado ou em formato não suportado (") + e.what() + ").",
+            std::current_exception());
     }
 }
 
@@ -128,6 +134,8 @@ void save(const Path& path, const zip::Archive& archive) {
         write_archive(archive, writer);
         file.commit();
     } catch (const zip::InvalidArchive&) {
+        throw DamagedFileError(INVALID_PACKAGE, std::current_exception());
+    } catch (const zip::UnreadableEntry&) {
         throw DamagedFileError(INVALID_PACKAGE, std::current_exception());
     } catch (const fs::filesystem_error& e) {
         throw SanitizeFailedError(std::string("Falha ao gravar o pacote Office: ") + e.code().message(),
@@ -291,7 +299,7 @@ void sanitize_archive(zip::Archive& archive, const std::set<std::string>& remove
                              whole_nested && rule == PropertyRule::Edit ? PropertyRule::KnownKeys : rule);
             bytes = build_archive(nested);
         } catch (const ProtectedOrCorruptError&) {
-        } catch (const zip::UnreadableEntry&) {}
+        }
     }
 }
 
@@ -352,8 +360,6 @@ RawTags inspect_archive(const zip::Archive& archive, int depth) {
             properties.insert(properties.end(), found.begin(), found.end());
             merge(tags, deeper);
         } catch (const ProtectedOrCorruptError&) {
-            merge(tags, {{"Office:UnopenedPackage", RawValue(name)}});
-        } catch (const zip::UnreadableEntry&) {
             merge(tags, {{"Office:UnopenedPackage", RawValue(name)}});
         }
     }
@@ -426,37 +432,14 @@ void OoxmlAdapter::write(const Path& path, const FieldWrites& values) const {
         }
     }
     for (auto& [part, doc] : parsed) archive.data[part] = serialize(*doc.root);
-    if (!removals.empty()) {
-        try {
-            sanitize_archive(archive, removals, 0, PropertyRule::Edit);
-        } catch (const zip::UnreadableEntry& e) {
-            throw ProtectedOrCorruptError(
-                std::string("Pacote Office com conteúdo cifrado ou em formato não suportado (") + e.what() + ").",
-                std::current_exception());
-        }
-    }
+    if (!removals.empty()) sanitize_archive(archive, removals, 0, PropertyRule::Edit);
     save(path, archive);
 }
 
-RawTags OoxmlAdapter::inspect(const Path& path) const {
-    // Reading what a package holds is analysis: an entry that cannot be
-    // decoded makes the file unreadable to us, said as such.
-    try {
-        return inspect_archive(load(path), 0);
-    } catch (const zip::UnreadableEntry& e) {
-        throw ProtectedOrCorruptError(
-            std::string("Pacote Office com conteúdo cifrado ou em formato não suportado (") + e.what() + ").",
-            std::current_exception());
-    }
-}
+RawTags OoxmlAdapter::inspect(const Path& path) const { return inspect_archive(load(path), 0); }
 
 std::vector<FoundText> OoxmlAdapter::find_texts(const Path& path, const std::vector<std::string>& needles) const {
-    try {
-        return ooxml::find_texts(load(path), needles);
-    } catch (const zip::UnreadableEntry& e) {
-        throw ProtectedOrCorruptError(std::string("Pacote Office com conteúdo ilegível (") + e.what() + ").",
-                                      std::current_exception());
-    }
+    return ooxml::find_texts(load(path), needles);
 }
 
 std::map<std::string, std::string> OoxmlAdapter::read_props(const Path& path) const {
