@@ -97,7 +97,7 @@ void refuse_damaged(const RawTags& raw, Format format, const Path& path) {
         for (auto damage : DAMAGE_WARNINGS) {
             if (warning.find(damage) == std::string::npos) continue;
             std::string technical = warning + ": " + path.filename().string();
-            if (format_row(format).writer == Writer::Image) throw TruncatedImageError(technical);
+            if (format_row(format).cut_short_is_picture) throw TruncatedImageError(technical);
             throw DamagedFileError(technical);
         }
     }

@@ -141,8 +141,8 @@ unsigned BatchRunner::worker_count(int items) const {
 
 namespace {
 
-std::uint64_t office_size(const FileSystemPort& fs, const BatchItem& item) {
-    if (!item.format || !is_ooxml(*item.format)) return 0;
+std::uint64_t bytes_held(const FileSystemPort& fs, const BatchItem& item) {
+    if (!item.format || !format_row(*item.format).held_in_memory) return 0;
     return fs.file_size(item.path).value_or(0);
 }
 
@@ -175,9 +175,9 @@ BatchResult BatchRunner::run(const BatchScan& scan, const ProgressCallback& prog
     OrderedWork work;
     work.count = supported.size();
     work.workers = worker_count(total);
-    // Office documents are held in memory while cleaned: they share a budget.
-    work.budget = OFFICE_BYTES_IN_FLIGHT;
-    work.cost = [&](std::size_t i) { return office_size(fs_, *supported[i]); };
+    // Formats whose cleaning holds the file in memory share a budget.
+    work.budget = BYTES_IN_FLIGHT;
+    work.cost = [&](std::size_t i) { return bytes_held(fs_, *supported[i]); };
     work.job = [&](std::size_t i) {
         supported[i]->status = BatchItemStatus::PROCESSING;
         process_safely(*supported[i], scan.root, *result.output_dir);

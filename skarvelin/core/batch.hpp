@@ -29,9 +29,9 @@ private:
     const FileSystemPort& fs_;
 };
 
-// Office packages are held in memory while cleaned: documents in flight at
-// once may add up to this many bytes on disk (one larger document runs alone).
-inline constexpr std::uint64_t OFFICE_BYTES_IN_FLIGHT = 256ull << 20;
+// Files of formats held in memory while cleaned (Office packages) in flight
+// at once may add up to this many bytes on disk (one larger file runs alone).
+inline constexpr std::uint64_t BYTES_IN_FLIGHT = 256ull << 20;
 
 // Cleans the supported files of a scan into an output folder that mirrors the
 // tree, several at once (by default one per processor core). Progress is

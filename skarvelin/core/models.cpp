@@ -28,15 +28,16 @@ constexpr std::string_view BATCH_VALUES[] = {"pending",   "processing", "cleaned
 // clang-format off
 const std::vector<FormatRow>& FORMAT_ROWS() {
     static const std::vector<FormatRow> rows = {
-        {Format::PDF, "pdf", "PDF", "application/pdf", Writer::Pdf, {"pdf"}, {"PDF"}},
+        {Format::PDF, "pdf", "PDF", "application/pdf", Writer::Pdf, {"pdf"}, {"PDF"}, false, false},
         {Format::DOCX, "docx", "DOCX", "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
-         Writer::Ooxml, {"docx", "docm", "dotx", "dotm"}, {"DOCX", "DOCM", "DOTX", "DOTM"}},
+         Writer::Ooxml, {"docx", "docm", "dotx", "dotm"}, {"DOCX", "DOCM", "DOTX", "DOTM"}, false, true},
         {Format::XLSX, "xlsx", "XLSX", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
-         Writer::Ooxml, {"xlsx", "xlsm", "xltx", "xltm"}, {"XLSX", "XLSM", "XLTX", "XLTM"}},
+         Writer::Ooxml, {"xlsx", "xlsm", "xltx", "xltm"}, {"XLSX", "XLSM", "XLTX", "XLTM"}, false, true},
         {Format::PPTX, "pptx", "PPTX", "application/vnd.openxmlformats-officedocument.presentationml.presentation",
-         Writer::Ooxml, {"pptx", "pptm", "ppsx", "ppsm", "potx", "potm"}, {"PPTX", "PPTM", "PPSX", "PPSM", "POTX", "POTM"}},
-        {Format::JPEG, "jpeg", "JPEG", "image/jpeg", Writer::Image, {"jpg", "jpeg"}, {"JPEG"}},
-        {Format::PNG, "png", "PNG", "image/png", Writer::Image, {"png"}, {"PNG"}},
+         Writer::Ooxml, {"pptx", "pptm", "ppsx", "ppsm", "potx", "potm"}, {"PPTX", "PPTM", "PPSX", "PPSM", "POTX", "POTM"},
+         false, true},
+        {Format::JPEG, "jpeg", "JPEG", "image/jpeg", Writer::Image, {"jpg", "jpeg"}, {"JPEG"}, true, false},
+        {Format::PNG, "png", "PNG", "image/png", Writer::Image, {"png"}, {"PNG"}, true, false},
     };
     return rows;
 }

@@ -56,6 +56,12 @@ struct FormatRow {
     Writer writer;
     std::vector<std::string_view> extensions;      // lower case, without the dot
     std::vector<std::string_view> exiftool_types;  // ExifTool's FileType values
+    // A file cut short is said as a picture that ends early (TruncatedImageError)
+    // rather than as a damaged file (DamagedFileError).
+    bool cut_short_is_picture = false;
+    // Cleaning holds the file's parts in memory: a batch cleans such files
+    // within a shared budget of bytes.
+    bool held_in_memory = false;
 };
 const std::vector<FormatRow>& FORMAT_ROWS();
 const FormatRow& format_row(Format f);

@@ -77,6 +77,12 @@ TEST(Format, KindsAndLabels) {
     EXPECT_TRUE(is_ooxml(Format::PPTX));
     EXPECT_FALSE(is_ooxml(Format::PDF));
     EXPECT_EQ(format_row(Format::PNG).writer, Writer::Image);
+    // Decisions that depend on the format are columns of its row.
+    for (const auto& row : FORMAT_ROWS()) {
+        SCOPED_TRACE(row.value);
+        EXPECT_EQ(row.cut_short_is_picture, row.writer == Writer::Image);
+        EXPECT_EQ(row.held_in_memory, row.writer == Writer::Ooxml);
+    }
     EXPECT_EQ(label(Format::JPEG), "JPEG");
     EXPECT_EQ(value(Format::JPEG), "jpeg");
     EXPECT_EQ(value(BatchItemStatus::ALREADY_CLEAN), "already_clean");
