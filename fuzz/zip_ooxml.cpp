@@ -1,5 +1,6 @@
-// The ZIP reader and the Office adapter's read, sanitize and edit paths on
-// arbitrary bytes: every input is read or refused with the system's errors.
+// The ZIP reader and the Office adapter's production paths (screen, inspect,
+// strip as every Office format, find_texts, edit) on arbitrary bytes: every
+// input is read or refused with the system's errors.
 #include <cstdint>
 #include <string>
 
@@ -31,12 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const SkarvelinError&) {
         } catch (const InvalidValueError&) {}
     };
+    attempt([&](const Path& p) { adapter.screen(p); });
     attempt([&](const Path& p) { adapter.inspect(p); });
-    attempt([&](const Path& p) { adapter.read_props(p); });
+    attempt([&](const Path& p) { adapter.find_texts(p, {"Ana Souza", "Normal"}); });
+    for (Format format : {Format::DOCX, Format::XLSX, Format::PPTX})
+        attempt([&](const Path& p) {
+            adapter.strip(p, format);
+            adapter.inspect(p);  // a cleaned package is one the adapter reads
+        });
     attempt([&](const Path& p) {
-        adapter.strip_keys(p, {"author", "company", "title"});
-        adapter.inspect(p);  // a cleaned package is one the adapter reads
+        adapter.write(p, {{"author", "Ana"}, {"title", "Relatório <&>"}, {"comment_author", std::nullopt}});
     });
-    attempt([&](const Path& p) { adapter.write(p, {{"author", "Ana"}, {"title", "Relatório <&>"}}); });
     return 0;
 }

@@ -52,7 +52,8 @@ TEST_P(RealExifTool, WrittenTagsReadBackAsGroupTagKeys) {
     EXPECT_EQ(testing::find_tag(exiftool.read(jpg), "IFD0:Artist"), nullptr);
 }
 
-TEST_P(RealExifTool, StripAllKeepsColourProfileAndOrientation) {
+// Pictures are stripped by our own allow-list; ExifTool reads the result.
+TEST_P(RealExifTool, StrippedJpegKeepsColourProfileAndOrientation) {
     fs::path jpg = dir / "foto.jpg";
     testing::write_file(jpg, testing::tiny_jpeg(8, 8, testing::tiny_icc_profile("Perfil Teste")));
     exiftool.write_tags(jpg, {{"IFD0:Artist", "Ana"},
@@ -63,7 +64,7 @@ TEST_P(RealExifTool, StripAllKeepsColourProfileAndOrientation) {
     ASSERT_EQ(testing::tag_text(before, "ICC_Profile:ProfileDescription"), "Perfil Teste");
     ASSERT_EQ(testing::tag_text(before, "IFD0:Orientation"), "Rotate 90 CW");
 
-    exiftool.strip(jpg);
+    ImageHandler(exiftool).strip(jpg, Format::JPEG);
     RawTags after = exiftool.read(jpg);
     EXPECT_EQ(testing::find_tag(after, "IFD0:Artist"), nullptr);
     EXPECT_EQ(testing::find_tag(after, "GPS:GPSLatitude"), nullptr);
@@ -72,37 +73,15 @@ TEST_P(RealExifTool, StripAllKeepsColourProfileAndOrientation) {
     EXPECT_EQ(testing::tag_text(after, "IFD0:Orientation"), "Rotate 90 CW");
 }
 
-TEST_P(RealExifTool, StripAllOfAPngRemovesTextChunks) {
+TEST_P(RealExifTool, StrippedPngHasNoTextChunks) {
     fs::path png = dir / "img.png";
     testing::write_file(png, testing::tiny_png(4, 4, {{"Author", "Ana"}, {"Comment", "nota"}}));
     EXPECT_EQ(testing::tag_text(exiftool.read(png), "PNG:Author"), "Ana");
-    exiftool.strip(png);
+    ImageHandler(exiftool).strip(png, Format::PNG);
     RawTags after = exiftool.read(png);
     EXPECT_EQ(testing::find_tag(after, "PNG:Author"), nullptr);
     EXPECT_EQ(testing::find_tag(after, "PNG:Comment"), nullptr);
     EXPECT_EQ(exiftool.file_type(png), "PNG");
-}
-
-TEST_P(RealExifTool, StripAllOfAPngKeepsWhatRendersItAndNothingElse) {
-    for (bool bad_crc : {false, true}) {
-        SCOPED_TRACE(bad_crc);
-        fs::path png = dir / "imagem.png";
-        std::string original = testing::png_with_extra_chunks(bad_crc);
-        testing::write_file(png, original);
-        exiftool.strip(png);
-        std::string cleaned = testing::read_file(png);
-        EXPECT_EQ(testing::chunk_types(cleaned),
-                  (std::vector<std::string>{"IHDR", "cHRM", "gAMA", "sRGB", "IDAT", "IEND"}));
-        EXPECT_EQ(testing::png_image_data(cleaned), testing::png_image_data(original));
-        EXPECT_EQ(cleaned.find("Ana Souza"), std::string::npos);
-    }
-}
-
-TEST_P(RealExifTool, TruncatedJpegIsRefusedAsSuch) {
-    fs::path jpg = dir / "cortada.jpg";
-    std::string whole = testing::tiny_jpeg();
-    testing::write_file(jpg, whole.substr(0, whole.size() - 2));
-    EXPECT_THROW(exiftool.strip(jpg), TruncatedImageError);
 }
 
 TEST_P(RealExifTool, FileNameStartingWithDashIsAFileName) {
@@ -147,7 +126,6 @@ TEST_P(RealExifTool, MissingOrUnreadableInput) {
     EXPECT_THROW(exiftool.file_type(dir.path()), FileAccessError);
 }
 
-TEST_P(RealExifTool, VersionIsReported) { EXPECT_FALSE(exiftool.version().empty()); }
 
 TEST(ExifToolArguments, RefusedBeforeAnyChildStarts) {
     // A location that cannot run proves that nothing was started.
@@ -199,14 +177,6 @@ TEST(ExifToolArguments, CommandLinesPerOperation) {
                                                       "C:/tmp/skarvelin-args-1.txt"}));
     EXPECT_EQ(*win_cmd.argument_file_content, "-IFD0:Copyright=Foto de teste\n-overwrite_original\n--\nação.jpg\n");
 
-    EXPECT_EQ(strip_arguments({true, true}),
-              (std::vector<std::string>{"-all=", "--ICC_Profile:all", "-tagsfromfile", "@", "-Orientation",
-                                        "-PNG:Gamma", "-PNG:SRGBRendering"}));
-    EXPECT_EQ(strip_arguments({true, false}), (std::vector<std::string>{"-all=", "--ICC_Profile:all", "-tagsfromfile",
-                                                                        "@", "-PNG:Gamma", "-PNG:SRGBRendering"}));
-    EXPECT_EQ(strip_arguments({false, true}),
-              (std::vector<std::string>{"-all=", "-tagsfromfile", "@", "-Orientation"}));
-    EXPECT_EQ(strip_arguments({false, false}), (std::vector<std::string>{"-all="}));
 }
 
 // A stand-in program placed as the ExifTool location, in both modes: each
@@ -329,9 +299,9 @@ TEST_P(StandIn, InvalidUtf8AndCarriageReturnsAreNormalised) {
 
 TEST_P(StandIn, WriteNeedsConfirmation) {
     auto unconfirmed = adapter_running("print 'nothing done';");
-    EXPECT_EQ(testing::failure_of<ExifToolError>([&] { unconfirmed.strip(input); }), "nothing done");
+    EXPECT_EQ(testing::failure_of<ExifToolError>([&] { unconfirmed.write_tags(input, {{"IFD0:Artist", std::nullopt}}); }), "nothing done");
     auto silent = adapter_running("");
-    EXPECT_EQ(testing::failure_of<ExifToolError>([&] { silent.strip(input); }), "ExifTool não atualizou o arquivo.");
+    EXPECT_EQ(testing::failure_of<ExifToolError>([&] { silent.write_tags(input, {{"IFD0:Artist", std::nullopt}}); }), "ExifTool não atualizou o arquivo.");
     auto unchanged = adapter_running("print \"    1 image files unchanged\\n\";");
     EXPECT_NO_THROW(unchanged.write_tags(input, {{"IFD0:Artist", "x"}}));
 }

@@ -15,7 +15,6 @@
 #include "infra/crypto/crypto.hpp"
 #include "infra/exiftool/exiftool_session.hpp"
 #include "infra/filesystem/durable_file.hpp"
-#include "infra/images/png_chunks.hpp"
 #include "infra/platform/os.hpp"
 
 namespace skarvelin {
@@ -138,25 +137,6 @@ ExifToolCommand build_exiftool_command(Platform platform, const ExifToolLocation
         cmd.argv.insert(cmd.argv.end(), tail.begin(), tail.end());
     }
     return cmd;
-}
-
-std::vector<std::string> strip_arguments(const StripOptions& options) {
-    std::vector<std::string> args{"-all="};
-    std::vector<std::string> copied_back;
-    if (options.keep_orientation) copied_back.push_back("-Orientation");
-    if (options.keep_colour_profile) {
-        args.push_back("--ICC_Profile:all");
-        // Rendering data goes with the colour profile: "-all=" would drop a
-        // PNG's gamma and sRGB intent (cHRM it leaves), changing how it looks.
-        copied_back.push_back("-PNG:Gamma");
-        copied_back.push_back("-PNG:SRGBRendering");
-    }
-    if (!copied_back.empty()) {
-        args.push_back("-tagsfromfile");
-        args.push_back("@");
-        args.insert(args.end(), copied_back.begin(), copied_back.end());
-    }
-    return args;
 }
 
 RawTags tags_from_read_output(const std::string& out) {
@@ -334,26 +314,6 @@ void ExifToolAdapter::write(std::vector<std::string> arguments, const Path& path
     throw ExifToolError(message);
 }
 
-void ExifToolAdapter::strip(const Path& path, const StripOptions& options) const {
-    write(strip_arguments(options), path);
-    // ExifTool leaves chunks it does not know (private ones, text in them).
-    std::ifstream in(path, std::ios::binary);
-    char signature[8] = {};
-    in.read(signature, sizeof signature);
-    if (std::string_view(signature, sizeof signature) != std::string_view("\x89PNG\r\n\x1a\n", 8)) return;
-    in.seekg(0);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    if (auto filtered = png_without_extra_chunks(bytes); filtered && filtered->size() != bytes.size()) {
-        try {
-            replace_file(path, *filtered);
-        } catch (const fs::filesystem_error& e) {
-            throw SanitizeFailedError(std::string("Falha ao gravar a imagem: ") + e.code().message(),
-                                      std::current_exception());
-        }
-    }
-}
-
 void ExifToolAdapter::validate_value(const std::string& tag, const std::optional<std::string>& value) {
     if (text::sanitize_utf8(tag) != tag || !tag_name_re().search(tag))
         throw InvalidValueError("Nome de tag inválido: " + quoted_literal(text::sanitize_utf8(tag)));
@@ -371,12 +331,6 @@ void ExifToolAdapter::write_tags(const Path& path, const FieldWrites& tags) cons
     }
     if (args.empty()) return;
     write(std::move(args), path);
-}
-
-std::string ExifToolAdapter::version() const {
-    ChildResult r = run({"-ver"}, std::nullopt);
-    if (r.status != 0) throw ExifToolError(trimmed(r.err));
-    return trimmed(r.out);
 }
 
 }  // namespace skarvelin

@@ -24,15 +24,6 @@ ExifToolCommand build_exiftool_command(Platform platform, const ExifToolLocation
                                        const std::optional<std::filesystem::path>& file,
                                        const std::filesystem::path& argument_file = {});
 
-// What a strip keeps of a picture: what changes how it looks.
-struct StripOptions {
-    bool keep_colour_profile = true;  // with a PNG's gamma and sRGB intent
-    bool keep_orientation = true;
-};
-
-// The arguments of `strip` for the options.
-std::vector<std::string> strip_arguments(const StripOptions& options);
-
 // The tags of a `read`'s output (a JSON array whose first object holds them),
 // keys in output order. Unreadable output is an ExifToolError; an error that
 // ExifTool reports for the file is a ProtectedOrCorruptError.
@@ -57,15 +48,10 @@ public:
 
     RawTags read(const Path& path) const override;
     std::optional<std::string> file_type(const Path& path) const override;
-    // Removes all metadata of a JPEG or PNG in place. Throws FileAccessError
-    // (not writable), TruncatedImageError, ProtectedOrCorruptError (damaged)
-    // or ExifToolError (write not confirmed).
-    void strip(const Path& path, const StripOptions& options = {}) const;
     // Writes or deletes each tag ("Group:Tag"); an empty list does nothing.
     // Throws InvalidValueError (bad tag name, control characters),
     // FileAccessError or ExifToolError.
     void write_tags(const Path& path, const FieldWrites& tags) const;
-    std::string version() const;
 
     const ExifToolLocation& location() const { return location_; }
     double timeout() const { return timeout_; }
