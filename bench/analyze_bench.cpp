@@ -9,6 +9,9 @@
 #include "core/analyzer.hpp"
 #include "infra/exiftool/exiftool_adapter.hpp"
 #include "infra/filesystem/local_file_system.hpp"
+#include "infra/images/image_handler.hpp"
+#include "infra/ooxml/ooxml_adapter.hpp"
+#include "infra/pdf_rewrite/pdf_rewriter.hpp"
 #include "support/documents.hpp"
 #include "support/fixtures.hpp"
 
@@ -38,7 +41,14 @@ int main(int argc, char** argv) {
     ExifToolLocation location = t::dev_exiftool();
     ExifToolAdapter exiftool(location);
     LocalFileSystem fs;
-    Analyzer analyzer(exiftool, fs);
+    ImageHandler images(exiftool);
+    OoxmlAdapter ooxml;
+    PdfRewriter pdf;
+    FormatHandlers handlers;
+    handlers.add(Writer::Image, images);
+    handlers.add(Writer::Ooxml, ooxml);
+    handlers.add(Writer::Pdf, pdf);
+    Analyzer analyzer(exiftool, fs, handlers);
     std::vector<std::string> base = location.interpreter;
     base.push_back(location.path.string());
 

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     handlers.add(Writer::Image, timed);
     handlers.add(Writer::Ooxml, ooxml);
     handlers.add(Writer::Pdf, pdf);
-    Analyzer analyzer(timed, fs, &handlers);
+    Analyzer analyzer(timed, fs, handlers);
     Sanitizer sanitizer(analyzer, fs, handlers);
     BatchScanner scanner(fs);
     BatchRunner runner(sanitizer, fs, analyzer);

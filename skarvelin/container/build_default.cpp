@@ -15,7 +15,7 @@ std::unique_ptr<Services> build_default(const std::optional<ExifToolLocation>& l
     s->handlers_.add(Writer::Image, *s->images_);
     s->handlers_.add(Writer::Ooxml, *s->ooxml_);
     s->handlers_.add(Writer::Pdf, *s->pdf_);
-    s->analyzer = std::make_unique<Analyzer>(*s->exiftool, *s->fs, &s->handlers_);
+    s->analyzer = std::make_unique<Analyzer>(*s->exiftool, *s->fs, s->handlers_);
     s->sanitizer = std::make_unique<Sanitizer>(*s->analyzer, *s->fs, s->handlers_);
     s->editor = std::make_unique<Editor>(*s->analyzer, *s->fs, s->handlers_);
     s->scanner = std::make_unique<BatchScanner>(*s->fs);

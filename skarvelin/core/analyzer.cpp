@@ -125,16 +125,8 @@ std::optional<std::string> type_in(const RawTags& raw) {
 
 Path Analyzer::admitted(const Path& path) const {
     Path resolved = fs_.validate_input(path);
-    if (handlers_)
-        for (const FormatHandler* handler : handlers_->all()) handler->screen(resolved);
+    for (const FormatHandler* handler : handlers_.all()) handler->screen(resolved);
     return resolved;
-}
-
-Format Analyzer::detect_format(const Path& path) const {
-    Path resolved = admitted(path);
-    auto format = format_from_exiftool_filetype(reader_.file_type(resolved));
-    if (!format) throw unsupported(resolved);
-    return *format;
 }
 
 AnalysisResult Analyzer::analyze(const Path& path) const {
@@ -155,8 +147,7 @@ AnalysisResult Analyzer::analyze(const Path& path) const {
     if (!detected) throw unsupported(resolved);
     const Format format = *detected;
     refuse_damaged(raw, format, resolved);
-    if (handlers_)
-        for (auto& tag : handlers_->of(format).inspect(resolved)) raw.push_back(std::move(tag));
+    for (auto& tag : handlers_.of(format).inspect(resolved)) raw.push_back(std::move(tag));
     AnalysisResult result;
     result.fields = classify(raw, format);
     result.file.path = resolved;

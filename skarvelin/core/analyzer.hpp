@@ -22,11 +22,10 @@ MetadataField escalate(const MetadataField& field);
 // The analysis of one file: identity, format by content, classified fields.
 class Analyzer {
 public:
-    // Without handlers only what the reader reports is analysed.
-    Analyzer(const MetadataReader& reader, const FileSystemPort& fs, const FormatHandlers* handlers = nullptr)
+    // What the reader reports and what each format's handler finds beyond it.
+    Analyzer(const MetadataReader& reader, const FileSystemPort& fs, const FormatHandlers& handlers)
         : reader_(reader), fs_(fs), handlers_(handlers) {}
 
-    Format detect_format(const Path& path) const;
     AnalysisResult analyze(const Path& path) const;
 
 private:
@@ -35,7 +34,7 @@ private:
 
     const MetadataReader& reader_;
     const FileSystemPort& fs_;
-    const FormatHandlers* handlers_;
+    const FormatHandlers& handlers_;
 };
 
 }  // namespace skarvelin

@@ -25,7 +25,6 @@ public:
     PendingSanitization(const PendingSanitization&) = delete;
 
     const SanitizationResult& result() const { return result_; }
-    const Path& temp_path() const { return result_.output; }
     // "{stem}_clean{ext}" of the original (the private copy's own name may be cut).
     std::string suggested_name() const;
     SanitizeStatus status() const { return result_.status; }

@@ -10,17 +10,6 @@
 
 namespace skarvelin {
 
-namespace {
-
-bool contains(std::string_view haystack, const std::string& needle) {
-    if (needle.empty() || needle.size() > haystack.size()) return false;
-    auto it =
-        std::search(haystack.begin(), haystack.end(), std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
-    return it != haystack.end();
-}
-
-}  // namespace
-
 std::set<std::string> writable_keys(const AnalysisResult& analysis) {
     std::set<std::string> keys;
     for (const auto& f : analysis.fields)
@@ -149,21 +138,6 @@ Verification verify(const AnalysisResult& before, const AnalysisResult& after, c
     else
         v.status = SanitizeStatus::CLEAN;
     return v;
-}
-
-Verification verify(const AnalysisResult& before, const AnalysisResult& after,
-                    const std::optional<std::string_view>& raw_bytes,
-                    const std::optional<std::set<std::string>>& expected_removed) {
-    LeakSearch search;
-    if (raw_bytes)
-        search = [bytes = *raw_bytes](const std::vector<std::string>& needles) {
-            std::vector<FoundText> found;
-            for (const auto& needle : needles)
-                if (contains(bytes, needle) || contains(bytes, text::utf16be(needle)))
-                    found.push_back({needle, "", ""});
-            return found;
-        };
-    return verify(before, after, search, expected_removed);
 }
 
 }  // namespace skarvelin

@@ -61,12 +61,8 @@ std::vector<std::string> remnants(const Verification& v, const AnalysisResult& a
 // (word/styles.xml)").
 std::vector<std::string> kept_notes(const Verification& v);
 
-Verification verify(const AnalysisResult& before, const AnalysisResult& after, const LeakSearch& search,
-                    const std::optional<std::set<std::string>>& expected_removed = std::nullopt);
-
-// The same, searching raw bytes for the UTF-8 and UTF-16BE spellings.
-Verification verify(const AnalysisResult& before, const AnalysisResult& after,
-                    const std::optional<std::string_view>& raw_bytes = std::nullopt,
+// Without a search, only the two analyses are compared.
+Verification verify(const AnalysisResult& before, const AnalysisResult& after, const LeakSearch& search = {},
                     const std::optional<std::set<std::string>>& expected_removed = std::nullopt);
 
 }  // namespace skarvelin

@@ -73,25 +73,33 @@ TEST(Classify, SortsByLabelThenRawTagByCodePoint) {
     EXPECT_EQ(order, (std::vector<std::string>{"PDF:Creator", "PDF:Author", "XMP-dc:Creator", "PDF:Producer"}));
 }
 
+// Fakes of every family's handler, which find nothing beyond the reader.
+struct NoHandlers {
+    testing::FakeHandler images, ooxml, pdf;
+    FormatHandlers all = testing::handlers_of(images, ooxml, pdf);
+};
+
 TEST(Analyzer, DetectsFormatByContentAndNamesTheExtensionWhenUnsupported) {
     testing::FakeFileSystem fs;
     testing::FakeReader reader;
+    NoHandlers handlers;
     reader.type = "ZIP";
-    Analyzer analyzer(reader, fs);
+    Analyzer analyzer(reader, fs, handlers.all);
     try {
-        analyzer.detect_format("/tmp/pacote.zip");
+        analyzer.analyze("/tmp/pacote.zip");
         FAIL();
     } catch (const UnsupportedFormatError& e) {
         EXPECT_STREQ(e.what(), "Formato não suportado: .zip");
     }
     try {
-        analyzer.detect_format("/tmp/sem_nome");
+        analyzer.analyze("/tmp/sem_nome");
         FAIL();
     } catch (const UnsupportedFormatError& e) {
         EXPECT_STREQ(e.what(), "Formato não suportado: sem extensão");
     }
     reader.type = "JPEG";
-    EXPECT_EQ(analyzer.detect_format("/tmp/foto.pdf"), Format::JPEG);
+    fs.sizes["/tmp/foto.pdf"] = 10;
+    EXPECT_EQ(analyzer.analyze("/tmp/foto.pdf").file.format, Format::JPEG);
 }
 
 TEST(Analyzer, OneReadingGivesTheTypeAndTheTags) {
@@ -117,7 +125,8 @@ TEST(Analyzer, OneReadingGivesTheTypeAndTheTags) {
         testing::FakeReader reader;
         reader.type = "PDF";
         reader.tags = c.tags;
-        Analyzer analyzer(reader, fs);
+        NoHandlers handlers;
+        Analyzer analyzer(reader, fs, handlers.all);
         AnalysisResult r = analyzer.analyze(fs.existing_file());
         EXPECT_EQ(reader.calls, c.calls);
         EXPECT_EQ(r.file.format, Format::PDF);
@@ -131,7 +140,8 @@ TEST(Analyzer, AFileThatVanishesWhileReadIsAnAccessFailure) {
     testing::FakeFileSystem fs;  // accepts any path, as a file that existed a moment ago
     testing::FakeReader reader;
     reader.type = "PDF";
-    Analyzer analyzer(reader, fs);
+    NoHandlers handlers;
+    Analyzer analyzer(reader, fs, handlers.all);
     try {
         analyzer.analyze("/tmp/skarvelin-sumiu-durante-o-lote.pdf");
         FAIL();

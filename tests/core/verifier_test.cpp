@@ -25,43 +25,55 @@ TEST(Verifier, NothingNonTechnicalIsClean) {
     EXPECT_TRUE(v.removed.empty() && v.remaining_identifying.empty() && v.leaked_values.empty() && v.survivors.empty());
 }
 
-TEST(Verifier, LeakSearchInUtf8AndUtf16beOnly) {
+// A search that finds each needle the text holds, as a handler would in a copy.
+LeakSearch found_in(std::string text, std::vector<std::string>* searched = nullptr) {
+    return [text = std::move(text), searched](const std::vector<std::string>& needles) {
+        if (searched) *searched = needles;
+        std::vector<FoundText> hits;
+        for (const auto& needle : needles)
+            if (text.find(needle) != std::string::npos) hits.push_back({needle, "", ""});
+        return hits;
+    };
+}
+
+TEST(Verifier, OnlyRemovedPrivacyRelevantValuesAreSearched) {
     auto before = analysis({{"PDF:Author", RawValue("Ana Souza")}, {"PDF:Title", RawValue("Contrato")}});
     auto after = analysis({});
     struct Case {
-        std::string bytes;
+        std::string copy;
         SanitizeStatus status;
     } cases[] = {
         {"xx Ana Souza xx", SanitizeStatus::FAILED},
-        {"xx" + text::utf16be("Ana Souza"), SanitizeStatus::FAILED},
         {"xx ana souza xx", SanitizeStatus::CLEAN},
-        {std::string("A\0n\0a\0 \0S\0o\0u\0z\0a\0", 18), SanitizeStatus::CLEAN},  // little-endian
         {"Contrato", SanitizeStatus::CLEAN},  // descriptive values are never searched
     };
     for (const auto& c : cases) {
-        auto v = verify(before, after, std::string_view(c.bytes), PDF_EXPECTED);
+        SCOPED_TRACE(c.copy);
+        std::vector<std::string> searched;
+        auto v = verify(before, after, found_in(c.copy, &searched), PDF_EXPECTED);
         EXPECT_EQ(v.status, c.status);
         EXPECT_EQ(v.removed, (Keys{"author", "title"}));
+        EXPECT_EQ(searched, Keys{"Ana Souza"});
     }
-    EXPECT_EQ(verify(before, after, std::string_view("Ana Souza"), PDF_EXPECTED).leaked_values, Keys{"Ana Souza"});
+    EXPECT_EQ(verify(before, after, found_in("Ana Souza"), PDF_EXPECTED).leaked_values, Keys{"Ana Souza"});
 }
 
 TEST(Verifier, ShortValuesAreNeverSearched) {
     auto before = analysis({{"PDF:Author", RawValue("Jo")}});
-    auto v = verify(before, analysis({}), std::string_view("Jo Jo Jo"), PDF_EXPECTED);
+    auto v = verify(before, analysis({}), found_in("Jo Jo Jo"), PDF_EXPECTED);
     EXPECT_EQ(v.status, SanitizeStatus::CLEAN);
 }
 
 TEST(Verifier, ExpectedKeyThatSurvivesFails) {
     auto before = analysis({{"PDF:CreateDate", RawValue("2024:01:01")}});
-    auto v = verify(before, before, std::nullopt, PDF_EXPECTED);
+    auto v = verify(before, before, {}, PDF_EXPECTED);
     EXPECT_EQ(v.status, SanitizeStatus::FAILED);
     EXPECT_EQ(v.survivors, Keys{"create_date"});
 }
 
 TEST(Verifier, CriticalSurvivorFailsEvenWhenNotRemovable) {
     auto after = analysis({{"XMP-foo:Origin", RawValue("/home/ana/x.psd")}});
-    auto v = verify(after, after, std::nullopt, PDF_EXPECTED);
+    auto v = verify(after, after, {}, PDF_EXPECTED);
     EXPECT_EQ(v.status, SanitizeStatus::FAILED);
     EXPECT_EQ(v.survivors, Keys{"unknown:XMP-foo:Origin"});
     EXPECT_EQ(v.remaining_critical, Keys{"unknown:XMP-foo:Origin"});
@@ -72,10 +84,10 @@ TEST(Verifier, UnexpectedPrivacyRelevantFieldIsPartial) {
                            {"ExifIFD:OwnerName", RawValue("Bia")},
                            {"PDF:Author", RawValue("Ana")},
                            {"XMP-dc:Creator", RawValue("Ana")}});
-    auto v = verify(after, after, std::nullopt, std::set<std::string>{"title"});
+    auto v = verify(after, after, {}, std::set<std::string>{"title"});
     EXPECT_EQ(v.status, SanitizeStatus::PARTIAL);
     EXPECT_EQ(v.remaining_identifying, (Keys{"author", "author", "owner", "owner"}));
-    auto failed = verify(after, after, std::nullopt, PDF_EXPECTED);
+    auto failed = verify(after, after, {}, PDF_EXPECTED);
     EXPECT_EQ(failed.survivors, Keys{"author"});
 }
 
@@ -143,7 +155,7 @@ TEST(Verifier, HitsAreSortedByTheirPlace) {
     auto left = analysis({{"Office:CommentAuthor", RawValue(RawList{RawValue(located("Ana", "word/people.xml")),
                                                                     RawValue(located("Bia", "word/comments.xml"))})}},
                          Format::DOCX);
-    auto v = verify(left, left, std::nullopt, std::set<std::string>{"comment_author"});
+    auto v = verify(left, left, {}, std::set<std::string>{"comment_author"});
     EXPECT_EQ(remnants(v, left),
               (Keys{"Autor de comentário (em word/people.xml)", "Autor de comentário (em word/comments.xml)"}));
 }
@@ -152,7 +164,7 @@ TEST(Verifier, ValuesAreSearchedWithoutThePlaceTheyWereFoundIn) {
     auto before =
         analysis({{"PDF-Doc:ObjectInfo", RawValue(RawList{RawValue(located("Caio Prado", "objeto 4, Author")),
                                                           RawValue(located("Gerador", "objeto 5, Producer"))})}});
-    auto v = verify(before, analysis({}), std::string_view("... Caio Prado ..."), std::set<std::string>{"object_info"});
+    auto v = verify(before, analysis({}), found_in("... Caio Prado ..."), std::set<std::string>{"object_info"});
     EXPECT_EQ(v.leaked_values, Keys{"Caio Prado"});
     EXPECT_EQ(v.status, SanitizeStatus::FAILED);
     EXPECT_EQ(unlocated("Ana (em nada)"), "Ana");
@@ -162,7 +174,7 @@ TEST(Verifier, ValuesAreSearchedWithoutThePlaceTheyWereFoundIn) {
 TEST(Verifier, CriticalUnknownThatChangedCountsAsRemoved) {
     auto before = analysis({{"XMP-foo:Origin", RawValue("/home/ana/x.psd")}});
     auto after = analysis({{"XMP-foo:Origin", RawValue("nada")}});
-    auto v = verify(before, after, std::string_view("... /home/ana/x.psd ..."), std::nullopt);
+    auto v = verify(before, after, found_in("... /home/ana/x.psd ..."));
     EXPECT_EQ(v.removed, Keys{"unknown:XMP-foo:Origin"});
     EXPECT_EQ(v.leaked_values, Keys{"/home/ana/x.psd"});
     EXPECT_EQ(v.status, SanitizeStatus::FAILED);

@@ -73,7 +73,7 @@ protected:
         handlers->add(Writer::Image, *images);
         handlers->add(Writer::Ooxml, ooxml);
         handlers->add(Writer::Pdf, pdf);
-        analyzer = new Analyzer(*exiftool, files, handlers);
+        analyzer = new Analyzer(*exiftool, files, *handlers);
     }
     static void TearDownTestSuite() {
         delete analyzer;

@@ -29,10 +29,10 @@ protected:
 TEST_F(Pending, NamesTheCopyAfterTheOriginal) {
     PendingSanitization p = services->sanitizer->sanitize_to_temp(original);
     EXPECT_EQ(p.suggested_name(), "documento_clean.PDF");
-    EXPECT_EQ(p.temp_path().filename(), "documento_clean.PDF");
+    EXPECT_EQ(p.result().output.filename(), "documento_clean.PDF");
     EXPECT_EQ(p.status(), SanitizeStatus::CLEAN);
     EXPECT_EQ(p.result().message, "Limpeza concluída e verificada.");
-    EXPECT_TRUE(fs::exists(p.temp_path()));
+    EXPECT_TRUE(fs::exists(p.result().output));
 }
 
 TEST_F(Pending, RefusesTheOriginalUnderAnyNameAndStaysActive) {
@@ -49,7 +49,7 @@ TEST_F(Pending, RefusesTheOriginalUnderAnyNameAndStaysActive) {
     SanitizationResult saved = p.save(dir / "limpo.pdf");
     EXPECT_EQ(saved.output, dir / "limpo.pdf");
     EXPECT_FALSE(p.active());
-    EXPECT_FALSE(fs::exists(p.temp_path()));
+    EXPECT_FALSE(fs::exists(p.result().output));
     EXPECT_EQ(testing::read_file(original), before);
     EXPECT_EQ(testing::failure_of<SanitizeFailedError>([&] { p.save(dir / "de_novo.pdf"); }),
               "Esta limpeza já foi concluída ou descartada.");
@@ -59,7 +59,7 @@ TEST_F(Pending, LeavingTheScopeDiscardsTheWorkspace) {
     fs::path workspace;
     {
         PendingSanitization p = services->sanitizer->sanitize_to_temp(original);
-        workspace = p.temp_path().parent_path();
+        workspace = p.result().output.parent_path();
         EXPECT_TRUE(fs::exists(workspace));
     }
     EXPECT_FALSE(fs::exists(workspace));
@@ -69,7 +69,7 @@ TEST_F(Pending, FailedPublishStillEndsThePendingCopy) {
     PendingSanitization p = services->sanitizer->sanitize_to_temp(original);
     EXPECT_THROW(p.save(dir / "nao_existe" / "x.pdf"), FileAccessError);
     EXPECT_FALSE(p.active());
-    EXPECT_FALSE(fs::exists(p.temp_path()));
+    EXPECT_FALSE(fs::exists(p.result().output));
 }
 
 TEST_F(Pending, OneCallFormPicksTheFirstFreeName) {
@@ -107,8 +107,8 @@ TEST_F(Pending, ALongOriginalNameGetsAShortWorkingCopyAndItsFullSuggestedName) {
     fs::rename(original, long_name);
     PendingSanitization p = services->sanitizer->sanitize_to_temp(long_name);
     EXPECT_EQ(p.suggested_name(), stem + "_clean.pdf");
-    EXPECT_LE(p.temp_path().filename().string().size(), 223u);
-    EXPECT_EQ(p.temp_path().extension(), ".pdf");
+    EXPECT_LE(p.result().output.filename().string().size(), 223u);
+    EXPECT_EQ(p.result().output.extension(), ".pdf");
 }
 
 }  // namespace

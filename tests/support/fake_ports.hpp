@@ -214,7 +214,7 @@ protected:
     FakeHandler ooxml;
     FakeHandler pdf;
     FormatHandlers handlers = handlers_of(images, ooxml, pdf);
-    Analyzer analyzer{reader, fs};
+    Analyzer analyzer{reader, fs, handlers};
     Sanitizer sanitizer{analyzer, fs, handlers};
     Editor editor{analyzer, fs, handlers};
 
