@@ -165,7 +165,7 @@ TEST(ImageStripper, PngKeepsItsRenderingChunksAndRefusesWhatItCannotKnow) {
         StripRefusal why;
     } refused[] = {
         {"an unknown critical chunk", png({testing::png_chunk("ABCD", "?")}), StripRefusal::UnknownCriticalChunk},
-        {"a bad CRC on IHDR", plain.substr(0, 8 + 21) + "\0\0\0\0" + rest, StripRefusal::Damaged},
+        {"a bad CRC on IHDR", plain.substr(0, 8 + 21) + std::string(4, '\0') + rest, StripRefusal::Damaged},
         {"cut short", plain.substr(0, plain.size() - 12), StripRefusal::Truncated},
         {"a GIF cut short", "GIF89a", StripRefusal::Damaged},
         {"not a picture", "RIFF", StripRefusal::NotAPicture},

@@ -1,47 +1,47 @@
 #include "infra/images/png_chunks.hpp"
 
-#include <cstdint>
-#include <set>
-#include <string_view>
+#include <zlib.h>
 
-namespace skarvelin {
+#include <algorithm>
+#include <cstdint>
+
+namespace skarvelin::png {
 
 namespace {
 
-constexpr std::string_view SIGNATURE = "\x89PNG\r\n\x1a\n";
+constexpr std::string_view RENDERING[] = {"IHDR", "PLTE", "IDAT", "IEND", "tRNS", "gAMA", "cHRM",
+                                          "sRGB", "iCCP", "sBIT", "cICP", "mDCv", "cLLi", "pHYs",
+                                          "bKGD", "hIST", "acTL", "fcTL", "fdAT"};
 
-// Ancillary chunks that change how the picture looks or moves.
-const std::set<std::string_view>& RENDERING_CHUNKS() {
-    static const std::set<std::string_view> chunks = {"tRNS", "cHRM", "gAMA", "iCCP", "sBIT", "sRGB", "cICP", "mDCv",
-                                                      "cLLi", "bKGD", "hIST", "pHYs", "sPLT", "acTL", "fcTL", "fdAT"};
-    return chunks;
-}
-
-std::uint32_t be32(const std::string& s, std::size_t at) {
-    return (static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) << 24) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 2])) << 8) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3]));
+std::uint32_t be32(std::string_view b, std::size_t at) {
+    auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])); };
+    return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
 }
 
 }  // namespace
 
-std::optional<std::string> png_without_extra_chunks(const std::string& png) {
-    if (png.compare(0, SIGNATURE.size(), SIGNATURE) != 0) return std::nullopt;
-    std::string out(SIGNATURE);
-    std::size_t at = SIGNATURE.size();
-    while (at + 12 <= png.size()) {
-        std::uint64_t length = be32(png, at);
-        if (length > png.size() - at - 12) return std::nullopt;
-        std::string_view type(png.data() + at + 4, 4);
-        std::size_t whole = static_cast<std::size_t>(length) + 12;
-        // Bit 5 of the first letter: lower case marks an ancillary chunk.
-        bool critical = (type[0] & 0x20) == 0;
-        if (critical || RENDERING_CHUNKS().count(type)) out.append(png, at, whole);
-        at += whole;
-        if (type == "IEND") return out;
+bool is_png(std::string_view b) { return b.substr(0, SIGNATURE.size()) == SIGNATURE; }
+
+std::optional<std::vector<Chunk>> read(std::string_view b) {
+    if (!is_png(b)) return std::nullopt;
+    std::vector<Chunk> chunks;
+    for (std::size_t at = SIGNATURE.size();;) {
+        if (at + 12 > b.size()) return std::nullopt;
+        std::uint64_t length = be32(b, at);
+        if (length > b.size() - at - 12) return std::nullopt;
+        auto n = static_cast<std::size_t>(length);
+        std::string_view type = b.substr(at + 4, 4);
+        auto computed = static_cast<std::uint32_t>(
+            ::crc32(0, reinterpret_cast<const Bytef*>(b.data() + at + 4), static_cast<uInt>(n + 4)));
+        chunks.push_back({type, b.substr(at + 8, n), b.substr(at, n + 12), be32(b, at + 8 + n) == computed,
+                          (static_cast<unsigned char>(type[0]) & 0x20) == 0});
+        at += n + 12;
+        if (type == "IEND") return chunks;
     }
-    return std::nullopt;
 }
 
-}  // namespace skarvelin
+bool is_rendering(std::string_view type) {
+    return std::find(std::begin(RENDERING), std::end(RENDERING), type) != std::end(RENDERING);
+}
+
+}  // namespace skarvelin::png
