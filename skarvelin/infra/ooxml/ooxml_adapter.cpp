@@ -12,6 +12,7 @@
 #include "infra/filesystem/durable_file.hpp"
 #include "infra/images/picture_metadata.hpp"
 #include "infra/ooxml/ooxml_deep.hpp"
+#include "infra/ooxml/package_reader.hpp"
 #include "infra/ooxml/package_texts.hpp"
 #include "infra/ooxml/zip_archive.hpp"
 #include "infra/xml/xml_tree.hpp"
@@ -31,67 +32,6 @@ const std::map<std::string, std::string>& PREFIXES() {
         {CP_NS, "cp"}, {DC_NS, "dc"}, {DCTERMS_NS, "dcterms"}, {XSI_NS, "xsi"}, {EP_NS, ""}, {VT_NS, "vt"},
     };
     return prefixes;
-}
-
-constexpr const char* INVALID_PACKAGE = "O arquivo não é um pacote Office válido.";
-
-bool unsafe_name(const std::string& name) {
-    if (name.rfind('/', 0) == 0 || name.find('\\') != std::string::npos) return true;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t slash = name.find('/', start);
-        std::string component = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (component == "..") return true;
-        if (slash == std::string::npos) return false;
-        start = slash + 1;
-    }
-}
-
-// Checks every name before any content is read.
-void safe_names(const std::vector<std::string>& names) {
-    std::set<std::string> seen;
-    for (const auto& name : names) {
-        // A repeated name could not be kept apart once in memory.
-        if (unsafe_name(name) || !seen.insert(name).second)
-            throw ProtectedOrCorruptError("Entrada de ZIP suspeita: " + name);
-    }
-    if (!seen.count(CONTENT_TYPES)) throw ProtectedOrCorruptError("Pacote Office sem [Content_Types].xml.");
-}
-
-// The ZIP reader's failures become the system's here, where it is called,
-// so no caller meets a library's own error.
-template <typename Read>
-zip::Archive load_with(const Read& read) {
-    try {
-        return read();
-    } catch (const zip::InvalidArchive&) {
-        throw DamagedFileError(INVALID_PACKAGE, std::current_exception());
-    } catch (const zip::TooLarge&) {
-        throw ProtectedOrCorruptError("Pacote Office grande demais para ser aberto com segurança.",
-                                      std::current_exception());
-    } catch (const zip::UnreadableEntry& e) {
-        throw ProtectedOrCorruptError(
-            std::string("Pacote Office com conteúdo cifrado ou em formato não suportado (") + e.what() + ").",
-            std::current_exception());
-    }
-}
-
-// Parts that are read or rewritten are held in memory (XML, pictures,
-// packages inside), and so are small parts of any name, one of which may
-// hold XML under another extension; the rest (videos, large media and
-// blobs, which nothing reads) are only looked at, then copied as they are.
-bool looked_at(const std::string& name, std::uint64_t size, std::string_view head) {
-    constexpr std::uint64_t SMALL = 256 * 1024;
-    return size < SMALL || ooxml::is_xml_part(name) || name.ends_with(".vml") || ooxml::is_embedded_package(name) ||
-           head.starts_with(std::string_view("PK\x03\x04", 4)) || might_be_picture(head);
-}
-
-zip::Archive load(const Path& path) {
-    return load_with([&] { return zip::read(path, safe_names, {}, looked_at); });
-}
-
-zip::Archive load_bytes(const std::string& bytes) {
-    return load_with([&] { return zip::read_bytes(bytes, safe_names); });
 }
 
 xml::Document parse(const std::string& bytes) {
@@ -134,9 +74,9 @@ void save(const Path& path, const zip::Archive& archive) {
         write_archive(archive, writer);
         file.commit();
     } catch (const zip::InvalidArchive&) {
-        throw DamagedFileError(INVALID_PACKAGE, std::current_exception());
+        throw DamagedFileError(ooxml::INVALID_PACKAGE, std::current_exception());
     } catch (const zip::UnreadableEntry&) {
-        throw DamagedFileError(INVALID_PACKAGE, std::current_exception());
+        throw DamagedFileError(ooxml::INVALID_PACKAGE, std::current_exception());
     } catch (const fs::filesystem_error& e) {
         throw SanitizeFailedError(std::string("Falha ao gravar o pacote Office: ") + e.code().message(),
                                   std::current_exception());
@@ -189,10 +129,6 @@ bool is_thumbnail(const std::string& entry_name) {
 }
 
 namespace {
-
-// Packages inside packages are followed this deep; deeper ones stay as they
-// are and are reported as embedded objects.
-constexpr int MAX_NESTING = 3;
 
 // A package embedded in another may be of any Office kind: it loses
 // everything any of them can lose.
@@ -287,17 +223,18 @@ void sanitize_archive(zip::Archive& archive, const std::set<std::string>& remove
             if (is_thumbnail(name)) ooxml::drop_part(archive, name);
     }
     ooxml::clean(archive, remove_keys);
-    if (depth >= MAX_NESTING) return;
     bool whole_nested = rule != PropertyRule::Edit || remove_keys.count("embedded_document");
     for (auto& [name, bytes] : archive.data) {
         if (!ooxml::is_embedded_package(name)) continue;
-        // A package inside that cannot be opened or rewritten stays as it is,
-        // reported by the analysis, rather than costing the whole document.
+        // A package inside that cannot be opened (or lies too deep) stays as
+        // it is, reported by the analysis, rather than costing the whole document.
+        ooxml::Nested outcome;
+        auto nested = ooxml::open_nested(bytes, depth, outcome);
+        if (!nested) continue;
         try {
-            zip::Archive nested = load_bytes(bytes);
-            sanitize_archive(nested, whole_nested ? nested_keys(remove_keys) : remove_keys, depth + 1,
+            sanitize_archive(*nested, whole_nested ? nested_keys(remove_keys) : remove_keys, depth + 1,
                              whole_nested && rule == PropertyRule::Edit ? PropertyRule::KnownKeys : rule);
-            bytes = build_archive(nested);
+            bytes = build_archive(*nested);
         } catch (const ProtectedOrCorruptError&) {
         }
     }
@@ -348,15 +285,15 @@ RawTags inspect_archive(const zip::Archive& archive, int depth) {
     RawList properties;
     for (const auto& [name, bytes] : archive.data) {
         if (!ooxml::is_embedded_package(name)) continue;
-        if (depth >= MAX_NESTING) {
-            merge(tags, {{"Office:EmbeddedObject", RawValue(name)}});
-            continue;
-        }
+        ooxml::Nested outcome;
+        auto nested = ooxml::open_nested(bytes, depth, outcome);
+        if (outcome == ooxml::Nested::TooDeep) merge(tags, {{"Office:EmbeddedObject", RawValue(name)}});
+        if (outcome == ooxml::Nested::Unopened) merge(tags, {{"Office:UnopenedPackage", RawValue(name)}});
+        if (!nested) continue;
         try {
-            zip::Archive nested = load_bytes(bytes);
             RawList found;
-            nested_properties(name, nested, found);
-            RawTags deeper = inspect_archive(nested, depth + 1);
+            nested_properties(name, *nested, found);
+            RawTags deeper = inspect_archive(*nested, depth + 1);
             properties.insert(properties.end(), found.begin(), found.end());
             merge(tags, deeper);
         } catch (const ProtectedOrCorruptError&) {
@@ -371,7 +308,7 @@ RawTags inspect_archive(const zip::Archive& archive, int depth) {
 }  // namespace
 
 void OoxmlAdapter::strip(const Path& path, Format format) const {
-    zip::Archive archive = load(path);
+    zip::Archive archive = ooxml::read_package(path);
     sanitize_archive(archive, registry::removable_keys(format), 0, PropertyRule::AllowList);
     save(path, archive);
 }
@@ -389,13 +326,13 @@ void OoxmlAdapter::screen(const Path& path) const {
 }
 
 void OoxmlAdapter::strip_keys(const Path& path, const std::set<std::string>& remove_keys) const {
-    zip::Archive archive = load(path);
+    zip::Archive archive = ooxml::read_package(path);
     sanitize_archive(archive, remove_keys, 0, PropertyRule::KnownKeys);
     save(path, archive);
 }
 
 void OoxmlAdapter::write(const Path& path, const FieldWrites& values) const {
-    zip::Archive archive = load(path);
+    zip::Archive archive = ooxml::read_package(path);
     std::map<std::string, xml::Document> parsed;
     // Removals go through the code that cleaning uses, so every key it
     // removes can be removed alone: authors become "Autor", dates go.
@@ -436,14 +373,14 @@ void OoxmlAdapter::write(const Path& path, const FieldWrites& values) const {
     save(path, archive);
 }
 
-RawTags OoxmlAdapter::inspect(const Path& path) const { return inspect_archive(load(path), 0); }
+RawTags OoxmlAdapter::inspect(const Path& path) const { return inspect_archive(ooxml::read_package(path), 0); }
 
 std::vector<FoundText> OoxmlAdapter::find_texts(const Path& path, const std::vector<std::string>& needles) const {
-    return ooxml::find_texts(load(path), needles);
+    return ooxml::find_texts(ooxml::read_package(path), needles);
 }
 
 std::map<std::string, std::string> OoxmlAdapter::read_props(const Path& path) const {
-    zip::Archive archive = load(path);
+    zip::Archive archive = ooxml::read_package(path);
     std::map<std::string, xml::Document> parsed;
     for (const char* part : {CORE, APP})
         if (archive.data.count(part)) parsed.emplace(part, parse(archive.data.at(part)));

@@ -9,15 +9,13 @@
 #include "core/text.hpp"
 #include "core/value_risk.hpp"
 #include "infra/ooxml/ooxml_deep.hpp"
+#include "infra/ooxml/package_reader.hpp"
 #include "infra/ooxml/text_places.hpp"
 #include "infra/xml/xml_scan.hpp"
 
 namespace skarvelin::ooxml {
 
 namespace {
-
-// Nested packages are followed as deep as cleaning follows them.
-constexpr int MAX_DEPTH = 3;
 
 bool looks_like_xml(const std::string& name, const std::string& bytes) {
     if (name.ends_with(".xml") || name.ends_with(".rels")) return true;
@@ -54,13 +52,13 @@ void visit_archive(const zip::Archive& package, const std::string& prefix, int d
         if (it == package.data.end() || name == "[Content_Types].xml") continue;
         const std::string& bytes = it->second;
         std::string part = prefix + name;
-        if (is_embedded_package(name) && depth < MAX_DEPTH) {
-            try {
-                zip::Archive nested = zip::read_bytes(bytes);
-                visit_archive(nested, part + " › ", depth + 1, content_text, visit);
+        if (is_embedded_package(name)) {
+            // Followed as cleaning follows it; one that does not open is
+            // searched as bytes below.
+            Nested outcome;
+            if (auto nested = open_nested(bytes, depth, outcome)) {
+                visit_archive(*nested, part + " › ", depth + 1, content_text, visit);
                 continue;
-            } catch (const std::exception&) {
-                // Not a package after all: searched as bytes below.
             }
         }
         if (!looks_like_xml(name, bytes)) {

@@ -1,0 +1,92 @@
+#include "infra/ooxml/package_reader.hpp"
+
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "infra/images/picture_metadata.hpp"
+#include "infra/ooxml/ooxml_adapter.hpp"
+#include "infra/ooxml/ooxml_deep.hpp"
+
+namespace skarvelin::ooxml {
+
+namespace {
+
+bool unsafe_name(const std::string& name) {
+    if (name.rfind('/', 0) == 0 || name.find('\\') != std::string::npos) return true;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t slash = name.find('/', start);
+        std::string component = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (component == "..") return true;
+        if (slash == std::string::npos) return false;
+        start = slash + 1;
+    }
+}
+
+// Checks every name before any content is read.
+void safe_names(const std::vector<std::string>& names) {
+    std::set<std::string> seen;
+    for (const auto& name : names) {
+        // A repeated name could not be kept apart once in memory.
+        if (unsafe_name(name) || !seen.insert(name).second)
+            throw ProtectedOrCorruptError("Entrada de ZIP suspeita: " + name);
+    }
+    if (!seen.count(CONTENT_TYPES)) throw ProtectedOrCorruptError("Pacote Office sem [Content_Types].xml.");
+}
+
+// The ZIP reader's failures become the system's here, where it is called,
+// so no caller meets a library's own error.
+template <typename Read>
+zip::Archive load_with(const Read& read) {
+    try {
+        return read();
+    } catch (const zip::InvalidArchive&) {
+        throw DamagedFileError(INVALID_PACKAGE, std::current_exception());
+    } catch (const zip::TooLarge&) {
+        throw ProtectedOrCorruptError("Pacote Office grande demais para ser aberto com segurança.",
+                                      std::current_exception());
+    } catch (const zip::UnreadableEntry& e) {
+        throw ProtectedOrCorruptError(
+            std::string("Pacote Office com conteúdo cifrado ou em formato não suportado (") + e.what() + ").",
+            std::current_exception());
+    }
+}
+
+// Parts that are read or rewritten are held in memory (XML, pictures,
+// packages inside), and so are small parts of any name, one of which may
+// hold XML under another extension; the rest (videos, large media and
+// blobs, which nothing reads) are only looked at, then copied as they are.
+bool looked_at(const std::string& name, std::uint64_t size, std::string_view head) {
+    constexpr std::uint64_t SMALL = 256 * 1024;
+    return size < SMALL || is_xml_part(name) || name.ends_with(".vml") || is_embedded_package(name) ||
+           head.starts_with(std::string_view("PK\x03\x04", 4)) || might_be_picture(head);
+}
+
+}  // namespace
+
+zip::Archive read_package(const Path& path) {
+    return load_with([&] { return zip::read(path, safe_names, {}, looked_at); });
+}
+
+zip::Archive read_package_bytes(const std::string& bytes) {
+    return load_with([&] { return zip::read_bytes(bytes, safe_names); });
+}
+
+std::optional<zip::Archive> open_nested(const std::string& bytes, int depth, Nested& outcome) {
+    if (depth >= MAX_NESTING) {
+        outcome = Nested::TooDeep;
+        return std::nullopt;
+    }
+    try {
+        zip::Archive nested = read_package_bytes(bytes);
+        outcome = Nested::Opened;
+        return nested;
+    } catch (const ProtectedOrCorruptError&) {
+        outcome = Nested::Unopened;
+        return std::nullopt;
+    }
+}
+
+}  // namespace skarvelin::ooxml
