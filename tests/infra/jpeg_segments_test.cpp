@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "infra/images/tiff_directory.hpp"
-#include "support/documents.hpp"
 #include "support/fixtures.hpp"
 
 namespace skarvelin {
@@ -55,7 +54,7 @@ TEST(JpegSegments, EachSegmentHasOneRole) {
 }
 
 TEST(JpegSegments, AWalkEndsOnlyAtTheEndOfImage) {
-    std::string photo = testing::jpeg_with_metadata();
+    std::string photo = testing::tiny_jpeg(16, 8, testing::tiny_icc_profile("Perfil"));
     std::string data;
     EXPECT_TRUE(jpeg::walk(photo, [](const jpeg::Segment&) {}, [&](std::string_view d) { data += d; }));
     EXPECT_FALSE(data.empty());
