@@ -83,9 +83,6 @@ void save(const Path& path, const zip::Archive& archive) {
     }
 }
 
-// The text before the first child, as ElementTree's `text` holds it.
-std::string own_text(const xml::Element& e) { return e.text; }
-
 }  // namespace
 
 const std::vector<std::pair<std::string, PropertyElement>>& KEY_TO_ELEMENT() {
@@ -325,12 +322,6 @@ void OoxmlAdapter::screen(const Path& path) const {
     }
 }
 
-void OoxmlAdapter::strip_keys(const Path& path, const std::set<std::string>& remove_keys) const {
-    zip::Archive archive = ooxml::read_package(path);
-    sanitize_archive(archive, remove_keys, 0, PropertyRule::KnownKeys);
-    save(path, archive);
-}
-
 void OoxmlAdapter::write(const Path& path, const FieldWrites& values) const {
     zip::Archive archive = ooxml::read_package(path);
     std::map<std::string, xml::Document> parsed;
@@ -377,25 +368,6 @@ RawTags OoxmlAdapter::inspect(const Path& path) const { return inspect_archive(o
 
 std::vector<FoundText> OoxmlAdapter::find_texts(const Path& path, const std::vector<std::string>& needles) const {
     return ooxml::find_texts(ooxml::read_package(path), needles);
-}
-
-std::map<std::string, std::string> OoxmlAdapter::read_props(const Path& path) const {
-    zip::Archive archive = ooxml::read_package(path);
-    std::map<std::string, xml::Document> parsed;
-    for (const char* part : {CORE, APP})
-        if (archive.data.count(part)) parsed.emplace(part, parse(archive.data.at(part)));
-    std::map<std::string, std::string> props;
-    for (const auto& [key, element] : KEY_TO_ELEMENT()) {
-        auto doc = parsed.find(element.part);
-        if (doc == parsed.end()) continue;
-        for (const auto& child : doc->second.root->children) {
-            if (!(child->name == xml::QName{element.ns, element.local})) continue;
-            std::string value = text::trim(own_text(*child));
-            if (!value.empty()) props.emplace(key, value);
-            break;
-        }
-    }
-    return props;
 }
 
 }  // namespace skarvelin

@@ -46,8 +46,6 @@ public:
     // what hides beyond the properties (comment and revision authors,
     // templates, paths, pictures' metadata) is removed or neutralised.
     void strip(const Path& path, Format format) const override;
-    // The same for the given keys only (unknown keys skipped).
-    void strip_keys(const Path& path, const std::set<std::string>& remove_keys) const;
     // Sets properties; removes any key a cleaning can remove, through the same
     // code, and nothing else (the custom properties and thumbnails stay).
     // Throws InvalidValueError (a key it cannot write) or
@@ -61,7 +59,6 @@ public:
     // Refuses a package of more entries or bytes than can be read safely,
     // and one without a readable directory.
     void screen(const Path& path) const override;
-    std::map<std::string, std::string> read_props(const Path& path) const;
 };
 
 }  // namespace skarvelin

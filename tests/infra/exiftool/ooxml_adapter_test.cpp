@@ -11,6 +11,7 @@
 #include "infra/exiftool/exiftool_adapter.hpp"
 #include "infra/ooxml/ooxml_deep.hpp"
 #include "infra/ooxml/zip_archive.hpp"
+#include "infra/xml/xml_tree.hpp"
 #include "support/documents.hpp"
 #include "support/failure.hpp"
 #include "support/fixtures.hpp"
@@ -54,6 +55,30 @@ protected:
         testing::write_file(p, testing::make_office(kind, core, app, extra));
         return p;
     }
+    // Removes the keys' properties as an edit does.
+    void remove(const fs::path& p, const std::vector<std::string>& keys) {
+        FieldWrites removals;
+        for (const auto& key : keys) removals.emplace_back(key, std::nullopt);
+        adapter.write(p, removals);
+    }
+    // The document properties the package holds, by key, as written in its
+    // property parts (the first element of each).
+    std::map<std::string, std::string> props(const fs::path& p) {
+        zip::Archive archive = zip::read(p);
+        std::map<std::string, std::string> out;
+        for (const auto& [key, element] : KEY_TO_ELEMENT()) {
+            auto part = archive.data.find(element.part);
+            if (part == archive.data.end()) continue;
+            xml::Document doc = xml::parse(part->second);
+            for (const auto& child : doc.root->children)
+                if (child->name == xml::QName{element.ns, element.local}) {
+                    std::string value = text::trim(child->text);
+                    if (!value.empty()) out.emplace(key, value);
+                    break;
+                }
+        }
+        return out;
+    }
 };
 
 TEST_F(Ooxml, SanitizeRemovesEveryPropertyCustomPartAndThumbnail) {
@@ -77,11 +102,12 @@ TEST_F(Ooxml, SanitizeRemovesEveryPropertyCustomPartAndThumbnail) {
         for (const char* tag : {"XMP-dc:Creator", "XML:Company", "XML:Cliente", "File:PreviewImage"})
             ASSERT_TRUE(testing::find_tag(tags_before, tag)) << tag;
 
-        adapter.strip_keys(p, keys);
+        adapter.strip(p, *format_from_extension(std::string(".") + kind));
 
         RawTags after = exiftool.read(p);
         for (const auto& tag : PROPERTY_TAGS) EXPECT_FALSE(testing::find_tag(after, tag)) << tag;
-        EXPECT_TRUE(testing::find_tag(after, "XMP-dc:Language"));
+        // Rebuilt from an allow-list: the language goes with the rest.
+        EXPECT_FALSE(testing::find_tag(after, "XMP-dc:Language"));
         EXPECT_EQ(exiftool.file_type(p), text::to_upper(kind));
         ChildResult check = run_child({"unzip", "-tq", p.string()}, {}, 60);
         EXPECT_EQ(check.status, 0) << check.out;
@@ -116,7 +142,7 @@ TEST_F(Ooxml, CorePartIsRewrittenInTheFixedForm) {
                     "  <dc:language a=\"x&quot;y&#10;\">pt &amp; &lt;br&gt;</dc:language>\n  <dc:identifier/>\n"
                     "</cp:coreProperties>",
                 "");
-    adapter.strip_keys(p, {"author", "category"});
+    remove(p, {"author", "category"});
     EXPECT_EQ(zip::read(p).data[CORE],
               "<?xml version='1.0' encoding='UTF-8'?>\n<cp:coreProperties xmlns:cp=\"" + std::string(CP_NS) +
                   "\" xmlns:dc=\"" + DC_NS +
@@ -156,8 +182,7 @@ TEST_F(Ooxml, WriteSetsTheFirstRemovesTheRestAndAppends) {
     fs::path p = package("docx", testing::core_xml("<dc:creator>Ana</dc:creator><dc:creator>Outra</dc:creator>"),
                          testing::app_xml("<Company>ACME</Company>"));
     adapter.write(p, {{"author", "Bia"}, {"manager", "Caio"}, {"company", std::nullopt}, {"title", "Novo"}});
-    auto props = adapter.read_props(p);
-    EXPECT_EQ(props, (std::map<std::string, std::string>{{"author", "Bia"}, {"manager", "Caio"}, {"title", "Novo"}}));
+    EXPECT_EQ(props(p), (std::map<std::string, std::string>{{"author", "Bia"}, {"manager", "Caio"}, {"title", "Novo"}}));
     std::string app = zip::read(p).data[APP];
     EXPECT_NE(app.find("<Manager>Caio</Manager></Properties>"), std::string::npos) << app;
     EXPECT_EQ(app.rfind("<?xml version='1.0' encoding='UTF-8'?>\n<Properties xmlns=\"" + std::string(EP_NS) + "\"", 0),
@@ -183,7 +208,7 @@ TEST_F(Ooxml, WriteRefusals) {
 TEST_F(Ooxml, WrittenArchiveHeaders) {
     fs::path p = package("docx", testing::core_xml("<dc:creator>Ana</dc:creator>"), "",
                          {{"mimetype", "application/x"}, {"word/ação.xml", "<a/>"}});
-    adapter.strip_keys(p, {"author"});
+    remove(p, {"author"});
     std::string b = testing::read_file(p);
     auto u16 = [&](std::size_t at) {
         return static_cast<unsigned>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
@@ -235,7 +260,7 @@ TEST_F(Ooxml, HostileNamesAreRefusedBeforeReading) {
         SCOPED_TRACE(c.name);
         fs::path p = package("docx", testing::core_xml("<dc:creator>Ana</dc:creator>"), "", {{c.name, "x"}});
         std::string before = testing::read_file(p);
-        std::string message = testing::failure_of<ProtectedOrCorruptError>([&] { adapter.strip_keys(p, {"author"}); });
+        std::string message = testing::failure_of<ProtectedOrCorruptError>([&] { adapter.strip(p, Format::DOCX); });
         if (c.refused) {
             EXPECT_EQ(message, "Entrada de ZIP suspeita: " + c.name);
             EXPECT_EQ(testing::read_file(p), before);
@@ -303,7 +328,7 @@ TEST_F(Ooxml, HostilePackagesEndInTheirErrors) {
         SCOPED_TRACE(c.label);
         std::string before = testing::read_file(c.path);
         std::string message =
-            testing::failure_of<ProtectedOrCorruptError>([&] { adapter.strip_keys(c.path, {"author"}); });
+            testing::failure_of<ProtectedOrCorruptError>([&] { adapter.strip(c.path, Format::DOCX); });
         EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
         EXPECT_EQ(testing::read_file(c.path), before);
         EXPECT_EQ(testing::working_files(dir.path()), std::vector<std::string>{});
@@ -315,25 +340,24 @@ TEST_F(Ooxml, PartsInTheirDeclaredEncodingAreRead) {
                          std::string(CP_NS) + "\" xmlns:dc=\"" + std::string(DC_NS) +
                          "\"><dc:creator>Jos\xe9</dc:creator><dc:title>Relat\xf3rio</dc:title></cp:coreProperties>";
     fs::path p = package("docx", latin1, "");
-    EXPECT_EQ(adapter.read_props(p).at("title"), "Relatório");
-    adapter.strip_keys(p, {"author"});
-    auto props = adapter.read_props(p);
-    EXPECT_EQ(props.count("author"), 0u);
-    EXPECT_EQ(props.at("title"), "Relatório");
+    EXPECT_EQ(props(p).at("title"), "Relatório");
+    remove(p, {"author"});
+    EXPECT_EQ(props(p).count("author"), 0u);
+    EXPECT_EQ(props(p).at("title"), "Relatório");
 }
 
 TEST_F(Ooxml, CommentsOfTheExtendedPropertiesAreRemoved) {
     fs::path p = package("docx", testing::core_xml(""), testing::app_xml("<Comments>Revisar com Ana</Comments>"));
     ExifToolAdapter exiftool{testing::dev_exiftool()};
     ASSERT_TRUE(testing::find_tag(exiftool.read(p), "XML:Comments"));
-    adapter.strip_keys(p, {"comment"});
+    remove(p, {"comment"});
     EXPECT_FALSE(testing::find_tag(exiftool.read(p), "XML:Comments"));
 }
 
 TEST_F(Ooxml, RewritesKeepThePermissionBits) {
     fs::path p = package("xlsx");
     fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
-    adapter.strip_keys(p, {"author"});
+    adapter.strip(p, Format::XLSX);
     EXPECT_EQ(fs::status(p).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     adapter.write(p, {{"title", "Novo"}});
     EXPECT_EQ(fs::status(p).permissions(), fs::perms::owner_read | fs::perms::owner_write);
@@ -430,7 +454,7 @@ TEST_F(Ooxml, InspectFindsWhatHidesBeyondTheProperties) {
 TEST_F(Ooxml, SanitizeRemovesOrNeutralisesEveryHiddenValue) {
     fs::path p = dir / "oculto.docx";
     testing::write_file(p, testing::docx_with_hidden_data());
-    adapter.strip_keys(p, registry::removable_keys(Format::DOCX));
+    adapter.strip(p, Format::DOCX);
     std::string expanded = testing::expanded_package(testing::read_file(p));
     for (const auto& value : testing::HIDDEN_DOCX_VALUES()) EXPECT_EQ(expanded.find(value), std::string::npos) << value;
     // The comments and the tracked change stay, under a neutral author.
@@ -506,7 +530,7 @@ TEST_F(Ooxml, WorkbookAndPresentationPlacesAreFoundAndCleaned) {
         for (const auto& value : c.hidden) ASSERT_NE(before.find(value), std::string::npos) << value;
         RawTags found = adapter.inspect(p);
         EXPECT_FALSE(values_of(found, "Office:CommentAuthor").empty());
-        adapter.strip_keys(p, registry::removable_keys(std::string(c.kind) == "xlsx" ? Format::XLSX : Format::PPTX));
+        adapter.strip(p, std::string(c.kind) == "xlsx" ? Format::XLSX : Format::PPTX);
         std::string after = testing::expanded_package(testing::read_file(p));
         for (const auto& value : c.hidden) EXPECT_EQ(after.find(value), std::string::npos) << value;
         // Only the count of the comments that stay (as content, with a neutral author).
