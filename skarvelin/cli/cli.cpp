@@ -54,6 +54,11 @@ std::string shown_name(const Path& p) { return text::visible(p.filename().string
 void run_clean(const Services& services, const CommandLine& line, std::ostream& out) {
     std::optional<Path> output;
     if (line.output) output = Path(*line.output);
+    // A folder given as the output receives the copy under its usual name, as cp does.
+    if (output && services.fs->is_folder(*output)) {
+        Path input = services.fs->validate_input(*line.file);
+        output = services.fs->free_name(*output, services.fs->clean_name(input));
+    }
     if (line.report) {
         Path input = services.fs->validate_input(*line.file);
         // The default name is fixed now, so the report can be checked against it.
@@ -95,6 +100,9 @@ void run_edit(const Services& services, const CommandLine& line, std::ostream& o
 
 void run_batch(const Services& services, const CommandLine& line, std::ostream& out) {
     BatchScan scan = services.scanner->scan(*line.folder);
+    std::error_code ec;
+    if (line.out && std::filesystem::exists(Path(*line.out), ec) && !std::filesystem::is_directory(Path(*line.out), ec))
+        throw DestinationIsFileError("Destino do lote é um arquivo: " + Path(*line.out).filename().string());
     if (line.report) {
         std::vector<Path> tree;
         for (const auto& item : scan.items) tree.push_back(item.path);
@@ -144,7 +152,12 @@ int main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     }
     const CommandLine& line = std::get<CommandLine>(outcome);
     Logger& logger = get_logger();
-    if (line.cmd == "ui") return start_desktop({program_path});
+    // The window opens on a file or folder given, as "skarvelin FILE" does.
+    if (line.cmd == "ui") {
+        std::vector<std::string> desktop_args{program_path};
+        if (line.file) desktop_args.push_back(*line.file);
+        return start_desktop(desktop_args);
+    }
 
     // Ctrl-C, a kill or a closed terminal ends a command without leaving
     // children or files behind.

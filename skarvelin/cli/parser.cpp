@@ -30,9 +30,10 @@ struct Option {
 struct Command {
     std::string name;
     std::string help;
-    std::string positional;  // "file", "folder" or empty
+    std::string positional;  // "file", "folder", "path" or empty
     std::string positional_help;
     std::vector<Option> options;
+    bool positional_optional = false;
 };
 
 const std::vector<Command>& commands() {
@@ -57,7 +58,7 @@ const std::vector<Command>& commands() {
          {{{"--set"}, Dest::Set, "KEY=VALUE", ""},
           {{"--remove"}, Dest::Remove, "KEY", ""},
           {{"-o", "--output"}, Dest::Output, "OUTPUT", ""}}},
-        {"ui", "Abre a interface gráfica", "", "", {}},
+        {"ui", "Abre a interface gráfica", "path", "Arquivo a analisar ou pasta a limpar em lote", {}, true},
     };
     return table;
 }
@@ -207,12 +208,12 @@ ParseOutcome parse_command(const Command& cmd, const std::vector<std::string>& a
                 break;
         }
     }
-    if (!cmd.positional.empty() && !positional)
+    if (!cmd.positional.empty() && !positional && !cmd.positional_optional)
         return usage_error(cmd.name, "os seguintes argumentos são obrigatórios: " + cmd.positional);
     if (!unknown.empty()) {
         return usage_error("", "argumentos não reconhecidos: " + text::join(unknown, " "));
     }
-    if (cmd.positional == "file") line.file = positional;
+    if (cmd.positional == "file" || cmd.positional == "path") line.file = positional;
     if (cmd.positional == "folder") line.folder = positional;
     return line;
 }
@@ -226,7 +227,7 @@ std::string synopsis(const std::string& level) {
     const Command* cmd = find_command(level);
     std::string s = std::string(PROG) + " " + level + " [-h]";
     for (const auto& o : cmd->options) s += " " + option_synopsis(o);
-    if (!cmd->positional.empty()) s += " " + cmd->positional;
+    if (!cmd->positional.empty()) s += cmd->positional_optional ? " [" + cmd->positional + "]" : " " + cmd->positional;
     return s;
 }
 

@@ -43,6 +43,8 @@ SKARVELIN_ERROR_CLASS(DestinationFullError, DestinationError, "Não há espaço 
 SKARVELIN_ERROR_CLASS(DestinationReadOnlyError, DestinationError,
                       "A pasta de destino está em um disco ou mídia somente leitura.")
 SKARVELIN_ERROR_CLASS(DestinationMissingError, DestinationError, "A pasta de destino não existe.")
+SKARVELIN_ERROR_CLASS(DestinationIsFileError, DestinationError,
+                      "O destino indicado é um arquivo, não uma pasta. Escolha uma pasta para as cópias limpas.")
 SKARVELIN_ERROR_CLASS(DestinationLockedError, SkarvelinError,
                       "O arquivo de destino está bloqueado pelo sistema (somente leitura). "
                       "Desbloqueie o arquivo ou escolha outro nome.")

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "cli/cli.hpp"
+
 namespace skarvelin {
 namespace {
 
@@ -44,6 +48,27 @@ TEST(Launcher, FilesOpenTheDesktopOnThem) {
         SCOPED_TRACE(c.argv.back());
         EXPECT_EQ(plan.desktop, c.desktop);
         EXPECT_EQ(plan.args, c.args);
+    }
+}
+
+// "skarvelin ui FILE" opens the window on the file, as "skarvelin FILE" does.
+TEST(Launcher, UiOpensTheWindowOnAFileOrFolderGiven) {
+    for (const auto& given : std::vector<std::vector<std::string>>{{}, {"/f/foto.jpg"}, {"pasta"}}) {
+        std::vector<std::string> args = {"ui"};
+        args.insert(args.end(), given.begin(), given.end());
+        std::vector<std::string> started;
+        std::ostringstream out, err;
+        int status = cli::main(
+            args, out, err,
+            [&](const std::vector<std::string>& desktop_args) {
+                started = desktop_args;
+                return 0;
+            },
+            "/bin/s");
+        EXPECT_EQ(status, 0) << err.str();
+        std::vector<std::string> expected = {"/bin/s"};
+        expected.insert(expected.end(), given.begin(), given.end());
+        EXPECT_EQ(started, expected);
     }
 }
 

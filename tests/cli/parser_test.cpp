@@ -27,7 +27,7 @@ TEST(Parser, Synopses) {
     EXPECT_EQ(synopsis("clean"), "skarvelin clean [-h] [-o OUTPUT] [--report REPORT] file");
     EXPECT_EQ(synopsis("batch"), "skarvelin batch [-h] [--out OUT] [--report REPORT] folder");
     EXPECT_EQ(synopsis("edit"), "skarvelin edit [-h] [--set KEY=VALUE] [--remove KEY] [-o OUTPUT] file");
-    EXPECT_EQ(synopsis("ui"), "skarvelin ui [-h]");
+    EXPECT_EQ(synopsis("ui"), "skarvelin ui [-h] [path]");
 }
 
 TEST(Parser, OptionsInAnyOrderWithPrefixesAndEquals) {
@@ -48,6 +48,8 @@ TEST(Parser, OptionsInAnyOrderWithPrefixesAndEquals) {
     EXPECT_TRUE(parsed({"analyze", "--js", "x"}).json);
     EXPECT_EQ(parsed({"analyze", "--", "-arquivo.jpg"}).file, "-arquivo.jpg");
     EXPECT_EQ(parsed({"ui"}).cmd, "ui");
+    EXPECT_EQ(parsed({"ui"}).file, std::nullopt);
+    EXPECT_EQ(parsed({"ui", "foto.jpg"}).file, "foto.jpg");
 }
 
 TEST(Parser, HelpAndVersion) {

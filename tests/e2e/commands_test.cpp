@@ -49,6 +49,44 @@ TEST(Program, AccessErrorsAndUnsupportedFormats) {
     }
 }
 
+// Destinations as a user expects: a folder given to -o receives the copy
+// under its usual name, and a batch output that is a file is said to be one.
+TEST(Program, DestinationsAsUsersExpect) {
+    TempDir dir;
+    testing::identifying_jpeg(dir / "foto.jpg");
+    fs::create_directories(dir / "saida");
+    testing::write_file(dir / "arquivo", "x");
+    std::map<std::string, std::string> env = {{"HOME", dir.path().string()}};
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+        fs::path made;  // empty: nothing is written
+    } cases[] = {
+        {{"clean", (dir / "foto.jpg").string(), "-o", (dir / "saida").string()}, 0, "", dir / "saida" / "foto_clean.jpg"},
+        {{"clean", (dir / "foto.jpg").string(), "-o", (dir / "saida").string()},
+         0,
+         "",
+         dir / "saida" / "foto_clean (2).jpg"},
+        {{"clean", (dir / "foto.jpg").string(), "-o", (dir / "falta" / "foto.jpg").string()},
+         2,
+         "A pasta de destino não existe.\n",
+         {}},
+        {{"batch", (dir / "saida").string(), "--out", (dir / "arquivo").string()},
+         2,
+         "O destino indicado é um arquivo, não uma pasta. Escolha uma pasta para as cópias limpas.\n",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        auto r = run_program(c.args, env);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        if (!c.made.empty()) EXPECT_TRUE(fs::exists(c.made)) << c.made;
+    }
+    EXPECT_EQ(testing::read_file(dir / "arquivo"), "x");
+}
+
 TEST(Program, DamagedFilesAreNeverCalledClean) {
     TempDir dir;
     std::string photo = testing::jpeg_with_metadata();

@@ -46,7 +46,7 @@ _skarvelin() {
         edit) options="-h --help --set --remove -o --output" ;;
         ui) options="-h --help" ;;
     esac
-    if [[ "$cur" == -* || "$command" == ui ]]; then
+    if [[ "$cur" == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     elif [[ "$command" == batch ]]; then
         _filedir -d
