@@ -373,6 +373,30 @@ std::vector<Case> cases() {
          "clean",
          {"Dora Lins", "Recife", "dora@empresa.com", "Aprovação final", "308203A1", "D:20240302101500Z"},
          {"Assinatura1"}},
+        {"jpx.pdf",
+         [] {
+             // A JPEG 2000 picture with an XML box: no rewriter of ours reads
+             // it through, so it stays, said, and the copy is partial.
+             auto box = [](const std::string& type, const std::string& body) {
+                 std::uint32_t size = static_cast<std::uint32_t>(8 + body.size());
+                 return std::string{static_cast<char>(size >> 24), static_cast<char>(size >> 16 & 0xFF),
+                                    static_cast<char>(size >> 8 & 0xFF), static_cast<char>(size & 0xFF)} +
+                        type + body;
+             };
+             std::string jp2 = box("jP  ", "\r\n\x87\n") + box("ftyp", "jp2 ") + box("jp2h", "...") +
+                               box("xml ", "<autor>Gil Neves</autor>") + box("jp2c", std::string("\xFF\x4F\xFF\x51", 4));
+             return testing::make_pdf({
+                 "<< /Type /Catalog /Pages 2 0 R >>",
+                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources << /XObject << /Im1 4 0 R >> >> >>",
+                 "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /Filter /JPXDecode /Length " +
+                     std::to_string(jp2.size()) + " >>\nstream\n" + jp2 + "\nendstream",
+             });
+         },
+         {"Imagem incorporada com metadados mantidos: imagem (objeto 4)"},
+         "partial",
+         {},
+         {"Gil Neves"}},
         {"links.pdf",
          [] {
              // Links are content: they stay, and the copy says so.

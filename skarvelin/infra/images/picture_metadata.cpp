@@ -145,6 +145,32 @@ bool webp_carries_more_than_pixels(std::string_view b) {
     return false;
 }
 
+// JPEG 2000: a JP2 file's top-level boxes beyond those that draw it (XML,
+// UUID, info boxes), or comments in a bare codestream's main header.
+bool jpeg2000_carries_more_than_pixels(std::string_view b) {
+    static constexpr std::string_view RENDERING[] = {"jP  ", "ftyp", "jp2h", "jp2c", "jp2i"};
+    if (b.starts_with(std::string_view("\xFF\x4F\xFF\x51", 4))) {
+        std::size_t tiles = b.find(std::string_view("\xFF\x90", 2));
+        return b.substr(0, tiles).find(std::string_view("\xFF\x64", 2)) != std::string_view::npos;
+    }
+    for (std::size_t at = 0; at < b.size();) {
+        if (at + 8 > b.size()) return true;
+        std::uint64_t size = std::uint64_t(byte_at(b, at)) << 24 | byte_at(b, at + 1) << 16 | byte_at(b, at + 2) << 8 |
+                             byte_at(b, at + 3);
+        std::string_view type = b.substr(at + 4, 4);
+        if (std::find(std::begin(RENDERING), std::end(RENDERING), type) == std::end(RENDERING)) return true;
+        if (size == 0) return false;  // the last box runs to the end
+        if (size < 8) return true;    // a 64-bit length or a broken one: not read through
+        at += size;
+    }
+    return false;
+}
+
+bool is_jpeg2000(std::string_view b) {
+    return b.starts_with(std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12)) ||
+           b.starts_with(std::string_view("\xFF\x4F\xFF\x51", 4));
+}
+
 }  // namespace
 
 const char* picture_tag(PictureKind kind) {
@@ -166,7 +192,7 @@ bool picture_is_complete(const std::string& bytes) {
 
 bool might_be_picture(std::string_view b) {
     return b.starts_with("\xFF\xD8") || png::is_png(b) || is_tiff(b) || b.starts_with("GIF8") ||
-           (b.size() >= 12 && b.starts_with("RIFF") && b.substr(8, 4) == "WEBP") || heif_brand(b);
+           (b.size() >= 12 && b.starts_with("RIFF") && b.substr(8, 4) == "WEBP") || heif_brand(b) || is_jpeg2000(b);
 }
 
 bool other_picture_with_metadata(const std::string& bytes) {
@@ -179,7 +205,9 @@ bool other_picture_with_metadata(const std::string& bytes) {
     // HEIF and AVIF keep EXIF and XMP as items named in the metadata box.
     if (b.size() > 12 && heif_brand(b))
         return b.find("Exif") != std::string_view::npos || b.find("application/rdf+xml") != std::string_view::npos;
-    // A BMP has no place for anything but its header, colours and pixels.
+    if (is_jpeg2000(b)) return jpeg2000_carries_more_than_pixels(b);
+    // A BMP has no place for anything but its header, colours and pixels;
+    // anything else is no picture this reads.
     return false;
 }
 

@@ -43,11 +43,12 @@ private:
 // A picture that cleaning does not rewrite and that is not shown to carry
 // nothing but pixels: a TIFF with any tag beyond those that describe the
 // pixels, a WebP with any chunk beyond those that draw it, a GIF that cannot
-// be read through, a HEIF/AVIF with EXIF or XMP items. Reported as kept.
+// be read through, a HEIF/AVIF with EXIF or XMP items, a JPEG 2000 file with
+// XML or UUID boxes. Reported as kept.
 bool other_picture_with_metadata(const std::string& bytes);
 
 // Whether the first bytes of a file are those of a picture format the
-// cleaner reads: JPEG, PNG, TIFF, GIF, WebP, HEIF or AVIF.
+// cleaner reads: JPEG, PNG, TIFF, GIF, WebP, HEIF, AVIF or JPEG 2000.
 bool might_be_picture(std::string_view head);
 
 // The raw tag of a kind: "Picture:Location", "Picture:Author", "Picture:Camera",

@@ -326,12 +326,18 @@ std::string text_of(QPDFObjectHandle h) {
 }
 
 // A picture stored as a whole JPEG file: its raw data is the JPEG.
-bool is_jpeg_stream(QPDFObjectHandle h, QPDFObjectHandle dict) {
+bool has_single_filter(QPDFObjectHandle h, QPDFObjectHandle dict, const char* name) {
     if (!h.isStream()) return false;
     QPDFObjectHandle filter = dict.getKey("/Filter");
     if (filter.isArray() && filter.getArrayNItems() == 1) filter = filter.getArrayItem(0);
-    return filter.isNameAndEquals("/DCTDecode");
+    return filter.isNameAndEquals(name);
 }
+
+bool is_jpeg_stream(QPDFObjectHandle h, QPDFObjectHandle dict) { return has_single_filter(h, dict, "/DCTDecode"); }
+
+// A picture stored as a whole JPEG 2000 file, which may carry XML and UUID
+// boxes of its own: judged by the picture rules, and reported when it does.
+bool is_jpx_stream(QPDFObjectHandle h, QPDFObjectHandle dict) { return has_single_filter(h, dict, "/JPXDecode"); }
 
 std::string raw_data(QPDFObjectHandle stream) {
     auto buffer = stream.getRawStreamData();
@@ -379,7 +385,8 @@ RawTags deep_tags(QPDF& pdf) {
                 if (!text::is_blank(signed_at))
                     add("PDF-Doc:Signature", located(text::trim(signed_at), "campo de assinatura, M"));
             }
-            if (is_jpeg_stream(h, dict)) pictures.add("imagem (" + object_label(h) + ")", raw_data(h));
+            if (is_jpeg_stream(h, dict) || is_jpx_stream(h, dict))
+                pictures.add("imagem (" + object_label(h) + ")", raw_data(h));
             if (dict.hasKey("/Metadata") && !(h.isIndirect() && h.getObjGen() == root.getObjGen()))
                 add("PDF-Doc:ObjectMetadata", object_label(h));
             if (dict.hasKey("/PieceInfo")) add("PDF-Doc:ObjectMetadata", object_label(h) + " (PieceInfo)");

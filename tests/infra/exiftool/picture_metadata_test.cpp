@@ -101,11 +101,24 @@ TEST(PictureMetadata, OtherFormatsAreToldByWhatTheyCarry) {
         std::string body = "WEBP" + chunk + le32(4) + "abcd";
         return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
     };
+    auto box = [](const std::string& type, const std::string& body) {
+        std::uint32_t size = static_cast<std::uint32_t>(8 + body.size());
+        return std::string{static_cast<char>(size >> 24), static_cast<char>(size >> 16 & 0xFF),
+                           static_cast<char>(size >> 8 & 0xFF), static_cast<char>(size & 0xFF)} +
+               type + body;
+    };
+    const std::string jp2 = box("jP  ", "\r\n\x87\n") + box("ftyp", "jp2 ") + box("jp2h", "...");
+    const std::string codestream("\xFF\x4F\xFF\x51\0\x2F", 6);
     struct Case {
         const char* name;
         std::string bytes;
         bool carries;
     } cases[] = {
+        {"JPEG 2000 with its pixels only", jp2 + box("jp2c", codestream), false},
+        {"JPEG 2000 with an XML box", jp2 + box("xml ", "<x:xmpmeta/>") + box("jp2c", codestream), true},
+        {"JPEG 2000 with a UUID box", jp2 + box("uuid", std::string(16, '\x01') + "Exif") + box("jp2c", codestream), true},
+        {"a bare codestream", codestream + "\xFF\x90", false},
+        {"a bare codestream with a comment", codestream + std::string("\xFF\x64\0\x06\0\x01Ana\xFF\x90", 10), true},
         {"TIFF with an author", tiff(0x013B), true},
         {"TIFF with GPS", tiff(0x8825), true},
         {"TIFF with XMP", tiff(0x02BC), true},
