@@ -1,6 +1,7 @@
 #include "infra/ooxml/package_texts.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "core/display.hpp"
@@ -171,11 +172,14 @@ std::vector<FoundText> find_texts(const zip::Archive& package, const std::vector
     visit_texts(
         package,
         [&](const PackageText& t) {
-            // Binary parts are pictures and objects with findings of their
-            // own; a name Office defines hides nobody, even when it holds one.
-            if (t.element.empty() || is_builtin_name(text::trim(t.value))) return;
+            // Binary parts are pictures and objects with findings of their own.
+            if (t.element.empty()) return;
+            std::optional<bool> builtin;  // asked only of a text that holds a needle
             for (const auto& needle : wanted) {
                 if (!contains_word(t.value, needle)) continue;
+                // A name Office defines hides nobody, even when it holds one.
+                if (!builtin) builtin = is_builtin_name(text::trim(t.value));
+                if (*builtin) return;
                 auto nested = t.part.rfind(" › ");
                 std::string own = nested == std::string::npos ? t.part : t.part.substr(nested + 5);
                 FoundText hit{needle, t.part, kept_as(TextPlace{own, t.element, t.attribute, t.content})};
