@@ -19,7 +19,10 @@ std::set<std::string> writable_keys(const AnalysisResult& analysis) {
 
 namespace {
 
-// Each needle with the first field (in analysis order) it came from.
+// The values searched for in a cleaned copy, each with the first field (in
+// analysis order) it came from: the display value of every privacy-relevant
+// field that was removed or was expected to be, and each item of a list value
+// on its own (a list is never found as one joined text).
 std::map<std::string, const MetadataField*> needle_fields(const AnalysisResult& before,
                                                           const std::set<std::string>& keys) {
     std::map<std::string, const MetadataField*> needles;  // ordered by code point, each once
@@ -45,12 +48,6 @@ std::string with_place(const std::string& label, const std::string& place) {
 }
 
 }  // namespace
-
-std::vector<std::string> leak_needles(const AnalysisResult& before, const std::set<std::string>& keys) {
-    std::vector<std::string> needles;
-    for (const auto& [needle, field] : needle_fields(before, keys)) needles.push_back(needle);
-    return needles;
-}
 
 std::vector<std::string> remnants(const Verification& v, const AnalysisResult& after) {
     std::vector<std::string> lines;

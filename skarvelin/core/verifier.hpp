@@ -25,8 +25,8 @@ struct FoundValue {
     bool operator==(const FoundValue&) const = default;
 };
 
-// What a cleaning achieved, decided by comparing the two analyses and, for
-// PDF, searching the cleaned bytes for removed values.
+// What a cleaning achieved, decided by comparing the two analyses and
+// searching the cleaned copy, through its format's handler, for removed values.
 struct Verification {
     std::vector<std::string> removed;
     std::vector<std::string> remaining_identifying;
@@ -45,11 +45,6 @@ std::set<std::string> writable_keys(const AnalysisResult& analysis);
 
 // Answers where the needles can still be found in the cleaned copy.
 using LeakSearch = std::function<std::vector<FoundText>(const std::vector<std::string>& needles)>;
-
-// The values searched for in a cleaned copy: the display value of every
-// privacy-relevant field that was removed or was expected to be, and each item
-// of a list value on its own (a list is never found as one joined text).
-std::vector<std::string> leak_needles(const AnalysisResult& before, const std::set<std::string>& keys);
 
 // What remained in a copy that failed, for the person who asked: the label of
 // each field and where it is ("Autor de comentário (em word/people.xml)"),
