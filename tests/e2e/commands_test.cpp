@@ -82,7 +82,9 @@ TEST(Program, DestinationsAsUsersExpect) {
         auto r = run_program(c.args, env);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.err, c.err);
-        if (!c.made.empty()) EXPECT_TRUE(fs::exists(c.made)) << c.made;
+        if (!c.made.empty()) {
+            EXPECT_TRUE(fs::exists(c.made)) << c.made;
+        }
     }
     EXPECT_EQ(testing::read_file(dir / "arquivo"), "x");
 }
