@@ -111,11 +111,11 @@ TEST_F(OnFakes, ABatchRowSaysWhatStaysAndWhatFailed) {
     reads("/espaco/b_clean.docx", WITHOUT);
     BatchScan scan{"/r", {{"/r/a.docx", Format::DOCX}, {"/r/b.docx", Format::DOCX}}};
     int strips = 0;
+    const FoundText kept{"Ana Souza", "word/styles.xml", "nos nomes de estilo do documento"};
+    const FoundText leak{"Ana Souza", "word/people.xml", ""};
     ooxml.failure = [&] {
         // The search after each strip answers for that copy: the first keeps, the second leaks.
-        ooxml.still_found = ++strips == 1
-                                ? std::vector<FoundText>{{"Ana Souza", "word/styles.xml", "nos nomes de estilo do documento"}}
-                                : std::vector<FoundText>{{"Ana Souza", "word/people.xml", ""}};
+        ooxml.still_found = {++strips == 1 ? kept : leak};
     };
     BatchRunner runner(sanitizer, fs, analyzer, 1);
     BatchResult result = runner.run(scan, nullptr, nullptr, Path("/saida"));
