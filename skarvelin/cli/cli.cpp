@@ -172,7 +172,7 @@ int main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         // first show their fixed user message, the other two their own text.
         logger.warning(line.cmd + " falhou para " + target_token(line) + ": " + e.kind());
         auto* own = dynamic_cast<const SkarvelinError*>(&e);
-        err << (own ? user_message(e) : text::visible(e.what())) << "\n";
+        err << (own ? own->user_text() : text::visible(e.what())) << "\n";
         return 2;
     } catch (...) {
         auto error = std::current_exception();

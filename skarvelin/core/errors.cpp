@@ -62,10 +62,14 @@ std::string error_kind(const std::exception_ptr& error) {
     }
 }
 
+std::string VerificationFailedError::user_text() const {
+    std::string shown = fixed_user_message();
+    if (!remnants_.empty()) shown += " Permanecem: " + text::join(remnants_, "; ") + ".";
+    return shown;
+}
+
 std::string user_message(const std::exception& error) {
-    if (auto* failed = dynamic_cast<const VerificationFailedError*>(&error); failed && !failed->remnants().empty())
-        return std::string(failed->fixed_user_message()) + " Permanecem: " + text::join(failed->remnants(), "; ") + ".";
-    if (auto* own = dynamic_cast<const SkarvelinError*>(&error)) return own->fixed_user_message();
+    if (auto* own = dynamic_cast<const SkarvelinError*>(&error)) return own->user_text();
     return "Ocorreu um erro inesperado.";
 }
 

@@ -25,6 +25,8 @@ public:
     using ChainedError::ChainedError;
     const char* kind() const noexcept override { return "SkarvelinError"; }
     virtual const char* fixed_user_message() const noexcept { return "Ocorreu um erro inesperado."; }
+    // What front ends show: the fixed message, and what a class adds to it.
+    virtual std::string user_text() const { return fixed_user_message(); }
 };
 
 #define SKARVELIN_ERROR_CLASS(Name, Base, Message)                                   \
@@ -77,6 +79,8 @@ public:
     }
     // "Autor de comentário (em word/people.xml)", each once.
     const std::vector<std::string>& remnants() const noexcept { return remnants_; }
+    // "… Permanecem: Empresa (em docProps/app.xml)."
+    std::string user_text() const override;
 
 private:
     std::vector<std::string> remnants_;
@@ -95,9 +99,8 @@ public:
     const char* kind() const noexcept override { return "NotAFolderError"; }
 };
 
-// The sentence front ends show for any failure; never the technical text. A
-// failed verification adds what remained ("… Permanecem: Empresa (em
-// docProps/app.xml).").
+// The sentence front ends show for any failure (the error's user_text), never
+// the technical text.
 std::string user_message(const std::exception_ptr& error);
 std::string user_message(const std::exception& error);
 
