@@ -100,9 +100,6 @@ void run_edit(const Services& services, const CommandLine& line, std::ostream& o
 
 void run_batch(const Services& services, const CommandLine& line, std::ostream& out) {
     BatchScan scan = services.scanner->scan(*line.folder);
-    std::error_code ec;
-    if (line.out && std::filesystem::exists(Path(*line.out), ec) && !std::filesystem::is_directory(Path(*line.out), ec))
-        throw DestinationIsFileError("Destino do lote é um arquivo: " + Path(*line.out).filename().string());
     if (line.report) {
         std::vector<Path> tree;
         for (const auto& item : scan.items) tree.push_back(item.path);

@@ -72,7 +72,7 @@ TEST(Program, DestinationsAsUsersExpect) {
          2,
          "A pasta de destino não existe.\n",
          {}},
-        {{"batch", (dir / "saida").string(), "--out", (dir / "arquivo").string()},
+        {{"batch", dir.path().string(), "--out", (dir / "arquivo").string()},
          2,
          "O destino indicado é um arquivo, não uma pasta. Escolha uma pasta para as cópias limpas.\n",
          {}},

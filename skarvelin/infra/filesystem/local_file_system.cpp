@@ -384,9 +384,15 @@ bool LocalFileSystem::is_folder(const Path& path) const {
 void LocalFileSystem::create_folders(const Path& folder) const {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec)
-        std::rethrow_exception(
-            destination_error(folder, ec, std::make_exception_ptr(fs_error("create_folders", folder, ec))));
+    if (!ec) return;
+    // A file where a folder should be is said as such, not as a missing folder.
+    for (Path at = folder; !at.empty() && at != at.parent_path(); at = at.parent_path()) {
+        std::error_code probe;
+        if (fs::exists(at, probe) && !fs::is_directory(at, probe))
+            throw DestinationIsFileError("Destino é um arquivo: " + last_component(at),
+                                         std::make_exception_ptr(fs_error("create_folders", folder, ec)));
+    }
+    std::rethrow_exception(destination_error(folder, ec, std::make_exception_ptr(fs_error("create_folders", folder, ec))));
 }
 
 // The one free-name rule: " (n)" before the extension.
