@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace skarvelin {
@@ -46,6 +47,23 @@ TEST(TiffDirectory, AWalkReachesPagesAndWhatTheyPointAt) {
     tiff::walk(tiff::Reader(lost.b), [&](auto, auto, const auto&) { ++visits; });
     EXPECT_EQ(visits, 0);
     EXPECT_FALSE(tiff::Reader("MM\0\x2B\0\0\0\x08").valid());
+}
+
+// A crafted chain of more pages than any real file holds is read only so far,
+// and the walk says so.
+TEST(TiffDirectory, AWalkStopsAtItsLimitAndSaysSo) {
+    for (std::size_t pages : {std::size_t{10}, tiff::MAX_DIRECTORIES + 50}) {
+        Builder t;
+        t.u32(4, 8);
+        for (std::size_t i = 0; i < pages; ++i) {
+            auto at = static_cast<std::uint32_t>(8 + 18 * i);
+            t.directory(at, {{256, 1}}, i + 1 < pages ? at + 18 : 0);
+        }
+        std::size_t visits = 0;
+        bool whole = tiff::walk(tiff::Reader(t.b), [&](auto, auto, const auto&) { ++visits; });
+        EXPECT_EQ(whole, pages <= tiff::MAX_DIRECTORIES);
+        EXPECT_EQ(visits, std::min(pages, tiff::MAX_DIRECTORIES));
+    }
 }
 
 TEST(TiffDirectory, OrientationIsWrittenAndReadAlone) {

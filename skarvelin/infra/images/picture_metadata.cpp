@@ -41,14 +41,14 @@ void exif_kinds(std::string_view tiff_bytes, std::set<PictureKind>& kinds) {
         return;
     }
     bool anything = false;
-    tiff::walk(reader, [&](std::uint32_t, tiff::Via via, const std::vector<tiff::Reader::Entry>& entries) {
+    bool whole = tiff::walk(reader, [&](std::uint32_t, tiff::Via via, const std::vector<tiff::Reader::Entry>& entries) {
         anything = true;
         if (via == 0x8825) kinds.insert(PictureKind::Location);
         for (const auto& e : entries)
             for (const auto& [tag, kind] : EXIF_TAGS)
                 if (e.tag == tag) kinds.insert(kind);
     });
-    if (anything && kinds.empty()) kinds.insert(PictureKind::Other);
+    if ((anything && kinds.empty()) || !whole) kinds.insert(PictureKind::Other);
 }
 
 void jpeg_kinds(std::string_view b, std::set<PictureKind>& kinds) {
@@ -123,12 +123,13 @@ bool tiff_carries_more_than_pixels(std::string_view b) {
     tiff::Reader reader(b);
     if (!reader.valid()) return true;
     bool more = false;
-    tiff::walk(reader, [&](std::uint32_t, tiff::Via, const std::vector<tiff::Reader::Entry>& entries) {
+    bool whole = tiff::walk(reader, [&](std::uint32_t, tiff::Via, const std::vector<tiff::Reader::Entry>& entries) {
         for (const auto& e : entries)
             if (std::find(std::begin(TIFF_PIXEL_TAGS), std::end(TIFF_PIXEL_TAGS), e.tag) == std::end(TIFF_PIXEL_TAGS))
                 more = true;
     });
-    return more;
+    // Directories left unread are not shown to describe pixels only.
+    return more || !whole;
 }
 
 // A WebP's chunks beyond what draws it: EXIF, XMP and anything unknown.

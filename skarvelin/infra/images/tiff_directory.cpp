@@ -52,15 +52,18 @@ std::uint32_t Reader::u32(std::size_t at) const {
     return little_ ? (std::uint32_t(u16(at + 2)) << 16 | u16(at)) : (std::uint32_t(u16(at)) << 16 | u16(at + 2));
 }
 
-void walk(const Reader& tiff,
+bool walk(const Reader& tiff,
           const std::function<void(std::uint32_t ifd, Via via, const std::vector<Reader::Entry>&)>& visit) {
-    if (!tiff.valid()) return;
+    if (!tiff.valid()) return true;
     std::vector<std::pair<std::uint32_t, Via>> pending = {{tiff.first_ifd(), PAGE}};
     std::set<std::uint32_t> seen;
     while (!pending.empty()) {
         auto [ifd, via] = pending.back();
         pending.pop_back();
-        if (ifd == 0 || !seen.insert(ifd).second) continue;
+        if (ifd == 0 || seen.count(ifd)) continue;
+        // Real files hold a few pages and directories; each is read in full.
+        if (seen.size() == MAX_DIRECTORIES) return false;
+        seen.insert(ifd);
         auto entries = tiff.entries(ifd);
         if (entries.empty()) continue;
         visit(ifd, via, entries);
@@ -76,7 +79,9 @@ void walk(const Reader& tiff,
             }
         }
         if (via == PAGE) pending.emplace_back(tiff.next(ifd), PAGE);
+        if (pending.size() > 4 * MAX_DIRECTORIES) return false;
     }
+    return true;
 }
 
 std::optional<int> orientation(std::string_view tiff_bytes) {

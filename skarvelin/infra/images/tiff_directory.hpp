@@ -47,8 +47,10 @@ inline constexpr Via PAGE = 0;
 
 // Visits every directory once, each with how it was reached: the pages from
 // the first, and every directory an entry points at. Loops and offsets out of
-// bounds end the walk there.
-void walk(const Reader& tiff, const std::function<void(std::uint32_t ifd, Via via, const std::vector<Reader::Entry>&)>& visit);
+// bounds end the walk there. False when it stopped at MAX_DIRECTORIES with
+// directories left unread (a crafted file pointing at thousands).
+inline constexpr std::size_t MAX_DIRECTORIES = 1024;
+bool walk(const Reader& tiff, const std::function<void(std::uint32_t ifd, Via via, const std::vector<Reader::Entry>&)>& visit);
 
 // The orientation (1–8) in the first directory, if any.
 std::optional<int> orientation(std::string_view tiff_bytes);
