@@ -44,10 +44,7 @@ int main(int argc, char** argv) {
     ImageHandler images(exiftool);
     OoxmlAdapter ooxml;
     PdfRewriter pdf;
-    FormatHandlers handlers;
-    handlers.add(Writer::Image, images);
-    handlers.add(Writer::Ooxml, ooxml);
-    handlers.add(Writer::Pdf, pdf);
+    FormatHandlers handlers = t::handlers_of(images, ooxml, pdf);
     Analyzer analyzer(exiftool, fs, handlers);
     std::vector<std::string> base = location.interpreter;
     base.push_back(location.path.string());

@@ -94,10 +94,7 @@ int main(int argc, char** argv) {
     LocalFileSystem fs;
     OoxmlAdapter ooxml;
     PdfRewriter pdf;
-    FormatHandlers handlers;
-    handlers.add(Writer::Image, timed);
-    handlers.add(Writer::Ooxml, ooxml);
-    handlers.add(Writer::Pdf, pdf);
+    FormatHandlers handlers = t::handlers_of(timed, ooxml, pdf);
     Analyzer analyzer(timed, fs, handlers);
     Sanitizer sanitizer(analyzer, fs, handlers);
     BatchScanner scanner(fs);

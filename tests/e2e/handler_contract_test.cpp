@@ -69,10 +69,7 @@ protected:
     static void SetUpTestSuite() {
         exiftool = new ExifToolAdapter(testing::dev_exiftool());
         images = new ImageHandler(*exiftool);
-        handlers = new FormatHandlers();
-        handlers->add(Writer::Image, *images);
-        handlers->add(Writer::Ooxml, ooxml);
-        handlers->add(Writer::Pdf, pdf);
+        handlers = new FormatHandlers(testing::handlers_of(*images, ooxml, pdf));
         analyzer = new Analyzer(*exiftool, files, *handlers);
     }
     static void TearDownTestSuite() {

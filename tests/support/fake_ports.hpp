@@ -19,6 +19,7 @@
 #include "core/ports/format_handler.hpp"
 #include "core/ports/metadata_reader.hpp"
 #include "core/sanitizer.hpp"
+#include "support/fixtures.hpp"
 
 namespace skarvelin::testing {
 
@@ -196,14 +197,6 @@ public:
         return still_found;
     }
 };
-
-inline FormatHandlers handlers_of(const FormatHandler& images, const FormatHandler& office, const FormatHandler& pdf) {
-    FormatHandlers handlers;
-    handlers.add(Writer::Image, images);
-    handlers.add(Writer::Ooxml, office);
-    handlers.add(Writer::Pdf, pdf);
-    return handlers;
-}
 
 // Sanitizer, Editor and BatchRunner wired to recording fakes of every port.
 class OnFakes : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/format_handlers.hpp"
 #include "core/models.hpp"
 #include "infra/exiftool/child_process.hpp"
 #include "infra/exiftool_locator/exiftool_locator.hpp"
@@ -125,5 +126,14 @@ int wait_program(pid_t pid);
 // True once the process is gone or a zombie (waiting for a parent that may
 // never reap it), polling for up to two seconds.
 bool process_ended(pid_t pid);
+
+// The handlers of the three families, wired as the program wires them.
+inline FormatHandlers handlers_of(const FormatHandler& images, const FormatHandler& office, const FormatHandler& pdf) {
+    FormatHandlers handlers;
+    handlers.add(Writer::Image, images);
+    handlers.add(Writer::Ooxml, office);
+    handlers.add(Writer::Pdf, pdf);
+    return handlers;
+}
 
 }  // namespace skarvelin::testing
