@@ -39,10 +39,9 @@ std::string_view value(Severity s);
 std::string_view value(SanitizeStatus s);
 std::string_view value(BatchItemStatus s);
 
-// Which port changes a format's copies: the image writer (ExifTool), the
-// Office adapter or the PDF rewriter. Cleaning and editing dispatch on it.
-// The family of a format: what cleans it, and the name its policies are
-// written under in the registry ("image", "office", "pdf").
+// The family of a format: the handler that cleans, edits and inspects its
+// files (pictures, Office packages, PDF documents), and the name its policies
+// are written under in the registry ("image", "office", "pdf").
 enum class Writer { Image, Ooxml, Pdf };
 std::string_view family_value(Writer family);
 
