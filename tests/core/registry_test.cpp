@@ -66,8 +66,9 @@ TEST(Registry, FormatsOfAFamilyShareTheirPoliciesButForExceptions) {
     for (const auto& cap : REGISTRY())
         for (const auto& row : FORMAT_ROWS())
             for (const auto& other : FORMAT_ROWS())
-                if (row.writer == other.writer && !exceptions.count(cap.key))
+                if (row.writer == other.writer && !exceptions.count(cap.key)) {
                     EXPECT_EQ(cap.policy_for(row.format), cap.policy_for(other.format)) << cap.key;
+                }
     EXPECT_TRUE(registry::policy("workbook_path", Format::XLSX).removable);
     EXPECT_FALSE(registry::policy("workbook_path", Format::DOCX).removable);
     EXPECT_EQ(family_value(Writer::Ooxml), "office");

@@ -126,7 +126,9 @@ TEST_P(HandlerContract, DamagedInputGivesTheSystemsErrorNeverAForeignOne) {
             return true;
         };
         bool refused = attempt("strip", [&] { handler().strip(p, GetParam().format); });
-        if (d.strip_refuses) EXPECT_TRUE(refused);
+        if (d.strip_refuses) {
+            EXPECT_TRUE(refused);
+        }
         attempt("screen", [&] { handler().screen(p); });
         attempt("inspect", [&] { handler().inspect(p); });
         attempt("find_texts", [&] { handler().find_texts(p, {"Ana Souza"}); });
