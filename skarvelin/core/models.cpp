@@ -38,6 +38,11 @@ const std::vector<FormatRow>& FORMAT_ROWS() {
          false, true},
         {Format::JPEG, "jpeg", "JPEG", "image/jpeg", Writer::Image, {"jpg", "jpeg"}, {"JPEG"}, true, false},
         {Format::PNG, "png", "PNG", "image/png", Writer::Image, {"png"}, {"PNG"}, true, false},
+        {Format::WEBP, "webp", "WebP", "image/webp", Writer::Image, {"webp"}, {"WEBP", "EXTENDED WEBP"}, true, false},
+        {Format::GIF, "gif", "GIF", "image/gif", Writer::Image, {"gif"}, {"GIF"}, true, false},
+        {Format::TIFF, "tiff", "TIFF", "image/tiff", Writer::Image, {"tiff", "tif"}, {"TIFF"}, true, false},
+        {Format::HEIC, "heic", "HEIC", "image/heic", Writer::Image, {"heic", "heif"}, {"HEIC", "HEIF"}, true, false},
+        {Format::AVIF, "avif", "AVIF", "image/avif", Writer::Image, {"avif"}, {"AVIF"}, true, false},
     };
     return rows;
 }

@@ -58,7 +58,7 @@ TEST(Format, FromExtensionIgnoresCaseAndLeadingDots) {
         const char* ext;
         std::optional<Format> expected;
     } cases[] = {{"PDF", Format::PDF},   {".jpeg", Format::JPEG}, {"..jpg", Format::JPEG}, {".JPG", Format::JPEG},
-                 {"docx", Format::DOCX}, {"png", Format::PNG},    {"tiff", std::nullopt},  {"", std::nullopt}};
+                 {"docx", Format::DOCX}, {"png", Format::PNG},    {"TIF", Format::TIFF}, {"odt", std::nullopt},  {"", std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ext);
         EXPECT_EQ(format_from_extension(c.ext), c.expected);

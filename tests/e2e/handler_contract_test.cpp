@@ -41,6 +41,11 @@ std::vector<Sample> samples() {
                                 p.string()});
              return testing::read_file(p);
          }},
+        {Format::WEBP, "imagem.webp", [] { return testing::picture_with_metadata("webp"); }},
+        {Format::GIF, "imagem.gif", [] { return testing::picture_with_metadata("gif"); }},
+        {Format::TIFF, "imagem.tiff", [] { return testing::picture_with_metadata("tiff"); }},
+        {Format::HEIC, "imagem.heic", [] { return testing::picture_with_metadata("heic"); }},
+        {Format::AVIF, "imagem.avif", [] { return testing::picture_with_metadata("avif"); }},
         {Format::PDF, "relatorio.pdf",
          [] {
              return testing::simple_pdf("/Author (Ana Souza) /Title (Contrato) /Producer (Gerador)",

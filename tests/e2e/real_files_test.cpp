@@ -29,13 +29,16 @@ std::string pptx_slide(const std::string& root, const std::string& descr) {
 }
 
 // A little-endian TIFF directory with one text tag, as a camera or a scanner
-// writes it: the author (0x013B), the document's name (0x010D)…
-std::string tiff_with(unsigned tag, const std::string& text) {
+// writes it: the author (0x013B), the document's name (0x010D)…; with
+// `old_jpeg`, also old-style JPEG tables, which cleaning does not rebuild.
+std::string tiff_with(unsigned tag, const std::string& text, bool old_jpeg = false) {
     std::string b("II*\0\x08\0\0\0", 8);
     auto u16 = [&](unsigned v) { b += static_cast<char>(v & 0xFF), b += static_cast<char>(v >> 8); };
     auto u32 = [&](unsigned v) { u16(v & 0xFFFF), u16(v >> 16); };
-    u16(1);
-    u16(tag), u16(2), u32(static_cast<unsigned>(text.size() + 1)), u32(8 + 2 + 12 + 4);
+    unsigned entries = old_jpeg ? 2 : 1;
+    u16(entries);
+    u16(tag), u16(2), u32(static_cast<unsigned>(text.size() + 1)), u32(8 + 2 + 12 * entries + 4);
+    if (old_jpeg) u16(0x0207), u16(4), u32(1), u32(8);
     u32(0);
     return b + text + '\0';
 }
@@ -112,9 +115,9 @@ std::vector<Case> cases() {
                  "xlsx", testing::core_xml(""), "",
                  {{"xl/media/image1.tiff", tiff_with(0x010D, "C:\\Users\\eva\\Digitalizados\\contrato.tif")}});
          },
-         {"Imagem incorporada com metadados mantidos: xl/media/image1.tiff"},
-         "partial",
-         {},
+         {"xl/media/image1.tiff"},
+         "clean",
+         {"Digitalizados"},
          {}},
         {"animado.docx",
          [] {
@@ -281,7 +284,7 @@ std::vector<Case> cases() {
         {"imagens.xlsx",
          [] {
              return testing::make_office("xlsx", testing::core_xml(""), "",
-                                         {{"xl/media/image1.tiff", tiff_with(0x013B, "Eva Nunes")}});
+                                         {{"xl/media/image1.tiff", tiff_with(0x013B, "Eva Nunes", true)}});
          },
          {"Imagem incorporada com metadados mantidos: xl/media/image1.tiff"},
          "partial",

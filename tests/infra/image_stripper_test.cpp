@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,131 @@ TEST(ImageStripper, PngKeepsItsRenderingChunksAndRefusesWhatItCannotKnow) {
         StrippedPicture s = strip_to_rendering(r.in);
         EXPECT_FALSE(s.bytes);
         EXPECT_EQ(s.refusal, r.why);
+    }
+}
+
+std::string le32(std::size_t n) {
+    return {static_cast<char>(n & 0xFF), static_cast<char>(n >> 8 & 0xFF), static_cast<char>(n >> 16 & 0xFF),
+            static_cast<char>(n >> 24 & 0xFF)};
+}
+
+std::string riff_chunk(const std::string& type, const std::string& payload) {
+    return type + le32(payload.size()) + payload + (payload.size() & 1 ? std::string(1, '\0') : "");
+}
+
+std::string webp(const std::string& chunks) { return "RIFF" + le32(chunks.size() + 4) + "WEBP" + chunks; }
+
+// The chunk types of a WebP, in order.
+std::vector<std::string> webp_chunks(const std::string& file) {
+    std::vector<std::string> out;
+    for (std::size_t at = 12; at + 8 <= file.size();) {
+        out.push_back(file.substr(at, 4));
+        std::size_t size = static_cast<unsigned char>(file[at + 4]) | static_cast<unsigned char>(file[at + 5]) << 8;
+        at += 8 + size + (size & 1);
+    }
+    return out;
+}
+
+TEST(ImageStripper, WebpKeepsWhatDrawsIt) {
+    // Extended header: ICC, alpha, EXIF and XMP flagged; a 1 x 1 canvas.
+    const std::string vp8x = riff_chunk("VP8X", std::string("\x3C\0\0\0\0\0\0\0\0\0", 10));
+    const std::string drawing = riff_chunk("ICCP", testing::tiny_icc_profile("Perfil")) + riff_chunk("ALPH", "a") +
+                                riff_chunk("VP8L", "pixels");
+    const std::string exif = riff_chunk("EXIF", tiff_orientation_and_artist());
+    const std::string xmp = riff_chunk("XMP ", "<x:xmpmeta>Ana Souza</x:xmpmeta>");
+    struct Case {
+        const char* name;
+        std::string in;
+        std::vector<std::string> kept;
+        unsigned flags;  // the extended header's flags after cleaning
+    } cases[] = {
+        {"EXIF with an orientation, XMP and an unknown chunk",
+         webp(vp8x + drawing + exif + xmp + riff_chunk("ABCD", "Ana Souza")),
+         {"VP8X", "ICCP", "ALPH", "VP8L", "EXIF"},
+         0x38},
+        {"EXIF that starts with its JPEG header", webp(vp8x + drawing + riff_chunk("EXIF", std::string("Exif\0\0", 6) + tiff_orientation_and_artist())),
+         {"VP8X", "ICCP", "ALPH", "VP8L", "EXIF"},
+         0x38},
+        {"XMP alone", webp(vp8x + drawing + xmp), {"VP8X", "ICCP", "ALPH", "VP8L"}, 0x30},
+        {"a simple WebP with bytes after its container", webp(riff_chunk("VP8 ", "pixels")) + "Ana Souza",
+         {"VP8 "},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StrippedPicture s = strip_to_rendering(c.in);
+        ASSERT_TRUE(s.bytes);
+        EXPECT_EQ(webp_chunks(*s.bytes), c.kept);
+        EXPECT_EQ(s.bytes->find("Ana Souza"), std::string::npos);
+        EXPECT_EQ(s.bytes->size(), 8 + static_cast<unsigned char>((*s.bytes)[4]) +
+                                       (static_cast<std::size_t>(static_cast<unsigned char>((*s.bytes)[5])) << 8));
+        if (c.flags) {
+            EXPECT_EQ(static_cast<unsigned char>((*s.bytes)[20]), c.flags);
+        }
+        EXPECT_NE(s.bytes->find("pixels"), std::string::npos);
+        EXPECT_EQ(strip_to_rendering(*s.bytes).bytes, s.bytes);
+    }
+    // The orientation stays, alone.
+    std::string turned = *strip_to_rendering(cases[0].in).bytes;
+    EXPECT_EQ(exif_orientation(turned.substr(turned.rfind("EXIF") + 8)), 6);
+
+    std::string whole = webp(vp8x + drawing + exif);
+    EXPECT_EQ(strip_to_rendering(whole.substr(0, whole.size() - 3)).refusal, StripRefusal::Truncated);
+}
+
+// A little-endian TIFF page of 2 x 1 grey pixels in two strips, with what
+// `extra` adds (entries sorted by the caller after the pixel ones).
+std::string grey_tiff(const std::vector<std::string>& extra = {}, const std::string& tail = "") {
+    auto entry = [](unsigned tag, unsigned type, unsigned count, unsigned value) {
+        std::string e{static_cast<char>(tag & 0xFF), static_cast<char>(tag >> 8), static_cast<char>(type), 0};
+        return e + le32(count) + le32(value);
+    };
+    std::vector<std::string> entries = {
+        entry(256, 3, 1, 2),  entry(257, 3, 1, 1),    entry(258, 3, 1, 8),  entry(259, 3, 1, 1),
+        entry(262, 3, 1, 1),  entry(273, 4, 2, 8),    entry(277, 3, 1, 1),  entry(278, 3, 1, 1),
+        entry(279, 3, 2, 0x00010001),
+    };
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    // Header, the two strip offsets (at 8) then the strips' bytes, then the directory.
+    std::string head = std::string("II*\0", 4);
+    std::string data = le32(16) + le32(17) + "\x40\x80" + "\0\0" + tail;
+    std::size_t directory = 8 + data.size();
+    std::string dir{static_cast<char>(entries.size()), 0};
+    for (const auto& e : entries) dir += e;
+    return head + le32(directory) + data + dir + le32(0);
+}
+
+TEST(ImageStripper, TiffKeepsItsPixelsAndTheirDescription) {
+    auto entry = [](unsigned tag, unsigned type, unsigned count, unsigned value) {
+        std::string e{static_cast<char>(tag & 0xFF), static_cast<char>(tag >> 8), static_cast<char>(type), 0};
+        return e + le32(count) + le32(value);
+    };
+    // An Artist and XMP pointing into the bytes after the strips (at 20).
+    std::string tagged = grey_tiff({entry(274, 3, 1, 6), entry(315, 2, 10, 20), entry(700, 1, 9, 30)},
+                                   std::string("Ana Souza\0") + "<x>Ana S.");
+    StrippedPicture s = strip_to_rendering(tagged);
+    ASSERT_TRUE(s.bytes);
+    EXPECT_EQ(s.bytes->find("Ana S"), std::string::npos);
+    EXPECT_NE(s.bytes->find("\x40\x80"), std::string::npos);  // the strips, byte for byte
+    EXPECT_EQ(exif_orientation(*s.bytes), 6);
+    EXPECT_EQ(strip_to_rendering(*s.bytes).bytes, s.bytes);
+    EXPECT_TRUE(picture_metadata_kinds(*s.bytes).empty());
+    EXPECT_EQ(picture_metadata_kinds(tagged), (std::set<PictureKind>{PictureKind::Author, PictureKind::Other}));
+
+    struct Refused {
+        const char* name;
+        std::string in;
+        StripRefusal why;
+    } refused[] = {
+        {"a strip past the end", grey_tiff().replace(12, 4, le32(4000)), StripRefusal::Truncated},
+        {"old-style JPEG tables", grey_tiff({entry(519, 4, 1, 8)}), StripRefusal::Unsupported},
+        {"BigTIFF", std::string("II+\0\x08\0\0\0\x10\0\0\0\0\0\0\0", 16), StripRefusal::NotAPicture},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        StrippedPicture refusal = strip_to_rendering(r.in);
+        EXPECT_FALSE(refusal.bytes);
+        EXPECT_EQ(refusal.refusal, r.why);
     }
 }
 

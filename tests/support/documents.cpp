@@ -129,6 +129,33 @@ std::string jpeg_with_metadata() {
     return read_file(p);
 }
 
+const std::vector<std::string>& HIDDEN_PICTURE_VALUES() {
+    static const std::vector<std::string> values = {"Ana Souza", "SN-0042", "fotos_da_ana"};
+    return values;
+}
+
+std::string picture_with_metadata(const std::string& extension) {
+    TempDir dir;
+    fs::path p = dir / ("imagem." + extension);
+    std::vector<std::string> draw = {"convert", "-size", "48x32", "gradient:#204080-#f0c020"};
+    if (extension == "gif") draw.insert(draw.end(), {"-size", "48x32", "xc:#336699", "-loop", "0"});
+    if (extension == "tiff") draw.insert(draw.end(), {"-size", "48x32", "xc:#336699"});
+    draw.push_back(p.string());
+    ChildResult made = run_child(draw, {}, 120);
+    if (made.status != 0) throw std::runtime_error("convert: " + made.err);
+    std::vector<std::string> tags =
+        extension == "gif"
+            ? std::vector<std::string>{"-Comment=Ana Souza, /home/ana/fotos_da_ana", "-XMP-dc:Creator=Ana Souza"}
+            : std::vector<std::string>{"-IFD0:Artist=Ana Souza", "-ExifIFD:SerialNumber=SN-0042",
+                                       "-GPS:GPSLatitude=22.9", "-GPS:GPSLatitudeRef=S", "-GPS:GPSLongitude=43.2",
+                                       "-GPS:GPSLongitudeRef=W", "-IFD0:ImageDescription=/home/ana/fotos_da_ana/praia",
+                                       "-XMP-dc:Creator=Ana Souza"};
+    tags.insert(tags.end(), {"-overwrite_original", "--", p.string()});
+    ChildResult r = exiftool(tags);
+    if (r.status != 0) throw std::runtime_error("exiftool: " + r.err);
+    return read_file(p);
+}
+
 void build_batch_tree(const fs::path& root) {
     for (const char* folder : {"docs", "fotos", ".oculta", "Skarvelin_Clean", "Skarvelin_Clean_9", "vazia"})
         fs::create_directories(root / folder);

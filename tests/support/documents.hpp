@@ -28,6 +28,15 @@ const std::vector<std::string>& HIDDEN_DOCX_VALUES();
 // camera and serial number, GPS, dates, an orientation of 90° and XMP.
 std::string jpeg_with_metadata();
 
+// A small picture of the format of `extension` (webp, gif, tiff, heic, avif),
+// drawn by ImageMagick, with what ExifTool then writes into it: an author, a
+// camera serial number, GPS, a description naming a user's folder and XMP; a
+// GIF (two frames, looping) gets a comment naming the folder and XMP; a TIFF
+// has two pages.
+std::string picture_with_metadata(const std::string& extension);
+// The values that picture hides, each of which a cleaning must remove.
+const std::vector<std::string>& HIDDEN_PICTURE_VALUES();
+
 // A folder tree with every kind of entry the batch scanner distinguishes:
 // documents to clean, hidden and system files, earlier output folders, a
 // broken and a fake PDF, an unsupported file and a link to a sub-folder.

@@ -23,7 +23,21 @@ std::string read_whole(const Path& path) {
 
 }  // namespace
 
-void ImageHandler::strip(const Path& path, Format) const {
+namespace {
+
+// Pictures in the ISO box format keep their metadata as items beside the
+// image items; ExifTool's writer removes those items and rewrites the item
+// locations, which an allow-list of our own would have to do box by box.
+constexpr Format WRITTEN_BY_EXIFTOOL[] = {Format::HEIC, Format::AVIF};
+
+}  // namespace
+
+void ImageHandler::strip(const Path& path, Format format) const {
+    if (std::find(std::begin(WRITTEN_BY_EXIFTOOL), std::end(WRITTEN_BY_EXIFTOOL), format) !=
+        std::end(WRITTEN_BY_EXIFTOOL)) {
+        exiftool_.delete_all_but_profile(path);
+        return;
+    }
     // Our own lossless allow-list, not an ExifTool write: the compressed
     // pixels are copied as they are, and no Perl writer has to start.
     std::string name = path.filename().string();
@@ -36,6 +50,8 @@ void ImageHandler::strip(const Path& path, Format) const {
                 throw ProtectedOrCorruptError("PNG com bloco crítico desconhecido: " + name);
             case StripRefusal::Damaged:
                 throw ProtectedOrCorruptError("Imagem danificada (CRC): " + name);
+            case StripRefusal::Unsupported:
+                throw UnsupportedFormatError("Variante de imagem não suportada: " + name);
             case StripRefusal::NotAPicture:
                 break;
         }

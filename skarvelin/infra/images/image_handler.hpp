@@ -5,8 +5,9 @@
 
 namespace skarvelin {
 
-// JPEG and PNG files: our lossless allow-list strips them, ExifTool writes
-// the tags an edit asks for, our picture code checks that they are whole.
+// Picture files: our lossless allow-list strips JPEG, PNG, GIF, WebP and
+// TIFF, ExifTool's writer HEIF and AVIF; ExifTool writes the tags an edit asks
+// for, our picture code checks that they are whole.
 class ImageHandler : public FormatHandler {
 public:
     explicit ImageHandler(const ExifToolAdapter& exiftool) : exiftool_(exiftool) {}

@@ -8,6 +8,8 @@
 #include "infra/images/jpeg_segments.hpp"
 #include "infra/images/png_chunks.hpp"
 #include "infra/images/tiff_directory.hpp"
+#include "infra/images/tiff_pixels.hpp"
+#include "infra/images/webp_chunks.hpp"
 
 // Hand-written rather than an ExifTool write: the pictures are rebuilt from an
 // allow-list of what rendering needs, copying compressed pixels byte for
@@ -98,6 +100,18 @@ StrippedPicture strip_to_rendering(const std::string& bytes) {
         if (!gif::read(bytes)) return {std::nullopt, StripRefusal::Damaged};
         auto stripped = gif::without_metadata(bytes);
         return {stripped ? std::move(*stripped) : bytes, StripRefusal::NotAPicture};
+    }
+    if (webp::is_webp(bytes)) {
+        auto stripped = webp::without_metadata(bytes);
+        if (!stripped) return {std::nullopt, StripRefusal::Truncated};
+        return {std::move(*stripped), StripRefusal::NotAPicture};
+    }
+    tiff::PixelsOnly tiff = tiff::pixels_only(bytes);
+    if (tiff.bytes) return {std::move(tiff.bytes), StripRefusal::NotAPicture};
+    switch (tiff.refusal) {
+        case tiff::PixelsRefusal::NotATiff: break;
+        case tiff::PixelsRefusal::Truncated: return {std::nullopt, StripRefusal::Truncated};
+        case tiff::PixelsRefusal::Unsupported: return {std::nullopt, StripRefusal::Unsupported};
     }
     return {std::nullopt, StripRefusal::NotAPicture};
 }

@@ -6,14 +6,14 @@
 namespace skarvelin {
 
 // Why a picture could not be reduced to what rendering needs.
-enum class StripRefusal { NotAPicture, Truncated, Damaged, UnknownCriticalChunk };
+enum class StripRefusal { NotAPicture, Truncated, Damaged, UnknownCriticalChunk, Unsupported };
 
 struct StrippedPicture {
     std::optional<std::string> bytes;  // absent when refused
     StripRefusal refusal = StripRefusal::NotAPicture;
 };
 
-// A JPEG, PNG or GIF rebuilt from an allow-list of what rendering needs, never a
+// A JPEG, PNG, GIF, WebP or TIFF rebuilt from an allow-list of what rendering needs, never a
 // list of what is known to be metadata; the compressed pixels are copied
 // byte for byte.
 // JPEG: SOI, APP0 JFIF (its thumbnail dropped), every APP2 ICC_PROFILE chunk
@@ -26,6 +26,10 @@ struct StrippedPicture {
 // refused, not guessed at.
 // GIF: the header and colour tables, images, graphic control, plain text and
 // the looping and colour-profile application extensions, byte for byte.
+// WebP: the bitstreams, alpha, animation frames, the extended header (its
+// EXIF and XMP flags cleared) and the colour profile.
+// TIFF: every page, each directory holding only the tags that describe its
+// pixels (tiff_pixels.hpp).
 // An orientation other than 1 is kept, written alone in a minimal EXIF block.
 StrippedPicture strip_to_rendering(const std::string& bytes);
 

@@ -11,6 +11,8 @@
 #include "infra/images/jpeg_segments.hpp"
 #include "infra/images/png_chunks.hpp"
 #include "infra/images/tiff_directory.hpp"
+#include "infra/images/tiff_pixels.hpp"
+#include "infra/images/webp_chunks.hpp"
 
 namespace skarvelin {
 
@@ -104,19 +106,6 @@ bool is_tiff(std::string_view b) {
     return b.starts_with(std::string_view("II*\0", 4)) || b.starts_with(std::string_view("MM\0*", 4));
 }
 
-// clang-format off
-// The TIFF tags that describe the pixels: dimensions, samples, compression,
-// photometric interpretation, strips or tiles, planar configuration, colour
-// map and tables, resolution, extra samples, sample format, predictor, the
-// JPEG and YCbCr tables, the colour profile and sub-images. Any other tag is
-// something the picture says about itself.
-constexpr std::uint16_t TIFF_PIXEL_TAGS[] = {
-    254, 255, 256, 257, 258, 259, 262, 263, 264, 265, 266, 273, 274, 277, 278, 279, 280, 281, 282, 283, 284,
-    290, 291, 292, 293, 296, 301, 317, 318, 319, 320, 321, 322, 323, 324, 325, 330, 332, 334, 336, 338, 339,
-    340, 341, 342, 347, 512, 513, 514, 515, 517, 518, 519, 520, 521, 529, 530, 531, 532, 0x8773,
-};
-// clang-format on
-
 // Every directory of a TIFF file (each page, and each sub-image a page
 // points at) holds only tags that describe pixels.
 bool tiff_carries_more_than_pixels(std::string_view b) {
@@ -125,25 +114,45 @@ bool tiff_carries_more_than_pixels(std::string_view b) {
     bool more = false;
     bool whole = tiff::walk(reader, [&](std::uint32_t, tiff::Via, const std::vector<tiff::Reader::Entry>& entries) {
         for (const auto& e : entries)
-            if (std::find(std::begin(TIFF_PIXEL_TAGS), std::end(TIFF_PIXEL_TAGS), e.tag) == std::end(TIFF_PIXEL_TAGS))
-                more = true;
+            if (!tiff::describes_pixels(e.tag)) more = true;
     });
     // Directories left unread are not shown to describe pixels only.
     return more || !whole;
 }
 
-// A WebP's chunks beyond what draws it: EXIF, XMP and anything unknown.
-bool webp_carries_more_than_pixels(std::string_view b) {
-    static constexpr std::string_view RENDERING[] = {"VP8 ", "VP8L", "VP8X", "ALPH", "ANIM", "ANMF", "ICCP"};
-    for (std::size_t at = 12; at < b.size();) {
-        if (at + 8 > b.size()) return true;
-        std::string_view type = b.substr(at, 4);
-        std::size_t size = byte_at(b, at + 4) | byte_at(b, at + 5) << 8 | byte_at(b, at + 6) << 16 |
-                           static_cast<std::size_t>(byte_at(b, at + 7)) << 24;
-        if (std::find(std::begin(RENDERING), std::end(RENDERING), type) == std::end(RENDERING)) return true;
-        at += 8 + size + (size & 1);
+// What a TIFF says beyond its pixels: the photo's tags by kind, a GPS
+// directory as location, anything else the rewrite drops as other.
+void tiff_kinds(std::string_view b, std::set<PictureKind>& kinds) {
+    tiff::Reader reader(b);
+    bool whole = tiff::walk(reader, [&](std::uint32_t, tiff::Via via, const std::vector<tiff::Reader::Entry>& entries) {
+        if (via == 0x8825) {
+            kinds.insert(PictureKind::Location);
+            return;
+        }
+        for (const auto& e : entries) {
+            auto named = std::find_if(std::begin(EXIF_TAGS), std::end(EXIF_TAGS),
+                                      [&](const auto& t) { return t.first == e.tag; });
+            if (named != std::end(EXIF_TAGS))
+                kinds.insert(named->second);
+            else if (via != tiff::PAGE || !tiff::describes_pixels(e.tag))
+                kinds.insert(PictureKind::Other);
+        }
+    });
+    if (!whole) kinds.insert(PictureKind::Other);
+}
+
+void webp_kinds(std::string_view b, std::set<PictureKind>& kinds) {
+    auto chunks = webp::read(b);
+    if (!chunks) return;
+    for (const auto& c : *chunks) {
+        if (webp::is_rendering(c.type)) continue;
+        std::string_view tiff_bytes = c.payload;
+        if (tiff_bytes.starts_with(tiff::EXIF_HEADER)) tiff_bytes.remove_prefix(tiff::EXIF_HEADER.size());
+        if (c.type != "EXIF")
+            kinds.insert(PictureKind::Other);
+        else if (!tiff::orientation_only(std::string(tiff::EXIF_HEADER) + std::string(tiff_bytes)))
+            exif_kinds(tiff_bytes, kinds);
     }
-    return false;
 }
 
 // JPEG 2000: a JP2 file's top-level boxes beyond those that draw it (XML,
@@ -188,21 +197,24 @@ const char* picture_key(PictureKind kind) {
 bool picture_is_complete(const std::string& bytes) {
     if (jpeg::is_jpeg(bytes)) return jpeg::walk(bytes, [](const jpeg::Segment&) {}, [](std::string_view) {});
     if (png::is_png(bytes)) return png::read(bytes).has_value();
+    if (bytes.starts_with("GIF8")) return gif::read(bytes).has_value();
+    if (webp::is_webp(bytes)) return webp::read(bytes).has_value();
+    if (is_tiff(bytes)) return tiff::pixels_only(bytes).refusal != tiff::PixelsRefusal::Truncated;
     return true;
 }
 
 bool might_be_picture(std::string_view b) {
     return b.starts_with("\xFF\xD8") || png::is_png(b) || is_tiff(b) || b.starts_with("GIF8") ||
-           (b.size() >= 12 && b.starts_with("RIFF") && b.substr(8, 4) == "WEBP") || heif_brand(b) || is_jpeg2000(b);
+           webp::is_webp(b) || heif_brand(b) || is_jpeg2000(b);
 }
 
 bool other_picture_with_metadata(const std::string& bytes) {
     std::string_view b(bytes);
-    if (is_tiff(b)) return tiff_carries_more_than_pixels(b);
-    // Cleaning drops a GIF's comments and foreign extensions; one it cannot
-    // read through is not shown to hold nothing else.
+    // Cleaning rewrites a TIFF, a GIF and a WebP; one it cannot rewrite is
+    // not shown to hold nothing else.
+    if (is_tiff(b)) return !tiff::pixels_only(b).bytes && tiff_carries_more_than_pixels(b);
     if (b.starts_with("GIF8")) return !gif::read(b);
-    if (b.size() >= 12 && b.starts_with("RIFF") && b.substr(8, 4) == "WEBP") return webp_carries_more_than_pixels(b);
+    if (webp::is_webp(b)) return !webp::read(b);
     // HEIF and AVIF keep EXIF and XMP as items named in the metadata box.
     if (b.size() > 12 && heif_brand(b))
         return b.find("Exif") != std::string_view::npos || b.find("application/rdf+xml") != std::string_view::npos;
@@ -239,6 +251,11 @@ std::set<PictureKind> picture_metadata_kinds(const std::string& bytes) {
         png_kinds(bytes, kinds);
     } else if (jpeg::is_jpeg(bytes)) {
         jpeg_kinds(bytes, kinds);
+    } else if (webp::is_webp(bytes)) {
+        webp_kinds(bytes, kinds);
+    } else if (is_tiff(bytes) && tiff::pixels_only(bytes).bytes) {
+        // One cleaning cannot rebuild keeps all it says, as kept (other_picture_with_metadata).
+        tiff_kinds(bytes, kinds);
     }
     return kinds;
 }

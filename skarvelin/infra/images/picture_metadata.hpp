@@ -12,7 +12,7 @@ namespace skarvelin {
 // What a picture stored inside a document carries about itself.
 enum class PictureKind { Location, Author, Camera, Dates, Other };
 
-// The kinds of metadata of a JPEG, PNG or GIF held in memory (empty for
+// The kinds of metadata of a JPEG, PNG, GIF, WebP or TIFF held in memory (empty for
 // anything else, or for a picture with none): location from a GPS directory; author
 // and rights; camera make, model, serial numbers and maker notes; dates; and
 // anything else cleaning removes (XMP, IPTC, comments, software, text chunks).
@@ -22,8 +22,9 @@ std::set<PictureKind> picture_metadata_kinds(const std::string& bytes);
 // dropped, the compressed pixel data is copied byte for byte; the colour
 // profile, the JFIF and Adobe colour headers, the PNG rendering chunks and the
 // EXIF orientation (re-written alone) stay; a GIF loses its comments and
-// foreign extensions. Absent when the bytes are not a well-formed JPEG, PNG
-// or GIF, or when nothing would change.
+// foreign extensions; a WebP its EXIF and XMP chunks; a TIFF every tag that
+// does not describe its pixels. Absent when the bytes are not a well-formed
+// picture of those kinds, or when nothing would change.
 std::optional<std::string> picture_without_metadata(const std::string& bytes);
 
 // Raw tags naming the pictures of a document that carry metadata, one tag per
@@ -41,10 +42,10 @@ private:
 };
 
 // A picture that cleaning does not rewrite and that is not shown to carry
-// nothing but pixels: a TIFF with any tag beyond those that describe the
-// pixels, a WebP with any chunk beyond those that draw it, a GIF that cannot
-// be read through, a HEIF/AVIF with EXIF or XMP items, a JPEG 2000 file with
-// XML or UUID boxes. Reported as kept.
+// nothing but pixels: a TIFF it cannot rebuild with any tag beyond those that
+// describe the pixels, a WebP or GIF that cannot be read through, a HEIF/AVIF
+// with EXIF or XMP items, a JPEG 2000 file with XML or UUID boxes. Reported
+// as kept.
 bool other_picture_with_metadata(const std::string& bytes);
 
 // Whether the first bytes of a file are those of a picture format the
@@ -60,8 +61,10 @@ const char* picture_key(PictureKind kind);
 inline constexpr PictureKind ALL_PICTURE_KINDS[] = {PictureKind::Location, PictureKind::Author, PictureKind::Camera,
                                                     PictureKind::Dates, PictureKind::Other};
 
-// False for a JPEG that ends before its end-of-image marker or a PNG that
-// ends before its IEND chunk (a copy cut short); true for anything else.
+// False for a picture cut short: a JPEG without its end-of-image marker, a
+// PNG without its IEND chunk, a GIF without its trailer, a WebP shorter than
+// its container says, a TIFF whose strips or values run past its end; true
+// for anything else.
 bool picture_is_complete(const std::string& bytes);
 
 // The orientation (1–8) recorded in a TIFF/EXIF block, if any.

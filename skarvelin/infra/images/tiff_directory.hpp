@@ -20,6 +20,7 @@ class Reader {
 public:
     explicit Reader(std::string_view data);
     bool valid() const { return valid_; }
+    bool little_endian() const { return little_; }
     std::uint32_t first_ifd() const { return u32(4); }
 
     struct Entry {

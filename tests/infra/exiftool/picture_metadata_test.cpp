@@ -84,6 +84,44 @@ TEST(PictureMetadata, GifLosesCommentsAndForeignExtensions) {
         EXPECT_EQ(picture_without_metadata(broken), std::nullopt);
 }
 
+// What a TIFF or WebP says of itself, by kind, as cleaning would drop it.
+TEST(PictureMetadata, TiffAndWebpAreToldByKind) {
+    auto tiff = [](unsigned tag) {
+        std::string b("II*\0\x08\0\0\0\x01\0", 10);
+        b += static_cast<char>(tag & 0xFF);
+        b += static_cast<char>(tag >> 8);
+        b += std::string("\x03\0\x01\0\0\0\x01\0\0\0\0\0\0\0", 14);
+        return b;
+    };
+    auto webp_with_exif = [](const std::string& tiff) {
+        std::string chunk = "EXIF" + std::string{static_cast<char>(tiff.size()), 0, 0, 0} + tiff;
+        if (tiff.size() & 1) chunk += '\0';
+        std::string body = "WEBPVP8 " + std::string("\x04\0\0\0abcd", 8) + chunk;
+        return "RIFF" + std::string{static_cast<char>(body.size()), 0, 0, 0} + body;
+    };
+    const std::string orientation_only = std::string("MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0"
+                                                     "\0\0\0\0",
+                                                     26);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::set<PictureKind> kinds;
+    } cases[] = {
+        {"TIFF with an author", tiff(0x013B), {PictureKind::Author}},
+        {"TIFF with a camera model", tiff(0x0110), {PictureKind::Camera}},
+        {"TIFF with its date", tiff(0x0132), {PictureKind::Dates}},
+        {"TIFF with XMP", tiff(0x02BC), {PictureKind::Other}},
+        {"TIFF with only its size", tiff(0x0100), {}},
+        {"TIFF with its orientation", tiff(0x0112), {}},
+        {"WebP with EXIF naming the author", webp_with_exif(std::string(tiff(0x013B)).append(2, '\0')), {PictureKind::Author}},
+        {"WebP with the orientation alone", webp_with_exif(orientation_only), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(picture_metadata_kinds(c.bytes), c.kinds);
+    }
+}
+
 TEST(PictureMetadata, OtherFormatsAreToldByWhatTheyCarry) {
     auto le32 = [](std::uint32_t v) {
         return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF),
@@ -107,6 +145,16 @@ TEST(PictureMetadata, OtherFormatsAreToldByWhatTheyCarry) {
                            static_cast<char>(size >> 8 & 0xFF), static_cast<char>(size & 0xFF)} +
                type + body;
     };
+    // StripOffsets pointing past the end, StripByteCounts, an Artist.
+    const std::string cut_tiff("II*\0\x08\0\0\0\x03\0"
+                               "\x11\x01\x04\0\x01\0\0\0\xF0\0\0\0"
+                               "\x17\x01\x04\0\x01\0\0\0\x10\0\0\0"
+                               "\x3B\x01\x03\0\x01\0\0\0\x01\0\0\0\0\0\0\0",
+                               50);
+    const std::string old_jpeg_with_author("II*\0\x08\0\0\0\x02\0"
+                                           "\x3B\x01\x03\0\x01\0\0\0\x01\0\0\0"
+                                           "\x07\x02\x04\0\x01\0\0\0\x08\0\0\0\0\0\0\0",
+                                           38);
     const std::string jp2 = box("jP  ", "\r\n\x87\n") + box("ftyp", "jp2 ") + box("jp2h", "...");
     const std::string codestream("\xFF\x4F\xFF\x51\0\x2F", 6);
     struct Case {
@@ -119,31 +167,19 @@ TEST(PictureMetadata, OtherFormatsAreToldByWhatTheyCarry) {
         {"JPEG 2000 with a UUID box", jp2 + box("uuid", std::string(16, '\x01') + "Exif") + box("jp2c", codestream), true},
         {"a bare codestream", codestream + "\xFF\x90", false},
         {"a bare codestream with a comment", codestream + std::string("\xFF\x64\0\x06\0\x01Ana\xFF\x90", 10), true},
-        {"TIFF with an author", tiff(0x013B), true},
-        {"TIFF with GPS", tiff(0x8825), true},
-        {"TIFF with XMP", tiff(0x02BC), true},
-        {"TIFF with only its size", tiff(0x0100), false},
-        {"TIFF big-endian, camera",
-         std::string("MM\0*\0\0\0\x08\0\x01\x01\x10\0\x02\0\0\0\x01"
-                     "AB\0\0\0\0\0\0",
-                     26),
-         true},
-        {"TIFF naming its document", tiff(0x010D), true},  // DocumentName: no list of metadata knows them all
-        {"TIFF with a private tag", tiff(0xC000), true},
-        {"TIFF with a second page that has an author",
-         std::string("II*\0\x08\0\0\0\x01\0\x00\x01\x03\0\x01\0\0\0\x01\0\0\0\x1A\0\0\0"
-                     "\x01\0\x3B\x01\x03\0\x01\0\0\0\x01\0\0\0\0\0\0\0",
-                     44),
-         true},
+        // Cleaning rebuilds a TIFF and a WebP it can read through; one it
+        // cannot is reported by what it carries.
+        {"TIFF with an author (cleaning rebuilds it)", tiff(0x013B), false},
+        {"TIFF whose strips run past its end, with an author", cut_tiff, true},
+        {"TIFF with old-style JPEG tables, only pixel tags", tiff(0x0207), false},
+        {"TIFF with old-style JPEG tables and an author", old_jpeg_with_author, true},
         {"a GIF that cannot be read through", std::string("GIF89a...\x21\xFF\x0BXMP DataXMP<x:xmpmeta/>"), true},
         {"plain GIF", testing::tiny_gif(), false},
         {"GIF with a comment (cleaning drops it)", testing::tiny_gif(testing::gif_extension(0xFE, "Ana")), false},
-        {"WebP with EXIF", webp("EXIF"), true},
-        {"WebP with XMP", webp("XMP "), true},
+        {"WebP with EXIF (cleaning drops it)", webp("EXIF"), false},
         {"plain WebP", webp("VP8 "), false},
         {"a RIFF header cut short", std::string("RIFF"), false},
         {"a chunk header cut short", webp("VP8 ").substr(0, 16), true},
-        {"WebP with a chunk nobody knows", webp("ABCD"), true},
         {"HEIC with EXIF",
          std::string("\0\0\0\x18"
                      "ftypheic....iinfExif",
@@ -161,7 +197,7 @@ TEST(PictureMetadata, OtherFormatsAreToldByWhatTheyCarry) {
         EXPECT_EQ(other_picture_with_metadata(c.bytes), c.carries);
     }
     PictureFindings found;
-    found.add("xl/media/image1.tiff", tiff(0x013B));
+    found.add("xl/media/image1.tiff", cut_tiff);
     found.add("xl/media/image2.gif", testing::tiny_gif());
     std::vector<std::pair<std::string, std::vector<std::string>>> tags;
     found.append_to(tags);

@@ -1,0 +1,96 @@
+// The picture formats beyond JPEG and PNG, end to end through the built
+// program, on pictures drawn by ImageMagick and tagged by ExifTool: what the
+// analysis finds, that the clean copy keeps none of it, and that every frame
+// or page decodes to the same pixels.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "infra/exiftool/child_process.hpp"
+#include "support/documents.hpp"
+#include "support/fixtures.hpp"
+
+namespace skarvelin {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+struct Case {
+    const char* extension;
+    std::set<std::string> found;  // keys the analysis shows
+    int frames;                   // frames or pages compared
+};
+
+const Case CASES[] = {
+    {"webp", {"author", "serial_number", "gps_position", "description"}, 1},
+    {"gif", {"author", "comment"}, 2},
+    {"tiff", {"author", "serial_number", "gps_position", "description"}, 2},
+    {"heic", {"author", "serial_number", "gps_position", "description"}, 1},
+    {"avif", {"author", "serial_number", "gps_position", "description"}, 1},
+};
+
+std::set<std::string> keys_in(const std::string& json) {
+    std::set<std::string> keys;
+    const std::string marker = "\"key\": \"";
+    for (std::size_t at = json.find(marker); at != std::string::npos; at = json.find(marker, at + 1)) {
+        std::size_t start = at + marker.size();
+        keys.insert(json.substr(start, json.find('"', start) - start));
+    }
+    return keys;
+}
+
+// How many pixels of a frame differ, as ImageMagick's compare counts them.
+std::string differing_pixels(const fs::path& a, const fs::path& b, int frame) {
+    std::string at = "[" + std::to_string(frame) + "]";
+    ChildResult r = run_child({"compare", "-quiet", "-metric", "AE", a.string() + at, b.string() + at, "null:"}, {}, 120);
+    return r.err.substr(0, r.err.find_first_not_of("0123456789."));
+}
+
+TEST(PictureFormats, AnalysisFindsWhatTheCleanCopyNoLongerHolds) {
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.extension);
+        TempDir dir;
+        fs::path original = dir / (std::string("foto.") + c.extension);
+        testing::write_file(original, testing::picture_with_metadata(c.extension));
+
+        auto analysis = testing::run_program({"analyze", "--json", original.string()});
+        ASSERT_EQ(analysis.status, 0) << analysis.err;
+        std::set<std::string> keys = keys_in(analysis.out);
+        for (const auto& key : c.found) EXPECT_TRUE(keys.count(key)) << key;
+
+        fs::create_directories(dir / "limpas");
+        auto cleaned = testing::run_program({"clean", original.string(), "-o", (dir / "limpas").string()});
+        ASSERT_EQ(cleaned.status, 0) << cleaned.out << cleaned.err;
+        EXPECT_NE(cleaned.out.find("Verificação pós-limpeza: clean."), std::string::npos) << cleaned.out;
+        fs::path copy = dir / "limpas" / (std::string("foto_clean.") + c.extension);
+        ASSERT_TRUE(fs::exists(copy));
+
+        std::string bytes = testing::read_file(copy);
+        for (const auto& value : testing::HIDDEN_PICTURE_VALUES()) EXPECT_EQ(bytes.find(value), std::string::npos) << value;
+        auto after = testing::run_program({"analyze", "--json", copy.string()});
+        for (const auto& key : keys_in(after.out)) EXPECT_FALSE(c.found.count(key)) << key << " stayed";
+        for (int frame = 0; frame < c.frames; ++frame) EXPECT_EQ(differing_pixels(original, copy, frame), "0") << frame;
+    }
+}
+
+// A folder of them goes through the batch as the six formats do.
+TEST(PictureFormats, ABatchCleansEveryOne) {
+    TempDir dir;
+    fs::create_directories(dir / "fotos");
+    for (const auto& c : CASES)
+        testing::write_file(dir / "fotos" / (std::string("foto.") + c.extension),
+                            testing::picture_with_metadata(c.extension));
+    auto run = testing::run_program({"batch", (dir / "fotos").string(), "--out", (dir / "saida").string()});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    for (const auto& c : CASES) {
+        fs::path copy = dir / "saida" / (std::string("foto.") + c.extension);
+        EXPECT_TRUE(fs::exists(copy)) << copy << "\n" << run.out;
+        if (fs::exists(copy)) {
+            EXPECT_EQ(testing::read_file(copy).find("Ana Souza"), std::string::npos) << c.extension;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace skarvelin
