@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
                      "ana\0\0\0\0\0",
                      38));
 
+    seed("pictures", "foto.webp", t::picture_with_metadata("webp"));
+    seed("pictures", "paginas.tiff", t::picture_with_metadata("tiff"));
+
     // XML as the parts hold it.
     seed("xml", "core.xml", t::core_xml("<dc:creator>Ana &amp; Bia</dc:creator><cp:keywords>a, b</cp:keywords>"));
     seed("xml", "app.xml", t::app_xml("<Company>ACME</Company>"));

@@ -7,6 +7,8 @@
 #include "infra/images/gif_blocks.hpp"
 #include "infra/images/image_stripper.hpp"
 #include "infra/images/picture_metadata.hpp"
+#include "infra/images/tiff_pixels.hpp"
+#include "infra/images/webp_chunks.hpp"
 
 using namespace skarvelin;
 
@@ -22,5 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     StrippedPicture whole = strip_to_rendering(bytes);
     if (whole.bytes && gif::read(bytes) && !gif::read(*whole.bytes)) __builtin_trap();
+    if (whole.bytes && webp::read(bytes) && !webp::read(*whole.bytes)) __builtin_trap();
+    // A rebuilt TIFF is one the rebuild reads through again, to the same bytes.
+    if (whole.bytes && tiff::pixels_only(bytes).bytes && tiff::pixels_only(*whole.bytes).bytes != whole.bytes)
+        __builtin_trap();
     return 0;
 }
