@@ -43,6 +43,7 @@ const std::vector<FormatRow>& FORMAT_ROWS() {
         {Format::TIFF, "tiff", "TIFF", "image/tiff", Writer::Image, {"tiff", "tif"}, {"TIFF"}, true, false},
         {Format::HEIC, "heic", "HEIC", "image/heic", Writer::Image, {"heic", "heif"}, {"HEIC", "HEIF"}, true, false},
         {Format::AVIF, "avif", "AVIF", "image/avif", Writer::Image, {"avif"}, {"AVIF"}, true, false},
+        {Format::SVG, "svg", "SVG", "image/svg+xml", Writer::Image, {"svg"}, {"SVG"}, false, false},
     };
     return rows;
 }

@@ -16,16 +16,16 @@ namespace skarvelin {
 
 using Path = std::filesystem::path;
 
-enum class Format { PDF, DOCX, XLSX, PPTX, JPEG, PNG, WEBP, GIF, TIFF, HEIC, AVIF };
+enum class Format { PDF, DOCX, XLSX, PPTX, JPEG, PNG, WEBP, GIF, TIFF, HEIC, AVIF, SVG };
 enum class Category { IDENTIFYING, LOCATION, DATES, DESCRIPTIVE, TECHNICAL };
 enum class Sensitivity { IDENTIFYING, CONTEXTUAL, TECHNICAL_ONLY };
 enum class Severity { NORMAL, CRITICAL };
 enum class SanitizeStatus { CLEAN, PARTIAL, FAILED };
 enum class BatchItemStatus { PENDING, PROCESSING, CLEANED, ALREADY_CLEAN, ATTENTION, FAILED, IGNORED };
 
-inline constexpr std::array<Format, 11> ALL_FORMATS{Format::PDF,  Format::DOCX, Format::XLSX, Format::PPTX,
+inline constexpr std::array<Format, 12> ALL_FORMATS{Format::PDF,  Format::DOCX, Format::XLSX, Format::PPTX,
                                                     Format::JPEG, Format::PNG,  Format::WEBP, Format::GIF,
-                                                    Format::TIFF, Format::HEIC, Format::AVIF};
+                                                    Format::TIFF, Format::HEIC, Format::AVIF, Format::SVG};
 inline constexpr std::array<Category, 5> CATEGORY_ORDER{Category::IDENTIFYING, Category::LOCATION, Category::DATES,
                                                         Category::DESCRIPTIVE, Category::TECHNICAL};
 inline constexpr std::array<BatchItemStatus, 7> ALL_BATCH_STATUSES{

@@ -80,7 +80,8 @@ TEST(Format, KindsAndLabels) {
     // Decisions that depend on the format are columns of its row.
     for (const auto& row : FORMAT_ROWS()) {
         SCOPED_TRACE(row.value);
-        EXPECT_EQ(row.cut_short_is_picture, row.writer == Writer::Image);
+        // A drawing cut short is XML that does not close: a damaged file.
+        EXPECT_EQ(row.cut_short_is_picture, row.writer == Writer::Image && row.format != Format::SVG);
         EXPECT_EQ(row.held_in_memory, row.writer == Writer::Ooxml);
     }
     EXPECT_EQ(label(Format::JPEG), "JPEG");

@@ -48,7 +48,7 @@ TEST(Registry, TableFiguresAndInvariants) {
             EXPECT_EQ(p.max_length, 255);
         }
     }
-    EXPECT_EQ(tag_entries, 261);
+    EXPECT_EQ(tag_entries, 275);
     EXPECT_EQ(bare_entries, 5);
     EXPECT_EQ(per_category[Category::IDENTIFYING], 40);
     EXPECT_EQ(per_category[Category::LOCATION], 5);
@@ -62,7 +62,7 @@ TEST(Registry, TableFiguresAndInvariants) {
 // its row says so, so a new format of a family needs no edit of the rows.
 TEST(Registry, FormatsOfAFamilyShareTheirPoliciesButForExceptions) {
     const std::set<std::string> exceptions = {"revision_author", "mail_merge_source", "workbook_path",
-                                              "document_variable", "revision_record"};
+                                              "document_variable", "revision_record", "copyright", "source_file"};
     for (const auto& cap : REGISTRY())
         for (const auto& row : FORMAT_ROWS())
             for (const auto& other : FORMAT_ROWS())
@@ -121,9 +121,14 @@ TEST(Registry, DerivedKeySetsPerFormat) {
         EXPECT_EQ(registry::removable_keys(f), expected);
         EXPECT_EQ(editable_keys(f), ooxml_editable);
     }
-    for (Format f : {Format::JPEG, Format::PNG}) {
-        EXPECT_EQ(registry::removable_keys(f), image_removable);
-        EXPECT_EQ(editable_keys(f), Set{"copyright"});
+    for (const auto& row : FORMAT_ROWS()) {
+        if (row.writer != Writer::Image) continue;
+        SCOPED_TRACE(row.value);
+        Set removable = image_removable;
+        if (row.format == Format::SVG) removable.insert("source_file");  // an editor's names for the file
+        EXPECT_EQ(registry::removable_keys(row.format), removable);
+        // ExifTool writes every picture but a drawing.
+        EXPECT_EQ(editable_keys(row.format), row.format == Format::SVG ? Set{} : Set{"copyright"});
     }
 }
 

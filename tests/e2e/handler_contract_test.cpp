@@ -46,6 +46,7 @@ std::vector<Sample> samples() {
         {Format::TIFF, "imagem.tiff", [] { return testing::picture_with_metadata("tiff"); }},
         {Format::HEIC, "imagem.heic", [] { return testing::picture_with_metadata("heic"); }},
         {Format::AVIF, "imagem.avif", [] { return testing::picture_with_metadata("avif"); }},
+        {Format::SVG, "desenho.svg", [] { return testing::picture_with_metadata("svg"); }},
         {Format::PDF, "relatorio.pdf",
          [] {
              return testing::simple_pdf("/Author (Ana Souza) /Title (Contrato) /Producer (Gerador)",

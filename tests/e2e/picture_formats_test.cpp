@@ -18,8 +18,10 @@ namespace fs = std::filesystem;
 
 struct Case {
     const char* extension;
-    std::set<std::string> found;  // keys the analysis shows
+    std::set<std::string> found;  // keys the analysis shows and cleaning removes
     int frames;                   // frames or pages compared
+    const char* status = "clean";
+    std::set<std::string> kept = {};  // keys the analysis shows that stay
 };
 
 const Case CASES[] = {
@@ -28,6 +30,8 @@ const Case CASES[] = {
     {"tiff", {"author", "serial_number", "gps_position", "description"}, 2},
     {"heic", {"author", "serial_number", "gps_position", "description"}, 1},
     {"avif", {"author", "serial_number", "gps_position", "description"}, 1},
+    // The link to a file is part of the drawing: shown, kept, the copy partial.
+    {"svg", {"author", "source_file", "creator_tool", "create_date"}, 1, "partial", {"external_link"}},
 };
 
 std::set<std::string> keys_in(const std::string& json) {
@@ -58,23 +62,28 @@ TEST(PictureFormats, AnalysisFindsWhatTheCleanCopyNoLongerHolds) {
         ASSERT_EQ(analysis.status, 0) << analysis.err;
         std::set<std::string> keys = keys_in(analysis.out);
         for (const auto& key : c.found) EXPECT_TRUE(keys.count(key)) << key;
+        for (const auto& key : c.kept) EXPECT_TRUE(keys.count(key)) << key;
 
         fs::create_directories(dir / "limpas");
         auto cleaned = testing::run_program({"clean", original.string(), "-o", (dir / "limpas").string()});
         ASSERT_EQ(cleaned.status, 0) << cleaned.out << cleaned.err;
-        EXPECT_NE(cleaned.out.find("Verificação pós-limpeza: clean."), std::string::npos) << cleaned.out;
+        EXPECT_NE(cleaned.out.find("Verificação pós-limpeza: " + std::string(c.status) + "."), std::string::npos)
+            << cleaned.out;
         fs::path copy = dir / "limpas" / (std::string("foto_clean.") + c.extension);
         ASSERT_TRUE(fs::exists(copy));
 
         std::string bytes = testing::read_file(copy);
         for (const auto& value : testing::HIDDEN_PICTURE_VALUES()) EXPECT_EQ(bytes.find(value), std::string::npos) << value;
         auto after = testing::run_program({"analyze", "--json", copy.string()});
-        for (const auto& key : keys_in(after.out)) EXPECT_FALSE(c.found.count(key)) << key << " stayed";
+        std::set<std::string> left = keys_in(after.out);
+        for (const auto& key : left) EXPECT_FALSE(c.found.count(key)) << key << " stayed";
+        for (const auto& key : c.kept) EXPECT_TRUE(left.count(key)) << key << " went";
         for (int frame = 0; frame < c.frames; ++frame) EXPECT_EQ(differing_pixels(original, copy, frame), "0") << frame;
     }
 }
 
-// A folder of them goes through the batch as the six formats do.
+// A folder of them goes through the batch as the six formats do; the drawing
+// that keeps a link asks for attention, as a document keeping one does.
 TEST(PictureFormats, ABatchCleansEveryOne) {
     TempDir dir;
     fs::create_directories(dir / "fotos");
@@ -85,6 +94,10 @@ TEST(PictureFormats, ABatchCleansEveryOne) {
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     for (const auto& c : CASES) {
         fs::path copy = dir / "saida" / (std::string("foto.") + c.extension);
+        if (c.status != std::string("clean")) {
+            EXPECT_NE(run.out.find(std::string("foto.") + c.extension + ": attention"), std::string::npos) << run.out;
+            continue;
+        }
         EXPECT_TRUE(fs::exists(copy)) << copy << "\n" << run.out;
         if (fs::exists(copy)) {
             EXPECT_EQ(testing::read_file(copy).find("Ana Souza"), std::string::npos) << c.extension;

@@ -134,7 +134,34 @@ const std::vector<std::string>& HIDDEN_PICTURE_VALUES() {
     return values;
 }
 
+// A drawing as Inkscape saves it: editor attributes naming the export file
+// and the document, window geometry, RDF naming the author, a comment, and a
+// link to a file in the user's folder.
+std::string drawing_with_metadata() {
+    return R"SVG(<?xml version="1.0" encoding="UTF-8" standalone="no"?>
+<!-- Created with Inkscape (http://www.inkscape.org/) by Ana Souza -->
+<svg width="48" height="32" viewBox="0 0 48 32" version="1.1" id="svg1"
+   inkscape:version="1.2.2 (b0a8486541, 2022-12-01)" sodipodi:docname="fotos_da_ana.svg"
+   inkscape:export-filename="/home/ana/fotos_da_ana/logo.png" inkscape:export-xdpi="96"
+   xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape"
+   xmlns:sodipodi="http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd"
+   xmlns:xlink="http://www.w3.org/1999/xlink" xmlns="http://www.w3.org/2000/svg" xmlns:svg="http://www.w3.org/2000/svg"
+   xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#" xmlns:cc="http://creativecommons.org/ns#"
+   xmlns:dc="http://purl.org/dc/elements/1.1/">
+  <sodipodi:namedview id="namedview1" pagecolor="#ffffff" inkscape:window-width="1920" inkscape:window-height="1011"/>
+  <metadata id="metadata1"><rdf:RDF><cc:Work rdf:about="">
+    <dc:creator><cc:Agent><dc:title>Ana Souza</dc:title></cc:Agent></dc:creator><dc:date>2024-01-01</dc:date>
+  </cc:Work></rdf:RDF></metadata>
+  <g inkscape:label="Camada 1" inkscape:groupmode="layer" id="layer1">
+    <rect style="fill:#204080" width="40" height="20" x="4" y="6" id="rect1"/>
+    <a xlink:href="/home/ana/Documentos/mapa.pdf"><circle cx="40" cy="24" r="6" fill="#f0c020"/></a>
+  </g>
+</svg>
+)SVG";
+}
+
 std::string picture_with_metadata(const std::string& extension) {
+    if (extension == "svg") return drawing_with_metadata();
     TempDir dir;
     fs::path p = dir / ("imagem." + extension);
     std::vector<std::string> draw = {"convert", "-size", "48x32", "gradient:#204080-#f0c020"};

@@ -32,7 +32,8 @@ std::string jpeg_with_metadata();
 // drawn by ImageMagick, with what ExifTool then writes into it: an author, a
 // camera serial number, GPS, a description naming a user's folder and XMP; a
 // GIF (two frames, looping) gets a comment naming the folder and XMP; a TIFF
-// has two pages.
+// has two pages. An svg is an Inkscape drawing with its editor's attributes,
+// RDF naming the author, a comment and a link to a file in the user's folder.
 std::string picture_with_metadata(const std::string& extension);
 // The values that picture hides, each of which a cleaning must remove.
 const std::vector<std::string>& HIDDEN_PICTURE_VALUES();

@@ -9,19 +9,10 @@
 #include "infra/filesystem/durable_file.hpp"
 #include "infra/images/image_stripper.hpp"
 #include "infra/images/picture_metadata.hpp"
+#include "infra/images/svg_drawing.hpp"
+#include "infra/xml/xml_tree.hpp"
 
 namespace skarvelin {
-
-namespace {
-
-std::string read_whole(const Path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) throw FileAccessError("Falha ao ler " + path.filename().string());
-    return bytes;
-}
-
-}  // namespace
 
 namespace {
 
@@ -30,9 +21,41 @@ namespace {
 // locations, which an allow-list of our own would have to do box by box.
 constexpr Format WRITTEN_BY_EXIFTOOL[] = {Format::HEIC, Format::AVIF};
 
+std::string read_whole(const Path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) throw FileAccessError("Falha ao ler " + path.filename().string());
+    return bytes;
+}
+
+void publish(const Path& path, const std::string& bytes) {
+    try {
+        replace_file(path, bytes);
+    } catch (const std::filesystem::filesystem_error& e) {
+        throw SanitizeFailedError(std::string("Falha ao gravar a imagem: ") + e.code().message(),
+                                  std::current_exception());
+    }
+}
+
+bool is_drawing(const Path& path) { return format_from_extension(path.extension().string()) == Format::SVG; }
+
+// A drawing that is not well-formed XML is damaged: no reader draws it whole.
+template <typename Read>
+auto read_drawing(const Read& read) {
+    try {
+        return read();
+    } catch (const xml::XmlError& e) {
+        throw DamagedFileError(std::string("SVG ilegível: ") + e.what());
+    }
+}
+
 }  // namespace
 
 void ImageHandler::strip(const Path& path, Format format) const {
+    if (format == Format::SVG) {
+        publish(path, read_drawing([&] { return svg::without_metadata(read_whole(path)); }));
+        return;
+    }
     if (std::find(std::begin(WRITTEN_BY_EXIFTOOL), std::end(WRITTEN_BY_EXIFTOOL), format) !=
         std::end(WRITTEN_BY_EXIFTOOL)) {
         exiftool_.delete_all_but_profile(path);
@@ -57,21 +80,19 @@ void ImageHandler::strip(const Path& path, Format format) const {
         }
         throw ProtectedOrCorruptError("Imagem em formato inesperado: " + name);
     }
-    try {
-        replace_file(path, *stripped.bytes);
-    } catch (const std::filesystem::filesystem_error& e) {
-        throw SanitizeFailedError(std::string("Falha ao gravar a imagem: ") + e.code().message(),
-                                  std::current_exception());
-    }
+    publish(path, *stripped.bytes);
 }
 
 FieldWrites ImageHandler::exact_tags(const FieldWrites& fields) {
+    // Names ExifTool gives what it reads of a drawing, which it cannot write.
+    static constexpr std::string_view READ_ONLY[] = {"*:", "SVG", "XMP-cc:Work"};
     FieldWrites tags;
     for (const auto& [key, value] : fields) {
         const MetadataCapability* cap = registry::capability(key);
         if (!cap) continue;
         for (const auto& tag : cap->tags) {
-            if (tag.rfind("*:", 0) == 0) continue;
+            if (std::any_of(std::begin(READ_ONLY), std::end(READ_ONLY), [&](auto p) { return tag.starts_with(p); }))
+                continue;
             auto it = std::find_if(tags.begin(), tags.end(), [&](const auto& t) { return t.first == tag; });
             if (it == tags.end())
                 tags.emplace_back(tag, value);
@@ -83,10 +104,15 @@ FieldWrites ImageHandler::exact_tags(const FieldWrites& fields) {
 }
 
 void ImageHandler::write(const Path& path, const FieldWrites& fields) const {
+    if (is_drawing(path)) throw UnsupportedOperationError("ExifTool não grava desenhos SVG");
     exiftool_.write_tags(path, exact_tags(fields));
 }
 
 RawTags ImageHandler::inspect(const Path& path) const {
+    if (is_drawing(path)) {
+        auto links = read_drawing([&] { return svg::local_references(read_whole(path)); });
+        return text_tags({{"SVG:ExternalLink", links}});
+    }
     if (!picture_is_complete(read_whole(path)))
         throw TruncatedImageError("Imagem termina antes do fim: " + path.filename().string());
     return {};

@@ -125,6 +125,8 @@ std::vector<NewEntry> copy_page(std::string_view file, const Reader& r, const st
         if (std::find(std::begin(TABLE_OFFSETS), std::end(TABLE_OFFSETS), e.tag) != std::end(TABLE_OFFSETS))
             throw Failure{PixelsRefusal::Unsupported};
         if (!describes_pixels(e.tag) || type_size(e.type) == 0) continue;
+        // A tag given twice is read, by readers that accept it, from its first entry.
+        if (std::any_of(kept.begin(), kept.end(), [&](const auto& k) { return k.tag == e.tag; })) continue;
         auto block = std::find_if(std::begin(DATA_BLOCKS), std::end(DATA_BLOCKS),
                                   [&](const auto& d) { return d.first == e.tag; });
         if (block != std::end(DATA_BLOCKS)) {
@@ -140,7 +142,7 @@ std::vector<NewEntry> copy_page(std::string_view file, const Reader& r, const st
         kept.push_back({e.tag, e.type, e.count, out.u32(out.append(file.substr(e.value, size)))});
         if (!out.fits()) throw Failure{PixelsRefusal::Unsupported};
     }
-    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.tag < b.tag; });
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.tag < b.tag; });
     return kept;
 }
 
@@ -168,7 +170,8 @@ PixelsOnly pixels_only(std::string_view file) {
     try {
         for (std::uint32_t ifd : pages) {
             auto entries = r.entries(ifd);
-            if (entries.empty()) return {std::nullopt, PixelsRefusal::Truncated};
+            // A directory of no entries is read through; one whose entries run past the end is not.
+            if (entries.empty() && r.u16(ifd) != 0) return {std::nullopt, PixelsRefusal::Truncated};
             std::vector<NewEntry> kept = copy_page(file, r, entries, out);
             std::string directory = out.u16(static_cast<std::uint16_t>(kept.size()));
             for (const auto& e : kept) directory += out.u16(e.tag) + out.u16(e.type) + out.u32(e.count) + e.field;
