@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- c --><a xmlns=\"urn:a\" xmlns:b=\"urn:b\" "
          "b:x=\"1&#9;2\">"
          "texto <b:c xml:space=\"preserve\"> <![CDATA[<cru>]]> </b:c>cauda<?pi alvo?><d/></a>\n");
+    seed("xml", "desenho.svg", t::picture_with_metadata("svg"));
     seed("xml", "entidade.xml", "<!DOCTYPE a [<!ENTITY e \"valor\">]><a>&e;&#x41;&lt;</a>");
     for (const char* part : {"word/document.xml", "word/comments.xml", "word/settings.xml", "[Content_Types].xml"}) {
         t::write_file(scratch / "oculto.docx", t::docx_with_hidden_data());

@@ -1,8 +1,9 @@
 // The XML tree: whatever it parses, it serializes to a document that parses
-// to the same tree.
+// to the same tree. A drawing's clean copy is one the cleaning leaves as it is.
 #include <cstdint>
 #include <string>
 
+#include "infra/images/svg_drawing.hpp"
 #include "infra/xml/xml_tree.hpp"
 
 using namespace skarvelin;
@@ -37,5 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The root's tail lies outside the document and is never written.
     second.root->tail = first.root->tail;
     if (!same(*first.root, *second.root)) __builtin_trap();
+    try {
+        std::string drawing = svg::without_metadata(bytes);
+        if (svg::without_metadata(drawing) != drawing) __builtin_trap();
+        svg::local_references(drawing);
+    } catch (const xml::XmlError&) {
+        // not a drawing
+    }
     return 0;
 }
