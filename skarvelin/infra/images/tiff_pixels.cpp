@@ -118,15 +118,18 @@ NewEntry copy_blocks(std::string_view file, const Reader& r, const Reader::Entry
     return {offsets.tag, LONG, offsets.count, list};
 }
 
-std::vector<NewEntry> copy_page(std::string_view file, const Reader& r, const std::vector<Reader::Entry>& entries,
+std::vector<NewEntry> copy_page(std::string_view file, const Reader& r, std::vector<Reader::Entry> entries,
                                 Output& out) {
+    // Values are laid out in the order of their tags, as the directory lists
+    // them, so that rebuilding a rebuilt file gives the same bytes.
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.tag < b.tag; });
     std::vector<NewEntry> kept;
     for (const auto& e : entries) {
         if (std::find(std::begin(TABLE_OFFSETS), std::end(TABLE_OFFSETS), e.tag) != std::end(TABLE_OFFSETS))
             throw Failure{PixelsRefusal::Unsupported};
         if (!describes_pixels(e.tag) || type_size(e.type) == 0) continue;
         // A tag given twice is read, by readers that accept it, from its first entry.
-        if (std::any_of(kept.begin(), kept.end(), [&](const auto& k) { return k.tag == e.tag; })) continue;
+        if (!kept.empty() && kept.back().tag == e.tag) continue;
         auto block = std::find_if(std::begin(DATA_BLOCKS), std::end(DATA_BLOCKS),
                                   [&](const auto& d) { return d.first == e.tag; });
         if (block != std::end(DATA_BLOCKS)) {
@@ -142,7 +145,6 @@ std::vector<NewEntry> copy_page(std::string_view file, const Reader& r, const st
         kept.push_back({e.tag, e.type, e.count, out.u32(out.append(file.substr(e.value, size)))});
         if (!out.fits()) throw Failure{PixelsRefusal::Unsupported};
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.tag < b.tag; });
     return kept;
 }
 
