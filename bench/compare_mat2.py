@@ -16,10 +16,17 @@ import time
 from bench_fixtures import SKARVELIN, generated_fixtures
 RUNS = int(os.environ.get("BENCH_RUNS", "5"))
 SINGLE = ["foto.jpg", "imagem.png", "documento.pdf", "carta.docx", "planilha.xlsx", "slides.pptx"]
+# Formats added later: their target is to stay within 1.5× mat2 where mat2 handles them.
+LATER = ["imagem.webp", "imagem.gif", "imagem.tiff", "imagem.heic", "imagem.avif", "imagem.svg"]
 
 
-def measure(argv, env=None, prepare=None):
-    """Median wall seconds and peak resident KiB of RUNS runs of argv."""
+class Refused(Exception):
+    pass
+
+
+def measure(argv, env=None, prepare=None, may_refuse=False):
+    """Median wall seconds and peak resident KiB of RUNS runs of argv; with
+    may_refuse, Refused when the program fails on the file."""
     times, peaks = [], []
     for _ in range(RUNS):
         if prepare:
@@ -31,6 +38,8 @@ def measure(argv, env=None, prepare=None):
         proc.returncode = os.waitstatus_to_exitcode(status)
         if proc.returncode not in (0,):
             err = proc.stderr.read().decode(errors="replace")
+            if may_refuse:
+                raise Refused(err.strip().splitlines()[-1] if err.strip() else str(proc.returncode))
             raise SystemExit(f"falhou ({proc.returncode}): {' '.join(argv)}\n{err}")
         proc.stderr.close()
         times.append(elapsed)
@@ -65,7 +74,7 @@ def main():
             print("| arquivo | skarvelin clean | memória | mat2 | memória | razão |")
             print("|---|---|---|---|---|---|")
             analyses = []
-            for name in SINGLE:
+            for name in SINGLE + LATER:
                 source = os.path.join(single, name)
 
                 def fresh():
@@ -76,11 +85,17 @@ def main():
                 copy = os.path.join(scratch, name)
                 ours = measure([SKARVELIN, "clean", copy, "-o", os.path.join(scratch, "saida" + os.path.splitext(name)[1])],
                                env, fresh)
-                theirs = measure(["mat2", copy], None, fresh)
+                try:
+                    theirs = measure(["mat2", copy], None, fresh, may_refuse=name in LATER)
+                except Refused as why:
+                    print(f"| {name} | {ours[0]*1000:.0f} ms | {ours[1]/1024:.1f} MiB | mat2 não limpa: {why} | | |")
+                    continue
                 print(row(name, ours, theirs))
                 read = measure(["exiftool", "-j", "-G1", "-s", "-q", source])
                 analyses.append((name, measure([SKARVELIN, "analyze", source], env), read))
-                if sessions:
+                if sessions and name in LATER:
+                    targets.append((f"clean {name} até 1,5× o mat2", ours[0] / theirs[0], 1.5))
+                elif sessions:
                     targets.append((f"clean {name} mais rápido que o mat2", ours[0] / theirs[0], 1.0))
                     targets.append((f"clean {name} até 1,3× uma leitura do ExifTool", ours[0] / read[0], 1.3))
             print("\n| arquivo | skarvelin analyze | memória | exiftool -j | memória | razão |")

@@ -1,5 +1,5 @@
-// Writes the files the peer comparison measures: one small document of each
-// format, with identifying metadata, and a folder of 100 photos, 20 PDFs and
+// Writes the files the peer comparison measures: one small document or
+// picture of each format, with identifying metadata, and a folder of 100 photos, 20 PDFs and
 // 20 DOCX for the batch.
 //   build/bench/make_fixtures DIR
 #include <cstdio>
@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
     t::write_file(dir / "single" / "carta.docx", office("docx"));
     t::write_file(dir / "single" / "planilha.xlsx", office("xlsx"));
     t::write_file(dir / "single" / "slides.pptx", office("pptx"));
+    for (const char* extension : {"webp", "gif", "tiff", "heic", "avif", "svg"})
+        t::write_file(dir / "single" / (std::string("imagem.") + extension), t::picture_with_metadata(extension));
 
     fs::create_directories(dir / "batch");
     photo(dir / "batch" / "base.jpg", 640, 480);
