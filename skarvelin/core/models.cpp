@@ -215,6 +215,10 @@ std::vector<std::pair<BatchItemStatus, int>> BatchResult::counts() const {
     return out;
 }
 
+int BatchResult::analysed() const {
+    return static_cast<int>(items.size()) - count(BatchItemStatus::PENDING) - count(BatchItemStatus::IGNORED);
+}
+
 int BatchResult::count(BatchItemStatus status) const {
     return static_cast<int>(
         std::count_if(items.begin(), items.end(), [status](const BatchItem& i) { return i.status == status; }));

@@ -237,6 +237,9 @@ struct BatchResult {
 
     std::vector<std::pair<BatchItemStatus, int>> counts() const;
     int count(BatchItemStatus status) const;
+    // The files read through: neither left for later by a cancel nor of a
+    // format nobody reads. With those two counts it adds up to every file.
+    int analysed() const;
 };
 
 }  // namespace skarvelin

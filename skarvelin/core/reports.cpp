@@ -151,7 +151,7 @@ std::string render_batch_txt(const BatchResult& result, const ReportClock& now) 
     header(lines, "RELATÓRIO DE LIMPEZA EM LOTE - SKARVELIN");
     lines.push_back("Pasta: " + result.root.filename().string());
     lines.push_back("Data: " + now());
-    lines.push_back("Analisados: " + std::to_string(result.items.size()));
+    lines.push_back("Analisados: " + std::to_string(result.analysed()));
     lines.push_back("Sanitizados: " + std::to_string(result.count(BatchItemStatus::CLEANED)));
     lines.push_back("Já estavam limpos: " + std::to_string(result.count(BatchItemStatus::ALREADY_CLEAN)));
     lines.push_back("Exigem atenção: " + std::to_string(result.count(BatchItemStatus::ATTENTION)));

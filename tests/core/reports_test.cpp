@@ -104,7 +104,7 @@ TEST(Reports, Batch) {
     b.output_dir = Path("/home/u/fotos/Skarvelin_Clean");
     EXPECT_EQ(render_batch_txt(b, fixed_now),
               RULE + "\n  RELATÓRIO DE LIMPEZA EM LOTE - SKARVELIN\n" + RULE +
-                  "\n\nPasta: fotos\nData: 2026-01-02 03:04:05\nAnalisados: 4\nSanitizados: 1\n"
+                  "\n\nPasta: fotos\nData: 2026-01-02 03:04:05\nAnalisados: 2\nSanitizados: 1\n"
                   "Já estavam limpos: 0\nExigem atenção: 0\nCom erro: 1\nNão suportados / ignorados: 1\n"
                   "Pasta de saída: Skarvelin_Clean\nCancelado pelo usuário; não processados: 1\n\n"
                   "RESULTADOS POR ARQUIVO\n\n"

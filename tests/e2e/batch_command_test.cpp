@@ -47,7 +47,7 @@ TEST(BatchCommand, CleansATreeIntoANewOutputFolder) {
     ASSERT_EQ(r.out.substr(0, expected_start.size()), expected_start) << r.out;
     std::string report = r.out.substr(expected_start.size());
     EXPECT_NE(report.find("Pasta: acervo\n"), std::string::npos);
-    EXPECT_NE(report.find("Analisados: 10\nSanitizados: 4\nJá estavam limpos: 1\nExigem atenção: 1\nCom erro: 2\n"
+    EXPECT_NE(report.find("Analisados: 8\nSanitizados: 4\nJá estavam limpos: 1\nExigem atenção: 1\nCom erro: 2\n"
                           "Não suportados / ignorados: 2\nPasta de saída: Skarvelin_Clean_2\n"),
               std::string::npos)
         << report;

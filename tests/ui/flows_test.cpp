@@ -309,7 +309,7 @@ TEST_F(Flow, BatchProgressAndSummary) {
     EXPECT_EQ(done, (std::vector<int>{0, 0, 0, 1, 1, 2, 2}));
     EXPECT_TRUE(vm.batchFinished());
     EXPECT_FALSE(vm.batchRunning());
-    EXPECT_EQ(vm.batchSummary(), "3 analisados · 2 sanitizados · 0 já estavam limpos · 0 com erro · 1 não suportado");
+    EXPECT_EQ(vm.batchSummary(), "2 analisados · 2 sanitizados · 0 já estavam limpos · 0 com erro · 1 não suportado");
     EXPECT_EQ(vm.batchOutputDirName(), "Skarvelin_Clean");
     dialogs->answers.push_back(q(dir / "lote.txt"));
     vm.exportBatchReport();
@@ -338,6 +338,8 @@ TEST_F(Flow, CancelledBatchLeavesTheRestPending) {
     EXPECT_FALSE(vm.batchCancelling());
     EXPECT_DOUBLE_EQ(vm.batchProgress(), 1.0 / 3);  // where the run stopped, not a full bar
     EXPECT_EQ(vm.batchCurrentRow(), 0);             // the list followed the one document cleaned
+    // Every file counted once: the one read, the two left.
+    EXPECT_TRUE(vm.batchSummary().startsWith("1 analisado · 1 sanitizado · ")) << vm.batchSummary().toStdString();
     EXPECT_TRUE(vm.batchSummary().endsWith("cancelado (2 não processados)")) << vm.batchSummary().toStdString();
     // As the report says it.
     EXPECT_EQ(vm.batch_model()->value(2, "statusLabel").toString(), "não processado");

@@ -38,7 +38,7 @@ QString BatchFlow::summary() const {
     if (!result_) return {};
     const BatchResult& r = *result_;
     QStringList parts;
-    parts << counted(static_cast<int>(r.items.size()), "analisado", "analisados");
+    parts << counted(r.analysed(), "analisado", "analisados");
     parts << counted(r.count(BatchItemStatus::CLEANED), "sanitizado", "sanitizados");
     parts << counted(r.count(BatchItemStatus::ALREADY_CLEAN), "já estava limpo", "já estavam limpos");
     if (int n = r.count(BatchItemStatus::ATTENTION)) parts << counted(n, "exige atenção", "exigem atenção");
