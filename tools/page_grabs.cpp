@@ -4,6 +4,7 @@
 //   build/tools/page_grabs OUT_DIR      (offscreen by default, or under Xvfb)
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -13,9 +14,12 @@
 
 #include <clocale>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <map>
 #include <utility>
 
 #include "container/services.hpp"
@@ -60,15 +64,17 @@ private:
     QString folder_;
 };
 
+// The item of that name among the visual children of `root`, at any depth.
+QQuickItem* item_named(QQuickItem* root, const QString& name) {
+    if (root->objectName() == name) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = item_named(child, name)) return found;
+    return nullptr;
+}
+
 // Every visible button of the pages that the error bar or the notice covers, by text.
 QStringList buttons_under(QQuickItem* root, const QString& cover) {
-    std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* item) -> QQuickItem* {
-        if (item->objectName() == cover) return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = find(child)) return found;
-        return nullptr;
-    };
-    QQuickItem* bar = find(root);
+    QQuickItem* bar = item_named(root, cover);
     if (!bar || !bar->isVisible()) return {};
     QRectF bar_rect = bar->mapRectToScene(bar->boundingRect());
     QStringList covered;
@@ -81,6 +87,19 @@ QStringList buttons_under(QQuickItem* root, const QString& cover) {
     };
     walk(root);
     return covered;
+}
+
+// Where each visible button of the pages stands, by text, in scene coordinates.
+std::map<QString, QRectF> button_places(QQuickItem* root) {
+    std::map<QString, QRectF> places;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        if (QString(item->metaObject()->className()).startsWith("ActionButton"))
+            places[item->property("text").toString()] = item->mapRectToScene(item->boundingRect());
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(root);
+    return places;
 }
 
 // Compiles pt_BR into a private folder and makes it the process's locale, as
@@ -220,6 +239,19 @@ int main(int argc, char** argv) {
         vm.dismissError();
         vm.saveClean();
         grab(QString("result-saved-") + theme);
+        // A notice moves nothing: every button stands where it stands without it.
+        if (QQuickItem* notice = item_named(window->contentItem(), "toast")) {
+            auto with_notice = button_places(window->contentItem());
+            notice->setProperty("opacity", 0.0);
+            QElapsedTimer fading;  // the notice fades out before it is gone
+            fading.start();
+            while (notice->isVisible() && fading.elapsed() < 2000) QCoreApplication::processEvents();
+            window->grabWindow();  // lays the page out again, as a frame would
+            if (button_places(window->contentItem()) != with_notice) {
+                std::fprintf(stderr, "o aviso moveu os botões da página\n");
+                ++failures;
+            }
+        }
         if (QStringList covered = buttons_under(window->contentItem(), "toast"); !covered.isEmpty()) {
             std::fprintf(stderr, "o aviso cobre: %s\n", covered.join(", ").toLocal8Bit().constData());
             ++failures;

@@ -16,6 +16,8 @@ ApplicationWindow {
     Theme { id: theme; dark: app.isDark }
 
     readonly property var pages: ["home", "analysis", "result", "batch"]
+    // Room below every page for a notice of up to two lines.
+    readonly property int noticeBand: 60
 
     header: ToolBar {
         background: Rectangle { color: theme.surface; border.color: theme.border }
@@ -47,10 +49,9 @@ ApplicationWindow {
     StackLayout {
         id: stack
         anchors.fill: parent
-        // The page ends above the error bar and the notice, so neither ever
-        // covers the page's buttons.
-        anchors.bottomMargin: (errorBar.visible ? errorBar.height + 16 : 0)
-                              + (toastBox.visible ? toastBox.height + 16 : 0)
+        // The page ends above the error bar and a band kept for notices, so
+        // neither covers the page's buttons and a notice moves nothing.
+        anchors.bottomMargin: (errorBar.visible ? errorBar.height + 16 : 0) + window.noticeBand
         currentIndex: Math.max(0, window.pages.indexOf(app.page))
         HomePage { theme: theme; dropHover: drop.containsDrag }
         AnalysisPage { theme: theme }
@@ -121,7 +122,7 @@ ApplicationWindow {
         }
     }
 
-    // Short confirmations, below the page (which makes room for them).
+    // Short confirmations, in the band below the page, two lines at most.
     Rectangle {
         id: toastBox
         objectName: "toast"
@@ -130,9 +131,9 @@ ApplicationWindow {
         visible: opacity > 0
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: errorBar.visible ? errorBar.height + 28 : 12
+        anchors.bottomMargin: (errorBar.visible ? errorBar.height + 16 : 0) + 6
         width: Math.min(window.width - 40, toastLabel.implicitWidth + 32)
-        height: toastLabel.implicitHeight + 20
+        height: Math.min(window.noticeBand - 10, toastLabel.implicitHeight + 16)
         radius: theme.radius
         color: theme.text
         Label {
@@ -142,6 +143,8 @@ ApplicationWindow {
             text: toastBox.message
             color: theme.background
             wrapMode: Text.WordWrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
             horizontalAlignment: Text.AlignHCenter
         }
         Behavior on opacity { NumberAnimation { duration: 180 } }
