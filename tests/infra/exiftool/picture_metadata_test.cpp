@@ -84,15 +84,17 @@ TEST(PictureMetadata, GifLosesCommentsAndForeignExtensions) {
         EXPECT_EQ(picture_without_metadata(broken), std::nullopt);
 }
 
+// A TIFF directory of one entry: the tag given, as a SHORT.
+std::string tiff(unsigned tag) {
+    std::string b("II*\0\x08\0\0\0\x01\0", 10);
+    b += static_cast<char>(tag & 0xFF);
+    b += static_cast<char>(tag >> 8);
+    b += std::string("\x03\0\x01\0\0\0\x01\0\0\0\0\0\0\0", 14);
+    return b;
+}
+
 // What a TIFF or WebP says of itself, by kind, as cleaning would drop it.
 TEST(PictureMetadata, TiffAndWebpAreToldByKind) {
-    auto tiff = [](unsigned tag) {
-        std::string b("II*\0\x08\0\0\0\x01\0", 10);
-        b += static_cast<char>(tag & 0xFF);
-        b += static_cast<char>(tag >> 8);
-        b += std::string("\x03\0\x01\0\0\0\x01\0\0\0\0\0\0\0", 14);
-        return b;
-    };
     auto webp_with_exif = [](const std::string& tiff) {
         std::string chunk = "EXIF" + std::string{static_cast<char>(tiff.size()), 0, 0, 0} + tiff;
         if (tiff.size() & 1) chunk += '\0';
@@ -126,14 +128,6 @@ TEST(PictureMetadata, OtherFormatsAreToldByWhatTheyCarry) {
     auto le32 = [](std::uint32_t v) {
         return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF),
                            static_cast<char>(v >> 16 & 0xFF), static_cast<char>(v >> 24)};
-    };
-    // A TIFF directory of one entry: the tag given, as a SHORT.
-    auto tiff = [](unsigned tag) {
-        std::string b("II*\0\x08\0\0\0\x01\0", 10);
-        b += static_cast<char>(tag & 0xFF);
-        b += static_cast<char>(tag >> 8);
-        b += std::string("\x03\0\x01\0\0\0\x01\0\0\0\0\0\0\0", 14);
-        return b;
     };
     auto webp = [&](const std::string& chunk) {
         std::string body = "WEBP" + chunk + le32(4) + "abcd";
