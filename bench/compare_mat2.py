@@ -85,14 +85,14 @@ def main():
                 copy = os.path.join(scratch, name)
                 ours = measure([SKARVELIN, "clean", copy, "-o", os.path.join(scratch, "saida" + os.path.splitext(name)[1])],
                                env, fresh)
+                read = measure(["exiftool", "-j", "-G1", "-s", "-q", source])
+                analyses.append((name, measure([SKARVELIN, "analyze", source], env), read))
                 try:
                     theirs = measure(["mat2", copy], None, fresh, may_refuse=name in LATER)
                 except Refused as why:
                     print(f"| {name} | {ours[0]*1000:.0f} ms | {ours[1]/1024:.1f} MiB | mat2 não limpa: {why} | | |")
                     continue
                 print(row(name, ours, theirs))
-                read = measure(["exiftool", "-j", "-G1", "-s", "-q", source])
-                analyses.append((name, measure([SKARVELIN, "analyze", source], env), read))
                 if sessions and name in LATER:
                     targets.append((f"clean {name} até 1,5× o mat2", ours[0] / theirs[0], 1.5))
                 elif sessions:
