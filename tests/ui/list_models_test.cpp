@@ -46,7 +46,7 @@ TEST(ListModels, MetadataRowsPerKeyAndValue) {
     EXPECT_EQ(model.rowCount(), 0);
 }
 
-TEST(ListModels, GpsCoordinatesAreOneDecimalRow) {
+TEST(ListModels, GpsCoordinatesAreOneRowWrittenAsPeopleWriteThem) {
     MetadataListModel model;
     AnalysisResult r;
     MetadataField lat = field("gps_position", "22 deg 54' 29.88\" S", Category::LOCATION);
@@ -60,7 +60,7 @@ TEST(ListModels, GpsCoordinatesAreOneDecimalRow) {
     model.set_result(r);
     ASSERT_EQ(model.rowCount(), 3);
     EXPECT_EQ(model.value(1, "key").toString(), "gps_position");
-    EXPECT_EQ(model.value(1, "value").toString(), "-22.908300, -43.196400");
+    EXPECT_EQ(model.value(1, "value").toString(), "22°54′29,88″ S, 43°11′47,04″ O");
     EXPECT_EQ(model.value(1, "rawTag").toString(), "GPS:GPSLatitude, GPS:GPSLatitudeRef, Composite:GPSPosition");
     EXPECT_EQ(model.value(2, "key").toString(), "gps_altitude");
 

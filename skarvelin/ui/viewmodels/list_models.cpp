@@ -16,23 +16,18 @@ namespace {
 
 constexpr std::string_view GPS_KEY = "gps_position";
 
-// The coordinates in decimal degrees, from whichever tag holds both.
-std::optional<std::string> gps_decimal(const AnalysisResult& r) {
-    for (const auto& f : r.fields)
-        if (f.key == GPS_KEY)
-            if (auto decimal = format_gps(f.display_value)) return decimal;
-    return std::nullopt;
-}
-
 // The window folds the technical fields into one closed group under this name.
 QString section_label(Category category) {
     if (category == Category::TECHNICAL) return QString::fromUtf8(TECHNICAL_SECTION);
     return q(category_label(category));
 }
 
+// The coordinates as the one tag holding both reads, written as the other
+// pages write values ("22°54′29,88″ S, 43°11′47,04″ O").
 QString shown_value(const AnalysisResult& r, const MetadataField& f) {
     if (f.key == GPS_KEY)
-        if (auto decimal = gps_decimal(r)) return q(*decimal);
+        for (const auto& pair : r.fields)
+            if (pair.key == GPS_KEY && format_gps(pair.display_value)) return q(presented_value(pair, r.file));
     return q(presented_value(f, r.file));
 }
 
@@ -105,8 +100,8 @@ void MetadataListModel::set_result(const std::optional<AnalysisResult>& result) 
     if (result) {
         std::set<std::pair<std::string, std::string>> seen;
         // The coordinates come as several tags (latitude, longitude, their
-        // references, the composite pair): shown as one place, in decimal
-        // degrees, with every tag it was read from.
+        // references, the composite pair): shown as one place, with every
+        // tag it was read from.
         const MetadataField* gps = nullptr;
         QStringList gps_tags;
         for (const auto& f : result->fields) {
