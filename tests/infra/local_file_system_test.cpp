@@ -102,7 +102,10 @@ TEST(Naming, CleanOutputPathFillsGapsAndTreatsDanglingLinksAsFree) {
 TEST(UniqueDir, TakesTheNextFreeNumber) {
     TempDir dir;
     LocalFileSystem lfs;
+    EXPECT_EQ(lfs.free_dir(dir.path(), "Skarvelin_Clean"), dir / "Skarvelin_Clean");
     EXPECT_EQ(lfs.unique_dir(dir.path(), "Skarvelin_Clean"), dir / "Skarvelin_Clean");
+    EXPECT_EQ(lfs.free_dir(dir.path(), "Skarvelin_Clean"), dir / "Skarvelin_Clean_2");
+    EXPECT_EQ(lfs.free_dir(dir.path(), "Skarvelin_Clean"), dir / "Skarvelin_Clean_2");  // nothing made
     EXPECT_EQ(lfs.unique_dir(dir.path(), "Skarvelin_Clean"), dir / "Skarvelin_Clean_2");
     EXPECT_EQ(lfs.unique_dir(dir.path(), "Skarvelin_Clean"), dir / "Skarvelin_Clean_3");
     EXPECT_TRUE(fs::is_directory(dir / "Skarvelin_Clean_3"));

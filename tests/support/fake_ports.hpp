@@ -118,6 +118,7 @@ public:
         return destination;
     }
     Path unique_dir(const Path& parent, const std::string& name) const override { return parent / name; }
+    Path free_dir(const Path& parent, const std::string& name) const override { return parent / name; }
     std::string sha256(const Path&) const override { return std::string(64, '0'); }
 
     // A tree of its own for scans: folder to entries; unreadable folders are

@@ -359,6 +359,8 @@ TEST_F(Flow, ABatchWritesWhereChosenAndRunsAgainOnlyWhenAsked) {
     vm.startBatch();
     EXPECT_TRUE(fs::exists(elsewhere / "Skarvelin_Clean" / "a.pdf"));
     EXPECT_FALSE(fs::exists(root / "Skarvelin_Clean"));
+    // The next run goes beside this one, and the page says so.
+    EXPECT_EQ(vm.batchOutputPlace(), "Skarvelin_Clean_2 em " + q(elsewhere));
 
     // Starting a finished batch again asks first; "no" changes nothing.
     dialogs->answers.push_back(std::nullopt);

@@ -48,6 +48,8 @@ public:
     // Creates parent/name, or name_2, name_3… when taken. Throws
     // DestinationError (or a subclass naming the cause).
     virtual Path unique_dir(const Path& parent, const std::string& name) const = 0;
+    // The folder unique_dir would create now, without creating anything.
+    virtual Path free_dir(const Path& parent, const std::string& name) const = 0;
     // 64 lower-case hexadecimal digits.
     virtual std::string sha256(const Path& path) const = 0;
 

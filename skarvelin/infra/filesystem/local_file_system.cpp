@@ -330,18 +330,36 @@ Path LocalFileSystem::publish(const Path& temp_file, const Path& destination,
     return destination;
 }
 
+namespace {
+
+// name, name_2, name_3…: the n-th name a folder of copies may take.
+Path dir_candidate(const Path& parent, const std::string& name, unsigned long n) {
+    return n < 2 ? parent / name : parent / (name + "_" + std::to_string(n));
+}
+
+bool taken(const Path& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+}  // namespace
+
+Path LocalFileSystem::free_dir(const Path& parent, const std::string& name) const {
+    for (unsigned long n = 1;; ++n)
+        if (Path candidate = dir_candidate(parent, name, n); !taken(candidate)) return candidate;
+}
+
 Path LocalFileSystem::unique_dir(const Path& parent, const std::string& name) const {
-    Path candidate = parent / name;
-    for (unsigned long n = 2;; ++n) {
+    for (unsigned long n = 1;; ++n) {
+        Path candidate = dir_candidate(parent, name, n);
         std::error_code ec;
-        if (!fs::exists(fs::symlink_status(candidate, ec))) {
+        if (!taken(candidate)) {
             // Fails when the name appeared meanwhile.
             os::make_folder(candidate, ec);
             if (!ec) return candidate;
             std::rethrow_exception(
                 destination_error(candidate, ec, std::make_exception_ptr(fs_error("unique_dir", candidate, ec))));
         }
-        candidate = parent / (name + "_" + std::to_string(n));
     }
 }
 

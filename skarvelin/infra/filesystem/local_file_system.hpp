@@ -61,6 +61,7 @@ public:
     Path publish(const Path& temp_file, const Path& destination,
                  const std::string& expected_sha256 = "") const override;
     Path unique_dir(const Path& parent, const std::string& name) const override;
+    Path free_dir(const Path& parent, const std::string& name) const override;
     std::string sha256(const Path& path) const override;
     std::vector<FolderEntry> list_folder(const Path& folder) const override;
     Path resolve(const Path& path) const override;

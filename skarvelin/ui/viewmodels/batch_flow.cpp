@@ -58,7 +58,8 @@ QString BatchFlow::output_place() const {
     std::optional<Path> parent = output_parent_;
     if (!parent && scan_) parent = scan_->root;
     if (!parent) return {};
-    return QString::fromLatin1(OUTPUT_DIR_NAME) + " em " + from_path(*parent);
+    // The name the next run will take: Skarvelin_Clean_2 beside an earlier run's.
+    return from_path(services_.fs->free_dir(*parent, OUTPUT_DIR_NAME).filename()) + " em " + from_path(*parent);
 }
 
 QString BatchFlow::output_parent() const {
