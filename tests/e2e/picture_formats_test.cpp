@@ -82,6 +82,24 @@ TEST(PictureFormats, AnalysisFindsWhatTheCleanCopyNoLongerHolds) {
     }
 }
 
+// ExifTool writes no drawing: an edit of one is refused as such, the working
+// copy's own extension notwithstanding, never as the metadata engine failing.
+TEST(PictureFormats, AnEditOfADrawingIsRefusedForWhatItIs) {
+    TempDir dir;
+    fs::path drawing = dir / "desenho.svg";
+    testing::write_file(drawing, testing::picture_with_metadata("svg"));
+    for (const std::vector<std::string>& edit : {std::vector<std::string>{"--remove", "author"},
+                                                  std::vector<std::string>{"--set", "copyright=Ana"}}) {
+        std::vector<std::string> args = {"edit", drawing.string()};
+        args.insert(args.end(), edit.begin(), edit.end());
+        auto run = testing::run_program(args);
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE((run.out + run.err).find("Esta operação não está disponível para este campo neste formato."),
+                  std::string::npos)
+            << run.out << run.err;
+    }
+}
+
 // A folder of them goes through the batch as the six formats do; the drawing
 // that keeps a link asks for attention, as a document keeping one does.
 TEST(PictureFormats, ABatchCleansEveryOne) {

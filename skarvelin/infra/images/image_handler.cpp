@@ -37,7 +37,17 @@ void publish(const Path& path, const std::string& bytes) {
     }
 }
 
-bool is_drawing(const Path& path) { return format_from_extension(path.extension().string()) == Format::SVG; }
+// Told by its content, as working copies carry another extension: XML (no
+// picture starts with "<") with an svg element near its start.
+bool is_drawing(const Path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(64 * 1024, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t start = head.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    start = head.find_first_not_of(" \t\r\n", start);
+    return start != std::string::npos && head[start] == '<' && head.find("<svg") != std::string::npos;
+}
 
 // A drawing that is not well-formed XML is damaged: no reader draws it whole.
 template <typename Read>
