@@ -270,6 +270,17 @@ std::string grey_tiff(const std::vector<std::string>& extra = {}, const std::str
     return head + le32(directory) + data + dir + le32(0);
 }
 
+// 1000 strips, each the file's first 8000 bytes: 8 MB rebuilt from 8 KB.
+std::string strips_over_the_same_bytes() {
+    std::string offsets, lengths;
+    for (int i = 0; i < 1000; ++i) offsets += le32(0), lengths += le32(8000);
+    auto entry = [](unsigned tag, unsigned count, unsigned value) {
+        return std::string{static_cast<char>(tag & 0xFF), static_cast<char>(tag >> 8), 4, 0} + le32(count) + le32(value);
+    };
+    return std::string("II*\0", 4) + le32(8008) + offsets + lengths + std::string("\x02\0", 2) +
+           entry(273, 1000, 8) + entry(279, 1000, 4008) + le32(0);
+}
+
 TEST(ImageStripper, TiffKeepsItsPixelsAndTheirDescription) {
     auto entry = [](unsigned tag, unsigned type, unsigned count, unsigned value) {
         std::string e{static_cast<char>(tag & 0xFF), static_cast<char>(tag >> 8), static_cast<char>(type), 0};
@@ -294,6 +305,7 @@ TEST(ImageStripper, TiffKeepsItsPixelsAndTheirDescription) {
     } refused[] = {
         {"a strip past the end", grey_tiff().replace(12, 4, le32(4000)), StripRefusal::Truncated},
         {"old-style JPEG tables", grey_tiff({entry(519, 4, 1, 8)}), StripRefusal::Unsupported},
+        {"a thousand strips over the same bytes", strips_over_the_same_bytes(), StripRefusal::Unsupported},
         {"BigTIFF", std::string("II+\0\x08\0\0\0\x10\0\0\0\0\0\0\0", 16), StripRefusal::NotAPicture},
     };
     for (const auto& r : refused) {

@@ -46,9 +46,16 @@ struct NewEntry {
     std::string field;  // the entry's last four bytes: the value or its offset
 };
 
+struct Failure {
+    PixelsRefusal why;
+};
+
 class Output {
 public:
-    explicit Output(bool little) : little_(little) {}
+    // A crafted file can point many strips or values at the same bytes; the
+    // rebuild stops well before it outgrows what a real file would become.
+    Output(bool little, std::size_t source_size)
+        : little_(little), limit_(std::min<std::uint64_t>(0xFFFF0000u, 2 * std::uint64_t{source_size} + (1u << 20))) {}
     std::string bytes;
 
     std::string u16(std::uint16_t v) const {
@@ -64,20 +71,17 @@ public:
     // Values and directories start at a word boundary, as TIFF asks; strips
     // and tiles follow each other as they come.
     std::uint32_t append(std::string_view data, bool aligned = true) {
+        if (bytes.size() + data.size() + 1 > limit_) throw Failure{PixelsRefusal::Unsupported};
         if (aligned && (bytes.size() & 1)) bytes += '\0';
         auto at = static_cast<std::uint32_t>(bytes.size());
         bytes.append(data);
         return at;
     }
     void put32(std::size_t at, std::uint32_t v) { bytes.replace(at, 4, u32(v)); }
-    bool fits() const { return bytes.size() < 0xFFFF0000u; }
 
 private:
     bool little_;
-};
-
-struct Failure {
-    PixelsRefusal why;
+    std::uint64_t limit_;
 };
 
 // Where an entry's value starts: inside the entry when it fits in four bytes.
@@ -111,7 +115,6 @@ NewEntry copy_blocks(std::string_view file, const Reader& r, const Reader::Entry
     for (std::size_t i = 0; i < from.size(); ++i) {
         if (std::uint64_t{from[i]} + sizes[i] > file.size()) throw Failure{PixelsRefusal::Truncated};
         list += out.u32(out.append(file.substr(from[i], sizes[i]), false));
-        if (!out.fits()) throw Failure{PixelsRefusal::Unsupported};
     }
     if (list.size() > 4) list = out.u32(out.append(list));
     list.resize(4, '\0');
@@ -143,7 +146,6 @@ std::vector<NewEntry> copy_page(std::string_view file, const Reader& r, std::vec
         }
         if (std::uint64_t{e.value} + size > file.size()) throw Failure{PixelsRefusal::Truncated};
         kept.push_back({e.tag, e.type, e.count, out.u32(out.append(file.substr(e.value, size)))});
-        if (!out.fits()) throw Failure{PixelsRefusal::Unsupported};
     }
     return kept;
 }
@@ -166,7 +168,7 @@ PixelsOnly pixels_only(std::string_view file) {
     }
     if (pages.empty()) return {std::nullopt, PixelsRefusal::Truncated};
 
-    Output out(r.little_endian());
+    Output out(r.little_endian(), file.size());
     out.bytes = std::string(file.substr(0, 4)) + out.u32(8);
     std::size_t next_pointer = 4;
     try {

@@ -28,7 +28,9 @@ struct PixelsOnly {
 // offsets written anew, so nothing the directories no longer point at (EXIF,
 // GPS and XMP blocks, sub-images, bytes between strips) reaches the copy.
 // Refused: a file whose strips or values run past its end (Truncated),
-// BigTIFF and old-style JPEG tables given by offset (Unsupported).
+// BigTIFF, old-style JPEG tables given by offset, and a rebuild that would
+// outgrow twice the file, as strips pointing at the same bytes over and over
+// make it (Unsupported).
 PixelsOnly pixels_only(std::string_view file);
 
 }  // namespace skarvelin::tiff
