@@ -39,14 +39,19 @@ void publish(const Path& path, const std::string& bytes) {
 
 // Told by its content, as working copies carry another extension: XML (no
 // picture starts with "<") with an svg element near its start.
+bool looks_like_drawing(std::string_view head) {
+    head = head.substr(0, 64 * 1024);
+    std::size_t start = head.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    start = head.find_first_not_of(" \t\r\n", start);
+    return start != std::string_view::npos && head[start] == '<' && head.find("<svg") != std::string_view::npos;
+}
+
 bool is_drawing(const Path& path) {
     std::ifstream in(path, std::ios::binary);
     std::string head(64 * 1024, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<std::size_t>(in.gcount()));
-    std::size_t start = head.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-    start = head.find_first_not_of(" \t\r\n", start);
-    return start != std::string::npos && head[start] == '<' && head.find("<svg") != std::string::npos;
+    return looks_like_drawing(head);
 }
 
 // A drawing that is not well-formed XML is damaged: no reader draws it whole.
@@ -119,11 +124,12 @@ void ImageHandler::write(const Path& path, const FieldWrites& fields) const {
 }
 
 RawTags ImageHandler::inspect(const Path& path) const {
-    if (is_drawing(path)) {
-        auto links = read_drawing([&] { return svg::local_references(read_whole(path)); });
+    std::string bytes = read_whole(path);
+    if (looks_like_drawing(bytes)) {
+        auto links = read_drawing([&] { return svg::local_references(bytes); });
         return text_tags({{"SVG:ExternalLink", links}});
     }
-    if (!picture_is_complete(read_whole(path)))
+    if (!picture_is_complete(bytes))
         throw TruncatedImageError("Imagem termina antes do fim: " + path.filename().string());
     return {};
 }
