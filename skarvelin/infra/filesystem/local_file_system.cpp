@@ -350,17 +350,13 @@ Path LocalFileSystem::free_dir(const Path& parent, const std::string& name) cons
 }
 
 Path LocalFileSystem::unique_dir(const Path& parent, const std::string& name) const {
-    for (unsigned long n = 1;; ++n) {
-        Path candidate = dir_candidate(parent, name, n);
-        std::error_code ec;
-        if (!taken(candidate)) {
-            // Fails when the name appeared meanwhile.
-            os::make_folder(candidate, ec);
-            if (!ec) return candidate;
-            std::rethrow_exception(
-                destination_error(candidate, ec, std::make_exception_ptr(fs_error("unique_dir", candidate, ec))));
-        }
-    }
+    Path candidate = free_dir(parent, name);
+    std::error_code ec;
+    os::make_folder(candidate, ec);  // fails when the name appeared meanwhile
+    if (ec)
+        std::rethrow_exception(
+            destination_error(candidate, ec, std::make_exception_ptr(fs_error("unique_dir", candidate, ec))));
+    return candidate;
 }
 
 std::string LocalFileSystem::sha256(const Path& path) const { return crypto::sha256_file_hex(path); }
