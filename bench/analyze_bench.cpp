@@ -10,6 +10,7 @@
 #include "infra/exiftool/exiftool_adapter.hpp"
 #include "infra/filesystem/local_file_system.hpp"
 #include "infra/images/image_handler.hpp"
+#include "infra/ocf/ocf_handler.hpp"
 #include "infra/ooxml/ooxml_adapter.hpp"
 #include "infra/pdf_rewrite/pdf_rewriter.hpp"
 #include "support/documents.hpp"
@@ -43,8 +44,9 @@ int main(int argc, char** argv) {
     LocalFileSystem fs;
     ImageHandler images(exiftool);
     OoxmlAdapter ooxml;
+    OcfHandler packages;
     PdfRewriter pdf;
-    FormatHandlers handlers = t::handlers_of(images, ooxml, pdf);
+    FormatHandlers handlers = t::handlers_of(images, ooxml, pdf, packages);
     Analyzer analyzer(exiftool, fs, handlers);
     std::vector<std::string> base = location.interpreter;
     base.push_back(location.path.string());

@@ -13,6 +13,7 @@
 #include "infra/exiftool/exiftool_adapter.hpp"
 #include "infra/filesystem/local_file_system.hpp"
 #include "infra/images/image_handler.hpp"
+#include "infra/ocf/ocf_handler.hpp"
 #include "infra/ooxml/ooxml_adapter.hpp"
 #include "infra/pdf_rewrite/pdf_rewriter.hpp"
 #include "support/documents.hpp"
@@ -93,8 +94,9 @@ int main(int argc, char** argv) {
     TimedExifTool timed(exiftool);
     LocalFileSystem fs;
     OoxmlAdapter ooxml;
+    OcfHandler packages;
     PdfRewriter pdf;
-    FormatHandlers handlers = t::handlers_of(timed, ooxml, pdf);
+    FormatHandlers handlers = t::handlers_of(timed, ooxml, pdf, packages);
     Analyzer analyzer(timed, fs, handlers);
     Sanitizer sanitizer(analyzer, fs, handlers);
     BatchScanner scanner(fs);

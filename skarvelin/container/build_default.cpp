@@ -11,10 +11,12 @@ std::unique_ptr<Services> build_default(const std::optional<ExifToolLocation>& l
     s->images_ = std::make_unique<ImageHandler>(*s->exiftool);
     s->ooxml_ = std::make_unique<OoxmlAdapter>();
     s->pdf_ = std::make_unique<PdfRewriter>();
+    s->ocf_ = std::make_unique<OcfHandler>();
     // Each family of the format rows, with the one handler that serves it.
     s->handlers_.add(Writer::Image, *s->images_);
     s->handlers_.add(Writer::Ooxml, *s->ooxml_);
     s->handlers_.add(Writer::Pdf, *s->pdf_);
+    s->handlers_.add(Writer::Ocf, *s->ocf_);
     s->analyzer = std::make_unique<Analyzer>(*s->exiftool, *s->fs, s->handlers_);
     s->sanitizer = std::make_unique<Sanitizer>(*s->analyzer, *s->fs, s->handlers_);
     s->editor = std::make_unique<Editor>(*s->analyzer, *s->fs, s->handlers_);

@@ -12,6 +12,7 @@
 #include "infra/exiftool_locator/exiftool_locator.hpp"
 #include "infra/filesystem/local_file_system.hpp"
 #include "infra/images/image_handler.hpp"
+#include "infra/ocf/ocf_handler.hpp"
 #include "infra/ooxml/ooxml_adapter.hpp"
 #include "infra/pdf_rewrite/pdf_rewriter.hpp"
 
@@ -34,6 +35,7 @@ private:
     // Owned here, reached only through the sanitizer and the editor.
     std::unique_ptr<ImageHandler> images_;
     std::unique_ptr<OoxmlAdapter> ooxml_;
+    std::unique_ptr<OcfHandler> ocf_;
     std::unique_ptr<PdfRewriter> pdf_;
     FormatHandlers handlers_;
 };

@@ -44,6 +44,15 @@ const std::vector<FormatRow>& FORMAT_ROWS() {
         {Format::HEIC, "heic", "HEIC", "image/heic", Writer::Image, {"heic", "heif"}, {"HEIC", "HEIF"}, true, false},
         {Format::AVIF, "avif", "AVIF", "image/avif", Writer::Image, {"avif"}, {"AVIF"}, true, false},
         {Format::SVG, "svg", "SVG", "image/svg+xml", Writer::Image, {"svg"}, {"SVG"}, false, false},
+        {Format::ODT, "odt", "ODT", "application/vnd.oasis.opendocument.text", Writer::Ocf, {"odt", "ott"},
+         {"ODT", "OTT"}, false, true},
+        {Format::ODS, "ods", "ODS", "application/vnd.oasis.opendocument.spreadsheet", Writer::Ocf, {"ods", "ots"},
+         {"ODS", "OTS"}, false, true},
+        {Format::ODP, "odp", "ODP", "application/vnd.oasis.opendocument.presentation", Writer::Ocf, {"odp", "otp"},
+         {"ODP", "OTP"}, false, true},
+        {Format::ODG, "odg", "ODG", "application/vnd.oasis.opendocument.graphics", Writer::Ocf, {"odg", "otg"},
+         {"ODG", "OTG"}, false, true},
+        {Format::EPUB, "epub", "EPUB", "application/epub+zip", Writer::Ocf, {"epub"}, {"EPUB"}, false, true},
     };
     return rows;
 }
@@ -54,6 +63,7 @@ std::string_view family_value(Writer family) {
         case Writer::Image: return "image";
         case Writer::Ooxml: return "office";
         case Writer::Pdf: return "pdf";
+        case Writer::Ocf: return "ocf";
     }
     return "";
 }

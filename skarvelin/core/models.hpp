@@ -16,16 +16,16 @@ namespace skarvelin {
 
 using Path = std::filesystem::path;
 
-enum class Format { PDF, DOCX, XLSX, PPTX, JPEG, PNG, WEBP, GIF, TIFF, HEIC, AVIF, SVG };
+enum class Format { PDF, DOCX, XLSX, PPTX, JPEG, PNG, WEBP, GIF, TIFF, HEIC, AVIF, SVG, ODT, ODS, ODP, ODG, EPUB };
 enum class Category { IDENTIFYING, LOCATION, DATES, DESCRIPTIVE, TECHNICAL };
 enum class Sensitivity { IDENTIFYING, CONTEXTUAL, TECHNICAL_ONLY };
 enum class Severity { NORMAL, CRITICAL };
 enum class SanitizeStatus { CLEAN, PARTIAL, FAILED };
 enum class BatchItemStatus { PENDING, PROCESSING, CLEANED, ALREADY_CLEAN, ATTENTION, FAILED, IGNORED };
 
-inline constexpr std::array<Format, 12> ALL_FORMATS{Format::PDF,  Format::DOCX, Format::XLSX, Format::PPTX,
-                                                    Format::JPEG, Format::PNG,  Format::WEBP, Format::GIF,
-                                                    Format::TIFF, Format::HEIC, Format::AVIF, Format::SVG};
+inline constexpr std::array<Format, 17> ALL_FORMATS{
+    Format::PDF,  Format::DOCX, Format::XLSX, Format::PPTX, Format::JPEG, Format::PNG, Format::WEBP, Format::GIF, Format::TIFF,
+    Format::HEIC, Format::AVIF, Format::SVG,  Format::ODT,  Format::ODS,  Format::ODP, Format::ODG,  Format::EPUB};
 inline constexpr std::array<Category, 5> CATEGORY_ORDER{Category::IDENTIFYING, Category::LOCATION, Category::DATES,
                                                         Category::DESCRIPTIVE, Category::TECHNICAL};
 inline constexpr std::array<BatchItemStatus, 7> ALL_BATCH_STATUSES{
@@ -41,9 +41,11 @@ std::string_view value(SanitizeStatus s);
 std::string_view value(BatchItemStatus s);
 
 // The family of a format: the handler that cleans, edits and inspects its
-// files (pictures, Office packages, PDF documents), and the name its policies
-// are written under in the registry ("image", "office", "pdf").
-enum class Writer { Image, Ooxml, Pdf };
+// files (pictures, Office packages, PDF documents, OpenDocument and EPUB
+// packages), and the name its policies are written under in the registry
+// ("image", "office", "pdf", "ocf": the Open Container Format both of the
+// last share, a ZIP whose stored "mimetype" comes first).
+enum class Writer { Image, Ooxml, Pdf, Ocf };
 std::string_view family_value(Writer family);
 
 // One row per format: adding a format of an existing family is a row here;

@@ -75,8 +75,8 @@ TEST(Classify, SortsByLabelThenRawTagByCodePoint) {
 
 // Fakes of every family's handler, which find nothing beyond the reader.
 struct NoHandlers {
-    testing::FakeHandler images, ooxml, pdf;
-    FormatHandlers all = testing::handlers_of(images, ooxml, pdf);
+    testing::FakeHandler images, ooxml, pdf, packages;
+    FormatHandlers all = testing::handlers_of(images, ooxml, pdf, packages);
 };
 
 TEST(Analyzer, DetectsFormatByContentAndNamesTheExtensionWhenUnsupported) {

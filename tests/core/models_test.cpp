@@ -58,7 +58,8 @@ TEST(Format, FromExtensionIgnoresCaseAndLeadingDots) {
         const char* ext;
         std::optional<Format> expected;
     } cases[] = {{"PDF", Format::PDF},   {".jpeg", Format::JPEG}, {"..jpg", Format::JPEG}, {".JPG", Format::JPEG},
-                 {"docx", Format::DOCX}, {"png", Format::PNG},    {"TIF", Format::TIFF}, {"odt", std::nullopt},  {"", std::nullopt}};
+                 {"docx", Format::DOCX}, {"png", Format::PNG},    {"TIF", Format::TIFF}, {"OTT", Format::ODT}, {"epub", Format::EPUB},
+                 {"odf", std::nullopt},  {"", std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ext);
         EXPECT_EQ(format_from_extension(c.ext), c.expected);
@@ -82,7 +83,7 @@ TEST(Format, KindsAndLabels) {
         SCOPED_TRACE(row.value);
         // A drawing cut short is XML that does not close: a damaged file.
         EXPECT_EQ(row.cut_short_is_picture, row.writer == Writer::Image && row.format != Format::SVG);
-        EXPECT_EQ(row.held_in_memory, row.writer == Writer::Ooxml);
+        EXPECT_EQ(row.held_in_memory, row.writer == Writer::Ooxml || row.writer == Writer::Ocf);
     }
     EXPECT_EQ(label(Format::JPEG), "JPEG");
     EXPECT_EQ(value(Format::JPEG), "jpeg");

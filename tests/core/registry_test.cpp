@@ -18,7 +18,7 @@ std::set<std::string> editable_keys(Format fmt) {
 }
 
 TEST(Registry, TableFiguresAndInvariants) {
-    ASSERT_EQ(REGISTRY().size(), 74u);
+    ASSERT_EQ(REGISTRY().size(), 80u);
     std::set<std::string> keys, tags;
     std::map<Category, int> per_category;
     int tag_entries = 0, bare_entries = 0;
@@ -48,21 +48,22 @@ TEST(Registry, TableFiguresAndInvariants) {
             EXPECT_EQ(p.max_length, 255);
         }
     }
-    EXPECT_EQ(tag_entries, 275);
+    EXPECT_EQ(tag_entries, 312);
     EXPECT_EQ(bare_entries, 5);
-    EXPECT_EQ(per_category[Category::IDENTIFYING], 40);
+    EXPECT_EQ(per_category[Category::IDENTIFYING], 44);
     EXPECT_EQ(per_category[Category::LOCATION], 5);
     EXPECT_EQ(per_category[Category::DATES], 8);
-    EXPECT_EQ(per_category[Category::DESCRIPTIVE], 8);
+    EXPECT_EQ(per_category[Category::DESCRIPTIVE], 10);
     EXPECT_EQ(per_category[Category::TECHNICAL], 13);
-    EXPECT_EQ(registry::IGNORED_TAGS().size(), 14u);
+    EXPECT_EQ(registry::IGNORED_TAGS().size(), 18u);
 }
 
 // Policies are written per family; a format of a family differs only where
 // its row says so, so a new format of a family needs no edit of the rows.
 TEST(Registry, FormatsOfAFamilyShareTheirPoliciesButForExceptions) {
     const std::set<std::string> exceptions = {"revision_author", "mail_merge_source", "workbook_path",
-                                              "document_variable", "revision_record", "copyright", "source_file"};
+                                              "document_variable", "revision_record", "copyright", "source_file",
+                                              "title"};
     for (const auto& cap : REGISTRY())
         for (const auto& row : FORMAT_ROWS())
             for (const auto& other : FORMAT_ROWS())
@@ -77,8 +78,8 @@ TEST(Registry, FormatsOfAFamilyShareTheirPoliciesButForExceptions) {
 // What is shown only, kept as content or never escalated is a column of the row.
 TEST(Registry, TreatmentsAreColumnsOfTheRows) {
     EXPECT_EQ(registry::SHOWN_ONLY_KEYS(),
-              (std::set<std::string, std::less<>>{"embedded_file", "embedded_object", "external_link", "kept_content",
-                                                  "unopened_package", "unstripped_picture"}));
+              (std::set<std::string, std::less<>>{"book_identifier", "embedded_file", "embedded_object", "external_link",
+                                                  "kept_content", "unopened_package", "unstripped_picture"}));
     EXPECT_EQ(registry::KEPT_AS_CONTENT_KEYS(), (std::set<std::string, std::less<>>{"email_address", "hidden_path"}));
     EXPECT_EQ(registry::capability("file_size")->treatment, Treatment::NotEscalated);
     EXPECT_EQ(registry::capability("author")->treatment, Treatment::Default);
@@ -120,6 +121,18 @@ TEST(Registry, DerivedKeySetsPerFormat) {
         expected.insert(picture_keys.begin(), picture_keys.end());
         EXPECT_EQ(registry::removable_keys(f), expected);
         EXPECT_EQ(editable_keys(f), ooxml_editable);
+    }
+    // OpenDocument and EPUB lose what Office documents lose, and what only
+    // they hold; nothing of them is edited. A book keeps its title.
+    for (const auto& row : FORMAT_ROWS()) {
+        if (row.writer != Writer::Ocf) continue;
+        SCOPED_TRACE(row.value);
+        Set expected = ooxml_removable;
+        expected.insert({"revision_author", "printed_by", "publisher", "custom_property", "vendor_metadata", "thumbnail"});
+        expected.insert(picture_keys.begin(), picture_keys.end());
+        if (row.format == Format::EPUB) expected.erase("title");
+        EXPECT_EQ(registry::removable_keys(row.format), expected);
+        EXPECT_EQ(editable_keys(row.format), Set{});
     }
     for (const auto& row : FORMAT_ROWS()) {
         if (row.writer != Writer::Image) continue;
@@ -200,6 +213,9 @@ TEST(Registry, SomeTagsMeanAnotherKeyInOffice) {
         {"XMP-dc:Subject", Format::DOCX, "subject"},    {"XMP-dc:Subject", Format::PDF, "keywords"},
         {"XMP-dc:Subject", Format::JPEG, "keywords"},   {"XMP-dc:Description", Format::XLSX, "description"},
         {"XMP-dc:Description", Format::PDF, "subject"}, {"XMP-dc:Creator", Format::PPTX, "author"},
+        // OpenDocument's meta.xml reads as Office's core properties do; a book's subjects are its keywords.
+        {"XMP-dc:Subject", Format::ODT, "subject"},     {"XMP-dc:Description", Format::ODS, "description"},
+        {"XML-dc:Subject", Format::EPUB, "keywords"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.tag) + " " + std::string(label(c.format)));

@@ -13,6 +13,7 @@
 #include "infra/exiftool/exiftool_adapter.hpp"
 #include "infra/filesystem/local_file_system.hpp"
 #include "infra/images/image_handler.hpp"
+#include "infra/ocf/ocf_handler.hpp"
 #include "infra/ooxml/ooxml_adapter.hpp"
 #include "infra/pdf_rewrite/pdf_rewriter.hpp"
 #include "support/documents.hpp"
@@ -75,7 +76,7 @@ protected:
     static void SetUpTestSuite() {
         exiftool = new ExifToolAdapter(testing::dev_exiftool());
         images = new ImageHandler(*exiftool);
-        handlers = new FormatHandlers(testing::handlers_of(*images, ooxml, pdf));
+        handlers = new FormatHandlers(testing::handlers_of(*images, ooxml, pdf, packages));
         analyzer = new Analyzer(*exiftool, files, *handlers);
     }
     static void TearDownTestSuite() {
@@ -96,6 +97,7 @@ protected:
     static inline ImageHandler* images = nullptr;
     static inline OoxmlAdapter ooxml;
     static inline PdfRewriter pdf;
+    static inline OcfHandler packages;
     static inline FormatHandlers* handlers = nullptr;
     static inline LocalFileSystem files;
     static inline Analyzer* analyzer = nullptr;

@@ -207,7 +207,8 @@ protected:
     FakeHandler images;
     FakeHandler ooxml;
     FakeHandler pdf;
-    FormatHandlers handlers = handlers_of(images, ooxml, pdf);
+    FakeHandler packages;
+    FormatHandlers handlers = handlers_of(images, ooxml, pdf, packages);
     Analyzer analyzer{reader, fs, handlers};
     Sanitizer sanitizer{analyzer, fs, handlers};
     Editor editor{analyzer, fs, handlers};

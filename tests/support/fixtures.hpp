@@ -127,12 +127,14 @@ int wait_program(pid_t pid);
 // never reap it), polling for up to two seconds.
 bool process_ended(pid_t pid);
 
-// The handlers of the three families, wired as the program wires them.
-inline FormatHandlers handlers_of(const FormatHandler& images, const FormatHandler& office, const FormatHandler& pdf) {
+// The handlers of the four families, wired as the program wires them.
+inline FormatHandlers handlers_of(const FormatHandler& images, const FormatHandler& office, const FormatHandler& pdf,
+                                  const FormatHandler& packages) {
     FormatHandlers handlers;
     handlers.add(Writer::Image, images);
     handlers.add(Writer::Ooxml, office);
     handlers.add(Writer::Pdf, pdf);
+    handlers.add(Writer::Ocf, packages);
     return handlers;
 }
 

@@ -59,8 +59,8 @@ TEST_F(ThemeSettings, SurfaceConstants) {
     Services none;
     AppViewModel vm(none, nullptr, nullptr, nullptr, &settings);
     EXPECT_EQ(vm.page(), "home");
-    EXPECT_EQ(vm.supportedFormatsText(), "PDF · DOCX · XLSX · PPTX · JPG · PNG · WEBP · GIF · TIFF · HEIC · AVIF · SVG");
-    EXPECT_EQ(vm.supportedFormatsSentence(), "PDF, DOCX, XLSX, PPTX, JPG, PNG, WEBP, GIF, TIFF, HEIC, AVIF e SVG");
+    EXPECT_EQ(vm.supportedFormatsText(), "PDF · DOCX · XLSX · PPTX · JPG · PNG · WEBP · GIF · TIFF · HEIC · AVIF · SVG · ODT · ODS · ODP · ODG · EPUB");
+    EXPECT_EQ(vm.supportedFormatsSentence(), "PDF, DOCX, XLSX, PPTX, JPG, PNG, WEBP, GIF, TIFF, HEIC, AVIF, SVG, ODT, ODS, ODP, ODG e EPUB");
     EXPECT_EQ(vm.version(), "3.0.1");
     EXPECT_EQ(vm.revealLabel(), "Mostrar na pasta");
     EXPECT_EQ(vm.batchOutputDirName(), "Skarvelin_Clean");

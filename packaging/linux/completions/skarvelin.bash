@@ -51,6 +51,6 @@ _skarvelin() {
     elif [[ "$command" == batch ]]; then
         _filedir -d
     else
-        _filedir '@(jpg|jpeg|png|webp|gif|tif|tiff|heic|heif|avif|svg|pdf|docx|docm|dotx|dotm|xlsx|xlsm|xltx|xltm|pptx|pptm|ppsx|ppsm|potx|potm)'
+        _filedir '@(jpg|jpeg|png|webp|gif|tif|tiff|heic|heif|avif|svg|pdf|docx|docm|dotx|dotm|xlsx|xlsm|xltx|xltm|pptx|pptm|ppsx|ppsm|potx|potm|odt|ott|ods|ots|odp|otp|odg|otg|epub)'
     fi
 } && complete -F _skarvelin skarvelin

@@ -36,6 +36,10 @@ const std::vector<std::unique_ptr<Rule>>& RULES() {
         add(Kept::Comment, R"(\Appt/comments/[^/]+\.xml\z)", {"cm"});
         add(Kept::Change, R"(\Aword/(document|header\d*|footer\d*|footnotes|endnotes)\.xml\z)",
             {"ins", "del", "moveFrom", "moveTo"});
+        // OpenDocument's comments (the presentation's in a namespace of its
+        // own, same name) and tracked changes, in the document and its objects.
+        add(Kept::Comment, R"(\A(?:Object [^/]+/)?(?:content|styles)\.xml\z)", {"annotation"});
+        add(Kept::Change, R"(\A(?:Object [^/]+/)?(?:content|styles)\.xml\z)", {"changed-region"});
         return r;
     }();
     return rules;

@@ -26,14 +26,25 @@ bool unsafe_name(const std::string& name) {
 }
 
 // Checks every name before any content is read.
-void safe_names(const std::vector<std::string>& names) {
+std::set<std::string> safe_names(const std::vector<std::string>& names) {
     std::set<std::string> seen;
     for (const auto& name : names) {
         // A repeated name could not be kept apart once in memory.
         if (unsafe_name(name) || !seen.insert(name).second)
             throw ProtectedOrCorruptError("Entrada de ZIP suspeita: " + name);
     }
-    if (!seen.count(CONTENT_TYPES)) throw ProtectedOrCorruptError("Pacote Office sem [Content_Types].xml.");
+    return seen;
+}
+
+void office_names(const std::vector<std::string>& names) {
+    if (!safe_names(names).count(CONTENT_TYPES)) throw ProtectedOrCorruptError("Pacote Office sem [Content_Types].xml.");
+}
+
+// OpenDocument and EPUB name their kind in a first entry, "mimetype".
+void open_container_names(const std::vector<std::string>& names) {
+    safe_names(names);
+    if (names.empty() || names.front() != "mimetype")
+        throw ProtectedOrCorruptError("Pacote sem a entrada \"mimetype\" no início.");
 }
 
 // The ZIP reader's failures become the system's here, where it is called,
@@ -67,11 +78,15 @@ bool looked_at(const std::string& name, std::uint64_t size, std::string_view hea
 }  // namespace
 
 zip::Archive read_package(const Path& path) {
-    return load_with([&] { return zip::read(path, safe_names, {}, looked_at); });
+    return load_with([&] { return zip::read(path, office_names, {}, looked_at); });
 }
 
 zip::Archive read_package_bytes(const std::string& bytes) {
-    return load_with([&] { return zip::read_bytes(bytes, safe_names); });
+    return load_with([&] { return zip::read_bytes(bytes, office_names); });
+}
+
+zip::Archive read_open_container(const Path& path) {
+    return load_with([&] { return zip::read(path, open_container_names, {}, looked_at); });
 }
 
 std::optional<zip::Archive> open_nested(const std::string& bytes, int depth, Nested& outcome) {

@@ -24,6 +24,9 @@ inline constexpr int MAX_NESTING = 3;
 zip::Archive read_package(const Path& path);
 // The same for a package held in memory.
 zip::Archive read_package_bytes(const std::string& bytes);
+// The same for an OpenDocument or EPUB package, which begins with its
+// "mimetype" entry where an Office package has content types.
+zip::Archive read_open_container(const Path& path);
 
 // What became of a package stored inside another.
 enum class Nested { Opened, TooDeep, Unopened };

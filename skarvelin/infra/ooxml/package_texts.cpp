@@ -19,7 +19,9 @@ namespace skarvelin::ooxml {
 namespace {
 
 bool looks_like_xml(const std::string& name, const std::string& bytes) {
-    if (name.ends_with(".xml") || name.ends_with(".rels")) return true;
+    // A book's chapters, package document and navigation are XML too.
+    for (const char* ext : {".xml", ".rels", ".xhtml", ".opf", ".ncx"})
+        if (name.ends_with(ext)) return true;
     std::string_view head(bytes.data(), std::min<std::size_t>(bytes.size(), 8));
     return head.starts_with("<?xml") || head.starts_with("\xEF\xBB\xBF<?xml");
 }
@@ -31,6 +33,7 @@ bool looks_like_xml(const std::string& name, const std::string& bytes) {
 constexpr std::pair<const char*, const char*> SHOWN_AS_PROPERTIES[] = {
     {"docProps/core.xml", nullptr},
     {"docProps/custom.xml", nullptr},
+    {"meta.xml", nullptr},
     // Office's cached hyperlinks are no property the reader shows.
     {"docProps/app.xml", "HLinks"},
 };
@@ -130,7 +133,11 @@ bool is_content_part(const std::string& name) {
         R"(\A(?:word/(?:document|header\d*|footer\d*|footnotes|endnotes|comments[A-Za-z]*|glossary/document)\.xml)"
         R"(|xl/(?:sharedStrings|comments\d*)\.xml|xl/(?:worksheets|threadedComments|drawings|charts|tables|pivotCache)/[^/]+\.xml)"
         R"(|ppt/(?:slides|notesSlides|comments|slideLayouts|slideMasters|notesMasters|handoutMasters)/[^/]+\.xml)"
-        R"(|(?:word|xl|ppt)/(?:charts|diagrams|drawings)/[^/]+\.xml)\z)");
+        R"(|(?:word|xl|ppt)/(?:charts|diagrams|drawings)/[^/]+\.xml)"
+        // OpenDocument's text, cells and slides, headers and footers (in its
+        // styles), for the document and every object inside it; a book's
+        // chapters and its table of contents.
+        R"(|(?:Object [^/]+/)?(?:content|styles)\.xml|.+\.x?html?|.+\.ncx)\z)");
     return content.search(name);
 }
 

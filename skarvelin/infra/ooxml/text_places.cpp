@@ -73,6 +73,9 @@ const char* first_match(const std::string& part) {
 }
 
 std::string content_words(const TextPlace& p) {
+    // OpenDocument's comments and tracked changes name their writers in
+    // elements of their own, which cleaning owns.
+    if (p.attribute.empty() && (p.element == "creator" || p.element == "creator-initials")) return "";
     if (!p.attribute.empty()) {
         if (OWNED_ATTRIBUTES().count(p.attribute)) return "";
         if (p.attribute == "descr" || p.attribute == "title") return "no texto alternativo de uma imagem ou forma";

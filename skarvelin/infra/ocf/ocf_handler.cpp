@@ -1,0 +1,93 @@
+#include "infra/ocf/ocf_handler.hpp"
+
+#include <filesystem>
+
+#include "core/errors.hpp"
+#include "core/registry.hpp"
+#include "core/text.hpp"
+#include "infra/filesystem/durable_file.hpp"
+#include "infra/ocf/epub_package.hpp"
+#include "infra/ocf/odf_package.hpp"
+#include "infra/ooxml/package_reader.hpp"
+#include "infra/ooxml/package_texts.hpp"
+#include "infra/ooxml/zip_archive.hpp"
+
+namespace skarvelin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Kind { OpenDocument, Book };
+
+// The package and which kind it is, as its "mimetype" entry says; an
+// encrypted one is refused here, before anything reads its parts.
+struct Opened {
+    zip::Archive archive;
+    Kind kind;
+};
+
+Opened open(const Path& path) {
+    Opened opened{ooxml::read_open_container(path), Kind::OpenDocument};
+    auto it = opened.archive.data.find("mimetype");
+    std::string mime = it == opened.archive.data.end() ? "" : text::trim(it->second);
+    if (mime == "application/epub+zip")
+        opened.kind = Kind::Book;
+    else if (!mime.starts_with("application/vnd.oasis.opendocument."))
+        throw UnsupportedFormatError("Pacote de tipo desconhecido: " + text::prefix(mime, 80));
+    bool encrypted =
+        opened.kind == Kind::Book ? epub::is_encrypted(opened.archive) : odf::is_encrypted(opened.archive);
+    if (encrypted) throw ProtectedOrCorruptError("Pacote com conteúdo cifrado (senha ou DRM).");
+    return opened;
+}
+
+// "mimetype" first and stored, as both kinds require; the rest in their own order.
+void save(const Path& path, const zip::Archive& archive) {
+    try {
+        ReplacementFile file(path);
+        zip::Writer writer([&](std::string_view bytes) { file.write(bytes); });
+        for (const auto& name : archive.names) {
+            if (auto it = archive.data.find(name); it != archive.data.end())
+                writer.add(name, it->second);
+            else if (auto at = archive.stored.find(name); at != archive.stored.end())
+                writer.copy(name, at->second, archive.source);
+        }
+        writer.finish();
+        file.commit();
+    } catch (const zip::InvalidArchive&) {
+        throw DamagedFileError(ooxml::INVALID_PACKAGE, std::current_exception());
+    } catch (const zip::UnreadableEntry&) {
+        throw DamagedFileError(ooxml::INVALID_PACKAGE, std::current_exception());
+    } catch (const fs::filesystem_error& e) {
+        throw SanitizeFailedError(std::string("Falha ao gravar o pacote: ") + e.code().message(),
+                                  std::current_exception());
+    }
+}
+
+}  // namespace
+
+void OcfHandler::strip(const Path& path, Format format) const {
+    Opened opened = open(path);
+    std::set<std::string> keys = registry::removable_keys(format);
+    if (opened.kind == Kind::Book)
+        epub::clean(opened.archive, keys);
+    else
+        odf::clean(opened.archive, keys);
+    save(path, opened.archive);
+}
+
+void OcfHandler::write(const Path&, const FieldWrites& fields) const {
+    if (!fields.empty())
+        throw UnsupportedOperationError("Documentos OpenDocument e livros EPUB não são editados campo a campo");
+}
+
+RawTags OcfHandler::inspect(const Path& path) const {
+    Opened opened = open(path);
+    return opened.kind == Kind::Book ? epub::inspect(opened.archive) : odf::inspect(opened.archive);
+}
+
+std::vector<FoundText> OcfHandler::find_texts(const Path& path, const std::vector<std::string>& needles) const {
+    return ooxml::find_texts(open(path).archive, needles);
+}
+
+}  // namespace skarvelin

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/ports/format_handler.hpp"
+
+namespace skarvelin {
+
+// OpenDocument files and EPUB books, ZIP packages that begin with a stored
+// "mimetype" entry: rewritten in memory with our own ZIP and XML code, every
+// part treated as hostile. Which of the two a file is comes from that entry.
+class OcfHandler : public FormatHandler {
+public:
+    // Removes every key the registry makes removable for the format.
+    void strip(const Path& path, Format format) const override;
+    // Neither kind is edited field by field: UnsupportedOperationError.
+    void write(const Path& path, const FieldWrites& fields) const override;
+    // What the metadata reader does not see, as raw tags of the groups
+    // "Office", "EPUB" and "Picture".
+    RawTags inspect(const Path& path) const override;
+    // Every part's attributes and texts but the content's, as for Office.
+    std::vector<FoundText> find_texts(const Path& path, const std::vector<std::string>& needles) const override;
+    // No screening of its own: the Office handler's screens every ZIP file,
+    // whatever its extension, before anything reads it.
+};
+
+}  // namespace skarvelin

@@ -1,0 +1,241 @@
+#include "infra/ocf/odf_package.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "core/regex.hpp"
+#include "core/text.hpp"
+#include "infra/images/picture_metadata.hpp"
+#include "infra/ooxml/kept_content.hpp"
+#include "infra/ooxml/package_texts.hpp"
+#include "infra/xml/xml_patch.hpp"
+#include "infra/xml/xml_scan.hpp"
+
+namespace skarvelin::odf {
+
+namespace {
+
+constexpr const char* MANIFEST = "META-INF/manifest.xml";
+constexpr const char* MANIFEST_NS = "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0";
+constexpr const char* CONFIG_NS = "urn:oasis:names:tc:opendocument:xmlns:config:1.0";
+constexpr const char* META_NS = "urn:oasis:names:tc:opendocument:xmlns:meta:1.0";
+constexpr const char* DC_NS = "http://purl.org/dc/elements/1.1/";
+constexpr const char* XLINK_NS = "http://www.w3.org/1999/xlink";
+
+// A document's parts and those of the objects inside it ("Object 1/content.xml").
+bool is_part(const std::string& name, const char* part) {
+    static const Regex object_part(R"(\A(?:[^/]+/)?(?:content|styles|meta|settings)\.xml\z)");
+    if (!object_part.search(name)) return false;
+    auto slash = name.rfind('/');
+    return name.substr(slash == std::string::npos ? 0 : slash + 1) == part && !name.starts_with("META-INF/");
+}
+
+// Parts that go whole: the picture of the first page, and signatures, which
+// a changed copy would break and which carry the signer's certificate.
+// part | key
+constexpr std::pair<const char*, const char*> DROPPED_PARTS[] = {
+    {"Thumbnails/thumbnail.png", "thumbnail"},
+    {"META-INF/documentsignatures.xml", "digital_signature"},
+    {"META-INF/macrosignatures.xml", "digital_signature"},
+};
+
+// Settings that name a printer, a data source or an editing session.
+// setting | key
+constexpr std::pair<const char*, const char*> DROPPED_SETTINGS[] = {
+    {"PrinterName", "printer_settings"},
+    {"PrinterSetup", "printer_settings"},
+    {"CurrentDatabaseDataSource", "hidden_path"},
+    {"CurrentDatabaseCommand", "hidden_path"},
+    {"CurrentDatabaseCommandType", "hidden_path"},
+    {"Rsid", ""},
+    {"RsidRoot", ""},
+};
+
+// What meta.xml keeps: counts the application recomputes, and the language.
+bool kept_meta(const xml::QName& name) {
+    return (name.ns == META_NS && name.local == "document-statistic") || (name.ns == DC_NS && name.local == "language");
+}
+
+xml::ElementEdit dropped(bool drop) {
+    xml::ElementEdit edit;
+    edit.drop = drop;
+    return edit;
+}
+
+std::string patched(const std::string& part, const std::string& bytes, const xml::EditRule& rule) {
+    try {
+        return xml::patch(bytes, rule);
+    } catch (const xml::XmlError& e) {
+        throw ProtectedOrCorruptError("XML inválido no pacote: " + std::string(e.what()) + " (" + part + ")",
+                                      std::current_exception());
+    }
+}
+
+void scanned(const std::string& part, const std::string& bytes, const xml::ScanHandlers& handlers) {
+    try {
+        xml::scan(bytes, handlers);
+    } catch (const xml::XmlError& e) {
+        throw ProtectedOrCorruptError("XML inválido no pacote: " + std::string(e.what()) + " (" + part + ")",
+                                      std::current_exception());
+    }
+}
+
+// Comments ("office:annotation", and the presentation's own) and tracked
+// changes ("office:change-info") name their writer in a dc:creator child.
+enum class Said { None, Comment, Change };
+Said said_by(const std::vector<xml::QName>& ancestors) {
+    if (ancestors.empty()) return Said::None;
+    const std::string& parent = ancestors.back().local;
+    if (parent == "annotation") return Said::Comment;
+    if (parent == "change-info") return Said::Change;
+    return Said::None;
+}
+
+// A link out of the package to a file of this machine or the network.
+bool links_to_file(const std::string& href) {
+    static const Regex file_link(R"(\A(?:file:|\\\\|/|[A-Za-z]:[\\/]|\.\./))", Regex::Options{true});
+    return file_link.search(href);
+}
+
+std::string setting_name(const xml::ElementView& e) {
+    const std::string* name = e.attribute({CONFIG_NS, "name"});
+    return name ? *name : "";
+}
+
+struct Found {
+    std::vector<std::pair<std::string, std::vector<std::string>>> lists;
+    void add(const char* tag, const std::string& value) {
+        std::string shown = text::trim(value);
+        if (shown.empty()) return;
+        auto it = std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return l.first == tag; });
+        if (it == lists.end()) it = lists.insert(lists.end(), {tag, {}});
+        if (std::find(it->second.begin(), it->second.end(), shown) == it->second.end()) it->second.push_back(shown);
+    }
+};
+
+}  // namespace
+
+bool is_encrypted(const zip::Archive& package) {
+    auto it = package.data.find(MANIFEST);
+    if (it == package.data.end()) return false;
+    bool encrypted = false;
+    xml::ScanHandlers handlers;
+    handlers.on_start = [&](const std::vector<xml::QName>& path, const std::vector<xml::Attribute>&) {
+        if (path.back().ns == MANIFEST_NS && path.back().local == "encryption-data") encrypted = true;
+    };
+    scanned(MANIFEST, it->second, handlers);
+    return encrypted;
+}
+
+RawTags inspect(const zip::Archive& package) {
+    Found found;
+    for (const auto& [part, key] : DROPPED_PARTS)
+        if (*key && package.has(part)) found.add("Office:DigitalSignature", part);
+    for (const auto& name : package.names) {
+        auto it = package.data.find(name);
+        if (it == package.data.end()) continue;
+        const std::string& bytes = it->second;
+        if (is_part(name, "settings.xml")) {
+            xml::ScanHandlers handlers;
+            std::string setting;
+            handlers.on_start = [&](const std::vector<xml::QName>& path, const std::vector<xml::Attribute>& attrs) {
+                setting.clear();
+                if (path.back().local != "config-item") return;
+                for (const auto& a : attrs)
+                    if (a.name.ns == CONFIG_NS && a.name.local == "name") setting = a.value;
+            };
+            handlers.on_text = [&](const std::vector<xml::QName>&, const std::string& text) {
+                if (setting == "PrinterName") found.add("Office:PrinterSettings", text);
+                if (setting == "PrinterSetup" && !text::is_blank(text)) found.add("Office:PrinterSettings", name);
+            };
+            scanned(name, bytes, handlers);
+        }
+        if (is_part(name, "content.xml") || is_part(name, "styles.xml")) {
+            xml::ScanHandlers handlers;
+            handlers.on_start = [&](const std::vector<xml::QName>&, const std::vector<xml::Attribute>& attrs) {
+                for (const auto& a : attrs)
+                    if (a.name.ns == XLINK_NS && a.name.local == "href" && links_to_file(a.value))
+                        found.add("Office:ExternalLink", a.value);
+            };
+            handlers.on_text = [&](const std::vector<xml::QName>& path, const std::string& text) {
+                if (path.back().local != "creator" || path.size() < 2) return;
+                std::vector<xml::QName> ancestors(path.begin(), path.end() - 1);
+                Said said = said_by(ancestors);
+                if (said == Said::Comment) found.add("Office:CommentAuthor", text);
+                if (said == Said::Change) found.add("Office:RevisionAuthor", text);
+            };
+            scanned(name, bytes, handlers);
+        }
+    }
+    PictureFindings pictures;
+    for (const auto& name : package.names)
+        if (auto it = package.data.find(name); it != package.data.end() && name != DROPPED_PARTS[0].first)
+            pictures.add(name, it->second);
+    pictures.append_to(found.lists);
+    std::vector<std::string> known;
+    for (const auto& list : found.lists) known.insert(known.end(), list.second.begin(), list.second.end());
+    RawTags tags = text_tags(found.lists);
+    for (auto& tag : ooxml::hidden_places(package, known)) tags.push_back(std::move(tag));
+    for (auto& tag : ooxml::kept_content(package)) tags.push_back(std::move(tag));
+    return tags;
+}
+
+void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
+    auto wanted = [&](const char* key) { return !*key || remove_keys.count(key) > 0; };
+    std::set<std::string> gone;
+    for (const auto& [part, key] : DROPPED_PARTS)
+        if (wanted(key) && package.has(part)) {
+            package.erase(part);
+            gone.insert(part);
+        }
+    package.names.erase(
+        std::remove_if(package.names.begin(), package.names.end(), [&](const auto& n) { return gone.count(n) > 0; }),
+        package.names.end());
+
+    for (auto& [name, bytes] : package.data) {
+        if (is_part(name, "meta.xml")) {
+            // Rebuilt from what is kept: everything else in office:meta goes,
+            // whatever its namespace.
+            bytes = patched(name, bytes, [](const xml::ElementView& e) {
+                return dropped(e.ancestors.size() == 2 && e.ancestors[1].local == "meta" && !kept_meta(e.name));
+            });
+        } else if (is_part(name, "settings.xml")) {
+            bytes = patched(name, bytes, [&](const xml::ElementView& e) {
+                std::string setting = setting_name(e);
+                // Window positions, the cursor and the zoom of the last session.
+                if (e.name.local == "config-item-set" && setting == "ooo:view-settings") return dropped(true);
+                if (e.name.local != "config-item") return dropped(false);
+                for (const auto& [dropped_setting, key] : DROPPED_SETTINGS)
+                    if (setting == dropped_setting && wanted(key)) return dropped(true);
+                return dropped(false);
+            });
+        } else if (is_part(name, "content.xml") || is_part(name, "styles.xml")) {
+            bytes = patched(name, bytes, [&](const xml::ElementView& e) {
+                xml::ElementEdit edit;
+                Said said = said_by(e.ancestors);
+                bool who = e.name.local == "creator" || e.name.local == "creator-initials";
+                bool when = e.name.local == "date";
+                if (said == Said::Comment && wanted("comment_author")) edit.drop = who || when;
+                // A tracked change must say who and when: a neutral author and date.
+                if (said == Said::Change && wanted("revision_author")) {
+                    if (who) edit.text = "Autor";
+                    if (when) edit.text = "1970-01-01T00:00:00";
+                }
+                return edit;
+            });
+        } else if (name == MANIFEST && !gone.empty()) {
+            bytes = patched(name, bytes, [&](const xml::ElementView& e) {
+                const std::string* path = e.attribute({MANIFEST_NS, "full-path"});
+                return dropped(e.name.local == "file-entry" && path && gone.count(*path));
+            });
+        }
+    }
+    bool strip_pictures = false;
+    for (PictureKind kind : ALL_PICTURE_KINDS) strip_pictures = strip_pictures || wanted(picture_key(kind));
+    if (strip_pictures)
+        for (auto& [name, bytes] : package.data)
+            if (auto stripped = picture_without_metadata(bytes)) bytes = std::move(*stripped);
+}
+
+}  // namespace skarvelin::odf
