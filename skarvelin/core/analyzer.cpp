@@ -115,11 +115,13 @@ UnsupportedFormatError unsupported(const Path& resolved) {
 }
 
 // The type the reader named in its own reading, when it did.
-std::optional<std::string> type_in(const RawTags& raw) {
+std::optional<std::string> tag_in(const RawTags& raw, std::string_view wanted) {
     for (const auto& [tag, value] : raw)
-        if (tag == "File:FileType") return display(value);
+        if (tag == wanted) return display(value);
     return std::nullopt;
 }
+
+std::optional<std::string> type_in(const RawTags& raw) { return tag_in(raw, "File:FileType"); }
 
 }  // namespace
 
@@ -144,6 +146,9 @@ AnalysisResult Analyzer::analyze(const Path& path) const {
     std::optional<std::string> type = type_in(raw);
     if (!type) type = reader_.file_type(resolved);
     auto detected = format_from_exiftool_filetype(type);
+    // ExifTool calls an OpenDocument template a "ZIP" while it reads its
+    // properties and MIME type as the document's.
+    if (!detected && type == "ZIP") detected = format_from_mime(tag_in(raw, "File:MIMEType").value_or(""));
     if (!detected) throw unsupported(resolved);
     const Format format = *detected;
     refuse_damaged(raw, format, resolved);

@@ -119,6 +119,13 @@ std::optional<Format> format_from_exiftool_filetype(const std::optional<std::str
     return std::nullopt;
 }
 
+std::optional<Format> format_from_mime(std::string_view mime) {
+    if (mime.ends_with("-template")) mime.remove_suffix(std::string_view("-template").size());
+    for (const auto& row : FORMAT_ROWS())
+        if (!mime.empty() && row.mime == mime) return row.format;
+    return std::nullopt;
+}
+
 std::string_view category_label(Category c) { return CATEGORY_LABELS[static_cast<int>(c)]; }
 std::string_view sensitivity_label(Sensitivity s) { return SENSITIVITY_LABELS[static_cast<int>(s)]; }
 std::string_view severity_label(Severity s) { return SEVERITY_LABELS[static_cast<int>(s)]; }

@@ -76,6 +76,9 @@ std::string_view label(Format f);
 bool is_ooxml(Format f);
 std::optional<Format> format_from_extension(std::string_view ext);
 std::optional<Format> format_from_exiftool_filetype(const std::optional<std::string>& filetype);
+// The format of a MIME type as the rows give it, or of its template
+// ("application/vnd.oasis.opendocument.text-template" is ODT).
+std::optional<Format> format_from_mime(std::string_view mime);
 
 std::string_view category_label(Category c);
 std::string_view sensitivity_label(Sensitivity s);

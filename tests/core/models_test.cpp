@@ -74,6 +74,15 @@ TEST(Format, FromExifToolFileTypeUpperCasesTheInput) {
     EXPECT_EQ(format_from_exiftool_filetype("ZIP"), std::nullopt);
 }
 
+TEST(Format, FromMimeTypeTakesATemplateForItsKind) {
+    EXPECT_EQ(format_from_mime("application/vnd.oasis.opendocument.text"), Format::ODT);
+    EXPECT_EQ(format_from_mime("application/vnd.oasis.opendocument.spreadsheet-template"), Format::ODS);
+    EXPECT_EQ(format_from_mime("application/epub+zip"), Format::EPUB);
+    EXPECT_EQ(format_from_mime("application/zip"), std::nullopt);
+    EXPECT_EQ(format_from_mime("-template"), std::nullopt);
+    EXPECT_EQ(format_from_mime(""), std::nullopt);
+}
+
 TEST(Format, KindsAndLabels) {
     EXPECT_TRUE(is_ooxml(Format::PPTX));
     EXPECT_FALSE(is_ooxml(Format::PDF));

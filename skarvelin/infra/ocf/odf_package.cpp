@@ -22,6 +22,7 @@ constexpr const char* CONFIG_NS = "urn:oasis:names:tc:opendocument:xmlns:config:
 constexpr const char* META_NS = "urn:oasis:names:tc:opendocument:xmlns:meta:1.0";
 constexpr const char* DC_NS = "http://purl.org/dc/elements/1.1/";
 constexpr const char* XLINK_NS = "http://www.w3.org/1999/xlink";
+constexpr const char* NEUTRAL_AUTHOR = "Autor";
 
 // A document's parts and those of the objects inside it ("Object 1/content.xml").
 bool is_part(const std::string& name, const char* part) {
@@ -147,7 +148,8 @@ RawTags inspect(const zip::Archive& package) {
             };
             handlers.on_text = [&](const std::vector<xml::QName>&, const std::string& text) {
                 if (setting == "PrinterName") found.add("Office:PrinterSettings", text);
-                if (setting == "PrinterSetup" && !text::is_blank(text)) found.add("Office:PrinterSettings", name);
+                if (setting == "PrinterSetup" && !text::is_blank(text))
+                    found.add("Office:PrinterSettings", "PrinterSetup (" + name + ")");
             };
             scanned(name, bytes, handlers);
         }
@@ -162,6 +164,8 @@ RawTags inspect(const zip::Archive& package) {
                 if (path.back().local != "creator" || path.size() < 2) return;
                 std::vector<xml::QName> ancestors(path.begin(), path.end() - 1);
                 Said said = said_by(ancestors);
+                // What cleaning wrote in place of a tracked change's author.
+                if (text::trim(text) == NEUTRAL_AUTHOR) return;
                 if (said == Said::Comment) found.add("Office:CommentAuthor", text);
                 if (said == Said::Change) found.add("Office:RevisionAuthor", text);
             };
@@ -219,7 +223,7 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
                 if (said == Said::Comment && wanted("comment_author")) edit.drop = who || when;
                 // A tracked change must say who and when: a neutral author and date.
                 if (said == Said::Change && wanted("revision_author")) {
-                    if (who) edit.text = "Autor";
+                    if (who) edit.text = NEUTRAL_AUTHOR;
                     if (when) edit.text = "1970-01-01T00:00:00";
                 }
                 return edit;

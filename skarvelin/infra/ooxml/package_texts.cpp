@@ -48,6 +48,20 @@ bool shown_as_property(const PackageText& t) {
     return false;
 }
 
+// OpenDocument's manifest and links name the package's own parts by their
+// paths ("Pictures/foto.jpg", "./Object 1"): names of parts, not places.
+bool names_part(const zip::Archive& package, const std::string& value) {
+    std::string_view name = value;
+    if (name.starts_with("./")) name.remove_prefix(2);
+    if (name.ends_with("/")) name.remove_suffix(1);
+    if (name.empty()) return false;
+    std::string own(name);
+    if (package.has(own)) return true;
+    // A folder of the package: an embedded object's.
+    auto it = package.data.lower_bound(own + "/");
+    return it != package.data.end() && it->first.starts_with(own + "/");
+}
+
 void visit_archive(const zip::Archive& package, const std::string& prefix, int depth, bool content_text,
                    const std::function<void(const PackageText&)>& visit) {
     static const std::string none;
@@ -78,7 +92,7 @@ void visit_archive(const zip::Archive& package, const std::string& prefix, int d
             // are followed by the relationship rules, which know the link's kind.
             bool relationship = rels && element == "Relationship";
             for (const auto& a : attributes)
-                if (!(relationship && a.name.local == "Target"))
+                if (!(relationship && a.name.local == "Target") && !names_part(package, a.value))
                     visit(PackageText{part, a.value, element, a.name.local, content, &path});
         };
         if (!content || content_text)

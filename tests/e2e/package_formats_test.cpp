@@ -1,0 +1,148 @@
+// OpenDocument files and EPUB books, end to end through the built program, on
+// packages zipped by Info-ZIP: what the analysis finds, that the clean copy
+// keeps none of it while the document's own text stays, and that the copy
+// is still a package of its kind.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "infra/ooxml/zip_archive.hpp"
+#include "support/documents.hpp"
+#include "support/fixtures.hpp"
+#include "support/open_packages.hpp"
+
+namespace skarvelin {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+struct Case {
+    const char* extension;
+    std::set<std::string> found;  // keys the analysis shows and cleaning removes
+    std::set<std::string> kept;   // keys the analysis shows that stay
+};
+
+const std::set<std::string> PICTURE_KEYS = {"embedded_image_location", "embedded_image_author",
+                                            "embedded_image_camera"};
+
+std::set<std::string> with(std::set<std::string> a, const std::set<std::string>& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
+const std::set<std::string> DOCUMENT_KEYS = with(
+    {"author", "creator_tool", "printed_by", "custom_property", "template", "create_date", "modify_date",
+     "total_edit_time", "revision", "last_printed", "title", "subject", "description", "keywords", "comment_author",
+     "printer_settings", "digital_signature", "thumbnail", "hidden_path"},
+    PICTURE_KEYS);
+
+const Case CASES[] = {
+    {"odt", with(DOCUMENT_KEYS, {"revision_author"}), {"kept_content"}},
+    {"ods", with(DOCUMENT_KEYS, {"revision_author"}), {"kept_content"}},
+    {"odp", DOCUMENT_KEYS, {"kept_content"}},
+    {"odg", DOCUMENT_KEYS, {"kept_content"}},
+    {"ott", with(DOCUMENT_KEYS, {"revision_author"}), {"kept_content"}},
+    // A book keeps its title and the identifier the format requires.
+    {"epub", with({"author", "publisher", "create_date", "description", "vendor_metadata"}, PICTURE_KEYS),
+     {"title", "book_identifier"}},
+};
+
+std::string package_of(const std::string& extension) {
+    return extension == "epub" ? testing::epub_with_metadata() : testing::opendocument_with_metadata(extension);
+}
+
+std::set<std::string> keys_in(const std::string& json) {
+    std::set<std::string> keys;
+    const std::string marker = "\"key\": \"";
+    for (std::size_t at = json.find(marker); at != std::string::npos; at = json.find(marker, at + 1)) {
+        std::size_t start = at + marker.size();
+        keys.insert(json.substr(start, json.find('"', start) - start));
+    }
+    return keys;
+}
+
+// Both kinds begin with their media type, stored, so that a reader knows
+// the kind from the file's first bytes.
+void expect_media_type_first(const std::string& bytes) {
+    ASSERT_GT(bytes.size(), 38u);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("PK\x03\x04", 4));
+    EXPECT_EQ(bytes[8], 0) << "compressed";
+    EXPECT_EQ(bytes[9], 0);
+    EXPECT_EQ(bytes.substr(30, 8), "mimetype");
+}
+
+TEST(PackageFormats, AnalysisFindsWhatTheCleanCopyNoLongerHolds) {
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.extension);
+        TempDir dir;
+        fs::path original = dir / (std::string("documento.") + c.extension);
+        std::string bytes = package_of(c.extension);
+        testing::write_file(original, bytes);
+
+        auto analysis = testing::run_program({"analyze", "--json", original.string()});
+        ASSERT_EQ(analysis.status, 0) << analysis.err;
+        std::set<std::string> keys = keys_in(analysis.out);
+        for (const auto& key : c.found) EXPECT_TRUE(keys.count(key)) << key;
+        for (const auto& key : c.kept) EXPECT_TRUE(keys.count(key)) << key;
+
+        fs::create_directories(dir / "limpas");
+        auto cleaned = testing::run_program({"clean", original.string(), "-o", (dir / "limpas").string()});
+        ASSERT_EQ(cleaned.status, 0) << cleaned.out << cleaned.err;
+        EXPECT_NE(cleaned.out.find("Verificação pós-limpeza: clean."), std::string::npos) << cleaned.out;
+        fs::path copy = dir / "limpas" / (std::string("documento_clean.") + c.extension);
+        ASSERT_TRUE(fs::exists(copy));
+
+        std::string copy_bytes = testing::read_file(copy);
+        expect_media_type_first(copy_bytes);
+        std::string before = testing::expanded_package(bytes);
+        std::string after = testing::expanded_package(copy_bytes);
+        for (const auto& value : testing::HIDDEN_PACKAGE_VALUES()) EXPECT_EQ(after.find(value), std::string::npos) << value;
+        for (const auto& text : testing::PACKAGE_TEXTS())
+            if (before.find(text) != std::string::npos) EXPECT_NE(after.find(text), std::string::npos) << text;
+
+        auto again = testing::run_program({"analyze", "--json", copy.string()});
+        std::set<std::string> left = keys_in(again.out);
+        for (const auto& key : left) EXPECT_FALSE(c.found.count(key)) << key << " stayed";
+        for (const auto& key : c.kept) EXPECT_TRUE(left.count(key)) << key << " went";
+    }
+}
+
+// What the manifest lists is what the package holds, and the reverse, once
+// the first page's picture and the signature have gone.
+TEST(PackageFormats, TheManifestStaysTheListOfTheParts) {
+    TempDir dir;
+    testing::write_file(dir / "documento.odt", package_of("odt"));
+    auto cleaned = testing::run_program({"clean", (dir / "documento.odt").string(), "-o", dir.path().string()});
+    ASSERT_EQ(cleaned.status, 0) << cleaned.out << cleaned.err;
+    zip::Archive copy = zip::read(dir / "documento_clean.odt");
+    const std::string& manifest = copy.data.at("META-INF/manifest.xml");
+    for (const auto& name : copy.names) {
+        if (name == "mimetype" || name.starts_with("META-INF/")) continue;
+        EXPECT_NE(manifest.find("manifest:full-path=\"" + name + "\""), std::string::npos) << name;
+    }
+    for (const char* gone : {"Thumbnails/thumbnail.png", "META-INF/documentsignatures.xml"}) {
+        EXPECT_FALSE(copy.has(gone)) << gone;
+        EXPECT_EQ(manifest.find(gone), std::string::npos) << gone;
+    }
+}
+
+// A folder of them goes through the batch as the other formats do.
+TEST(PackageFormats, ABatchCleansEveryOne) {
+    TempDir dir;
+    fs::create_directories(dir / "docs");
+    for (const auto& c : CASES)
+        testing::write_file(dir / "docs" / (std::string("documento.") + c.extension), package_of(c.extension));
+    auto run = testing::run_program({"batch", (dir / "docs").string(), "--out", (dir / "saida").string()});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    for (const auto& c : CASES) {
+        fs::path copy = dir / "saida" / (std::string("documento.") + c.extension);
+        ASSERT_TRUE(fs::exists(copy)) << copy << "\n" << run.out;
+        std::string after = testing::expanded_package(testing::read_file(copy));
+        EXPECT_EQ(after.find("Joao Silva"), std::string::npos) << c.extension;
+        EXPECT_EQ(after.find("Carlos Autor"), std::string::npos) << c.extension;
+    }
+}
+
+}  // namespace
+}  // namespace skarvelin
