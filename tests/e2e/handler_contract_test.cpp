@@ -18,6 +18,7 @@
 #include "infra/pdf_rewrite/pdf_rewriter.hpp"
 #include "support/documents.hpp"
 #include "support/fixtures.hpp"
+#include "support/open_packages.hpp"
 
 namespace skarvelin {
 namespace {
@@ -48,6 +49,11 @@ std::vector<Sample> samples() {
         {Format::HEIC, "imagem.heic", [] { return testing::picture_with_metadata("heic"); }},
         {Format::AVIF, "imagem.avif", [] { return testing::picture_with_metadata("avif"); }},
         {Format::SVG, "desenho.svg", [] { return testing::picture_with_metadata("svg"); }},
+        {Format::ODT, "texto.odt", [] { return testing::opendocument_with_metadata("odt"); }},
+        {Format::ODS, "planilha.ods", [] { return testing::opendocument_with_metadata("ods"); }},
+        {Format::ODP, "slides.odp", [] { return testing::opendocument_with_metadata("odp"); }},
+        {Format::ODG, "desenho.odg", [] { return testing::opendocument_with_metadata("odg"); }},
+        {Format::EPUB, "livro.epub", [] { return testing::epub_with_metadata(); }},
         {Format::PDF, "relatorio.pdf",
          [] {
              return testing::simple_pdf("/Author (Ana Souza) /Title (Contrato) /Producer (Gerador)",

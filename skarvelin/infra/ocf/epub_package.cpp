@@ -195,6 +195,8 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
         bytes = patched(part, bytes, [&](const xml::ElementView& e) {
             xml::ElementEdit edit;
             if (!in_metadata(e.ancestors)) return edit;
+            // The older layout's groups hold entries, each decided on its own.
+            if (e.name.local == "dc-metadata" || e.name.local == "x-metadata") return edit;
             edit.drop = !keep.entry(e.name, e.attributes);
             if (!edit.drop && e.name.local == "meta" && attribute(e, "property") == "dcterms:modified")
                 edit.text = NEUTRAL_MODIFIED;
