@@ -9,6 +9,7 @@
 #include "infra/exiftool/child_process.hpp"
 #include "support/documents.hpp"
 #include "support/fixtures.hpp"
+#include "support/open_packages.hpp"
 
 namespace t = skarvelin::testing;
 namespace fs = std::filesystem;
@@ -45,6 +46,10 @@ int main(int argc, char** argv) {
     seed("zip_ooxml", "planilha.xlsx", t::make_office("xlsx", t::core_xml("<dc:creator>Ana</dc:creator>"), ""));
     seed("zip_ooxml", "slides.pptx", t::make_office("pptx", "", t::app_xml("<Company>ACME</Company>")));
     seed("zip_ooxml", "oculto.docx", t::docx_with_hidden_data());
+    seed("open_packages", "texto.odt", t::opendocument_with_metadata("odt"));
+    seed("open_packages", "planilha.ods", t::opendocument_with_metadata("ods"));
+    seed("open_packages", "livro.epub", t::epub_with_metadata());
+    seed("open_packages", "vazio.odt", t::zipped({{"mimetype", "application/vnd.oasis.opendocument.text"}}));
     seed("zip_ooxml", "travessia.zip", t::make_zip({{"../fora.txt", "x"}, {"[Content_Types].xml", "<Types/>"}}));
 
     // Pictures of every format the stripper or the allow-lists read.

@@ -109,7 +109,7 @@ std::string zipped(const std::vector<std::pair<std::string, std::string>>& entri
     ChildResult first = zip_in_tree({"-q", "-X", "-0", out.string(), entries.front().first});
     std::vector<std::string> rest_args = {"-q", "-X", "-9", out.string()};
     for (std::size_t i = 1; i < entries.size(); ++i) rest_args.push_back(entries[i].first);
-    ChildResult rest = zip_in_tree(rest_args);
+    ChildResult rest = entries.size() > 1 ? zip_in_tree(rest_args) : ChildResult{};
     if (first.status != 0 || rest.status != 0) throw std::runtime_error("zip: " + first.err + rest.err);
     return read_file(out);
 }
