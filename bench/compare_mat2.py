@@ -17,7 +17,8 @@ from bench_fixtures import SKARVELIN, generated_fixtures
 RUNS = int(os.environ.get("BENCH_RUNS", "5"))
 SINGLE = ["foto.jpg", "imagem.png", "documento.pdf", "carta.docx", "planilha.xlsx", "slides.pptx"]
 # Formats added later: their target is to stay within 1.5× mat2 where mat2 handles them.
-LATER = ["imagem.webp", "imagem.gif", "imagem.tiff", "imagem.heic", "imagem.avif", "imagem.svg"]
+LATER = ["imagem.webp", "imagem.gif", "imagem.tiff", "imagem.heic", "imagem.avif", "imagem.svg",
+         "documento.odt", "documento.ods", "documento.odp", "documento.odg", "livro.epub"]
 
 
 class Refused(Exception):

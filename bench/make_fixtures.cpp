@@ -8,6 +8,7 @@
 #include "infra/exiftool/child_process.hpp"
 #include "support/documents.hpp"
 #include "support/fixtures.hpp"
+#include "support/open_packages.hpp"
 
 namespace t = skarvelin::testing;
 namespace fs = std::filesystem;
@@ -50,6 +51,10 @@ int main(int argc, char** argv) {
     t::write_file(dir / "single" / "slides.pptx", office("pptx"));
     for (const char* extension : {"webp", "gif", "tiff", "heic", "avif", "svg"})
         t::write_file(dir / "single" / (std::string("imagem.") + extension), t::picture_with_metadata(extension));
+    for (const char* extension : {"odt", "ods", "odp", "odg"})
+        t::write_file(dir / "single" / (std::string("documento.") + extension),
+                      t::opendocument_with_metadata(extension));
+    t::write_file(dir / "single" / "livro.epub", t::epub_with_metadata());
 
     fs::create_directories(dir / "batch");
     photo(dir / "batch" / "base.jpg", 640, 480);

@@ -435,6 +435,9 @@ const std::set<std::string, std::less<>>& IGNORED_TAGS() {
         "File:CurrentIPTCDigest",
         "File:FileTypeExtension",
         "XMP-x:XMPToolkit",
+        // The address of the stylesheet the OpenDocument standard defines
+        // for its metadata, on every meta.xml LibreOffice writes.
+        "XMP-grddl:Transformation",
         // The fixed kind of an OpenDocument's template and reload links.
         "XMP-meta:TemplateType",
         "XMP-meta:TemplateActuate",

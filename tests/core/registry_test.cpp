@@ -55,7 +55,7 @@ TEST(Registry, TableFiguresAndInvariants) {
     EXPECT_EQ(per_category[Category::DATES], 8);
     EXPECT_EQ(per_category[Category::DESCRIPTIVE], 10);
     EXPECT_EQ(per_category[Category::TECHNICAL], 13);
-    EXPECT_EQ(registry::IGNORED_TAGS().size(), 18u);
+    EXPECT_EQ(registry::IGNORED_TAGS().size(), 19u);
 }
 
 // Policies are written per family; a format of a family differs only where

@@ -160,6 +160,8 @@ std::string opendocument_with_metadata(const std::string& extension) {
         {"styles.xml", styles},
         {"Pictures/foto.jpg", jpeg_with_metadata()},
         {"Thumbnails/thumbnail.png", tiny_png()},
+        // LibreOffice writes this part into every document, empty.
+        {"Configurations2/accelerator/current.xml", ""},
         {"META-INF/documentsignatures.xml", signature},
         {"META-INF/manifest.xml", manifest(mime, {{"content.xml", "text/xml"},
                                                   {"styles.xml", "text/xml"},

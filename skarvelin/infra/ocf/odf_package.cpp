@@ -132,7 +132,7 @@ bool is_encrypted(const zip::Archive& package) {
 RawTags inspect(const zip::Archive& package) {
     Found found;
     for (const auto& [part, key] : DROPPED_PARTS)
-        if (*key && package.has(part)) found.add("Office:DigitalSignature", part);
+        if (std::string_view(key) == "digital_signature" && package.has(part)) found.add("Office:DigitalSignature", part);
     for (const auto& name : package.names) {
         auto it = package.data.find(name);
         if (it == package.data.end()) continue;

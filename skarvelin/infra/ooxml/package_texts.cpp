@@ -79,6 +79,9 @@ void visit_archive(const zip::Archive& package, const std::string& prefix, int d
                 continue;
             }
         }
+        // LibreOffice writes an empty "Configurations2/accelerator/current.xml"
+        // into every document: nothing to read there.
+        if (bytes.empty()) continue;
         if (!looks_like_xml(name, bytes)) {
             visit(PackageText{part, bytes, none, none, false, nullptr});
             continue;

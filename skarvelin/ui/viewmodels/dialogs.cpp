@@ -29,7 +29,7 @@ std::optional<QString> NativeDialogs::open_file(const QString& title) {
         for (auto extension : row.extensions)
             patterns << "*." + QString::fromLatin1(extension.data(), extension.size());
     return answer(
-        QFileDialog::getOpenFileName(nullptr, title, QString(), "Documentos e imagens (" + patterns.join(' ') + ")"));
+        QFileDialog::getOpenFileName(nullptr, title, QString(), "Documentos, imagens e livros (" + patterns.join(' ') + ")"));
 }
 
 std::optional<QString> NativeDialogs::open_folder(const QString& title) {
