@@ -51,9 +51,10 @@ int main(int argc, char** argv) {
     t::write_file(dir / "single" / "slides.pptx", office("pptx"));
     for (const char* extension : {"webp", "gif", "tiff", "heic", "avif", "svg"})
         t::write_file(dir / "single" / (std::string("imagem.") + extension), t::picture_with_metadata(extension));
+    // mat2 refuses a signed document: the signature stays out of what both clean.
     for (const char* extension : {"odt", "ods", "odp", "odg"})
         t::write_file(dir / "single" / (std::string("documento.") + extension),
-                      t::opendocument_with_metadata(extension));
+                      t::opendocument_with_metadata(extension, false));
     t::write_file(dir / "single" / "livro.epub", t::epub_with_metadata());
 
     fs::create_directories(dir / "batch");

@@ -1,5 +1,6 @@
 #include "support/open_packages.hpp"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -114,7 +115,7 @@ std::string zipped(const std::vector<std::pair<std::string, std::string>>& entri
     return read_file(out);
 }
 
-std::string opendocument_with_metadata(const std::string& extension) {
+std::string opendocument_with_metadata(const std::string& extension, bool signed_document) {
     std::string mime = media_type(extension);
     std::string kind = base_kind(extension);
     std::string meta = document(
@@ -152,7 +153,7 @@ std::string opendocument_with_metadata(const std::string& extension) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document-signatures "
         "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:digitalsignature:1.0\"><Signature><X509SubjectName>CN=Joao "
         "Silva</X509SubjectName></Signature></document-signatures>";
-    return zipped(std::vector<std::pair<std::string, std::string>>{
+    std::vector<std::pair<std::string, std::string>> entries{
         {"mimetype", mime},
         {"meta.xml", meta},
         {"settings.xml", settings},
@@ -168,8 +169,13 @@ std::string opendocument_with_metadata(const std::string& extension) {
                                                   {"meta.xml", "text/xml"},
                                                   {"settings.xml", "text/xml"},
                                                   {"Pictures/foto.jpg", "image/jpeg"},
-                                                  {"Thumbnails/thumbnail.png", "image/png"}})},
-    });
+                                                  {"Thumbnails/thumbnail.png", "image/png"},
+                                                  {"Configurations2/accelerator/current.xml", ""}})},
+    };
+    if (!signed_document)
+        entries.erase(std::find_if(entries.begin(), entries.end(),
+                                   [](const auto& e) { return e.first == "META-INF/documentsignatures.xml"; }));
+    return zipped(entries);
 }
 
 std::string epub_with_metadata() {

@@ -14,8 +14,8 @@ namespace skarvelin::testing {
 // printer and a data source in the user's folder, with window positions; a
 // comment by a reviewer and (text and sheets) a tracked change by another; a
 // photo with an author, a serial number and GPS; the first page's picture; a
-// signature.
-std::string opendocument_with_metadata(const std::string& extension);
+// signature unless `signed_document` is false.
+std::string opendocument_with_metadata(const std::string& extension, bool signed_document = true);
 
 // An EPUB 3 book as calibre leaves it: two authors' roles, a contributor,
 // a publisher, dates, a second identifier, calibre's entries, the author in

@@ -6,9 +6,8 @@
 #include "core/errors.hpp"
 #include "core/text.hpp"
 #include "infra/images/picture_metadata.hpp"
+#include "infra/ocf/package_xml.hpp"
 #include "infra/ooxml/package_texts.hpp"
-#include "infra/xml/xml_patch.hpp"
-#include "infra/xml/xml_scan.hpp"
 
 namespace skarvelin::epub {
 
@@ -41,14 +40,6 @@ bool among(const char* const (&list)[N], std::string_view value) {
     return std::find(std::begin(list), std::end(list), value) != std::end(list);
 }
 
-void scanned(const std::string& part, const std::string& bytes, const xml::ScanHandlers& handlers) {
-    try {
-        xml::scan(bytes, handlers);
-    } catch (const xml::XmlError& e) {
-        throw ProtectedOrCorruptError("XML inválido no pacote: " + std::string(e.what()) + " (" + part + ")",
-                                      std::current_exception());
-    }
-}
 
 std::string attribute(const std::vector<xml::Attribute>& attributes, std::string_view local) {
     for (const auto& a : attributes)
@@ -70,7 +61,7 @@ std::vector<std::string> package_documents(const zip::Archive& package) {
             if (package.data.count(full) && std::find(found.begin(), found.end(), full) == found.end())
                 found.push_back(full);
         };
-        scanned(CONTAINER, it->second, handlers);
+        ocf::scan_part(CONTAINER, it->second, handlers);
     }
     if (found.empty()) throw ProtectedOrCorruptError("Livro EPUB sem documento de pacote (META-INF/container.xml).");
     return found;
@@ -118,18 +109,10 @@ Keep what_to_keep(const std::string& part, const std::string& bytes, const std::
             if (!id.empty()) keep.ids.insert(id);
         }
     };
-    scanned(part, bytes, handlers);
+    ocf::scan_part(part, bytes, handlers);
     return keep;
 }
 
-std::string patched(const std::string& part, const std::string& bytes, const xml::EditRule& rule) {
-    try {
-        return xml::patch(bytes, rule);
-    } catch (const xml::XmlError& e) {
-        throw ProtectedOrCorruptError("XML inválido no pacote: " + std::string(e.what()) + " (" + part + ")",
-                                      std::current_exception());
-    }
-}
 
 }  // namespace
 
@@ -142,7 +125,7 @@ bool is_encrypted(const zip::Archive& package) {
         if (path.back().local == "EncryptionMethod" && !among(FONT_OBFUSCATION, attribute(attrs, "Algorithm")))
             beyond_fonts = true;
     };
-    scanned(ENCRYPTION, it->second, handlers);
+    ocf::scan_part(ENCRYPTION, it->second, handlers);
     return beyond_fonts;
 }
 
@@ -172,7 +155,7 @@ RawTags inspect(const zip::Archive& package) {
             if (!pending.empty() && path.back().local == "meta" && !text::is_blank(text)) add(pending + " = " + text);
             pending.clear();
         };
-        scanned(part, bytes, handlers);
+        ocf::scan_part(part, bytes, handlers);
     }
     std::vector<std::pair<std::string, std::vector<std::string>>> lists;
     if (!vendor.empty()) lists.emplace_back("EPUB:VendorMeta", vendor);
@@ -192,7 +175,7 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
     for (const auto& part : package_documents(package)) {
         std::string& bytes = package.data.at(part);
         Keep keep = what_to_keep(part, bytes, remove_keys);
-        bytes = patched(part, bytes, [&](const xml::ElementView& e) {
+        bytes = ocf::patch_part(part, bytes, [&](const xml::ElementView& e) {
             xml::ElementEdit edit;
             if (!in_metadata(e.ancestors)) return edit;
             // The older layout's groups hold entries, each decided on its own.
@@ -206,7 +189,7 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
     if (wanted("author"))
         for (auto& [name, bytes] : package.data) {
             if (!name.ends_with(".ncx")) continue;
-            bytes = patched(name, bytes, [](const xml::ElementView& e) {
+            bytes = ocf::patch_part(name, bytes, [](const xml::ElementView& e) {
                 xml::ElementEdit edit;
                 bool head_meta = e.name.local == "meta" && !e.ancestors.empty() && e.ancestors.back().local == "head";
                 edit.drop = e.name.local == "docAuthor" || (head_meta && !among(KEPT_NCX_META, attribute(e, "name")));

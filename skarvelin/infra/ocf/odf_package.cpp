@@ -7,10 +7,9 @@
 #include "core/regex.hpp"
 #include "core/text.hpp"
 #include "infra/images/picture_metadata.hpp"
+#include "infra/ocf/package_xml.hpp"
 #include "infra/ooxml/kept_content.hpp"
 #include "infra/ooxml/package_texts.hpp"
-#include "infra/xml/xml_patch.hpp"
-#include "infra/xml/xml_scan.hpp"
 
 namespace skarvelin::odf {
 
@@ -64,23 +63,7 @@ xml::ElementEdit dropped(bool drop) {
     return edit;
 }
 
-std::string patched(const std::string& part, const std::string& bytes, const xml::EditRule& rule) {
-    try {
-        return xml::patch(bytes, rule);
-    } catch (const xml::XmlError& e) {
-        throw ProtectedOrCorruptError("XML inválido no pacote: " + std::string(e.what()) + " (" + part + ")",
-                                      std::current_exception());
-    }
-}
 
-void scanned(const std::string& part, const std::string& bytes, const xml::ScanHandlers& handlers) {
-    try {
-        xml::scan(bytes, handlers);
-    } catch (const xml::XmlError& e) {
-        throw ProtectedOrCorruptError("XML inválido no pacote: " + std::string(e.what()) + " (" + part + ")",
-                                      std::current_exception());
-    }
-}
 
 // Comments ("office:annotation", and the presentation's own) and tracked
 // changes ("office:change-info") name their writer in a dc:creator child.
@@ -125,7 +108,7 @@ bool is_encrypted(const zip::Archive& package) {
     handlers.on_start = [&](const std::vector<xml::QName>& path, const std::vector<xml::Attribute>&) {
         if (path.back().ns == MANIFEST_NS && path.back().local == "encryption-data") encrypted = true;
     };
-    scanned(MANIFEST, it->second, handlers);
+    ocf::scan_part(MANIFEST, it->second, handlers);
     return encrypted;
 }
 
@@ -151,7 +134,7 @@ RawTags inspect(const zip::Archive& package) {
                 if (setting == "PrinterSetup" && !text::is_blank(text))
                     found.add("Office:PrinterSettings", "PrinterSetup (" + name + ")");
             };
-            scanned(name, bytes, handlers);
+            ocf::scan_part(name, bytes, handlers);
         }
         if (is_part(name, "content.xml") || is_part(name, "styles.xml")) {
             xml::ScanHandlers handlers;
@@ -169,7 +152,7 @@ RawTags inspect(const zip::Archive& package) {
                 if (said == Said::Comment) found.add("Office:CommentAuthor", text);
                 if (said == Said::Change) found.add("Office:RevisionAuthor", text);
             };
-            scanned(name, bytes, handlers);
+            ocf::scan_part(name, bytes, handlers);
         }
     }
     PictureFindings pictures;
@@ -201,11 +184,11 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
         if (is_part(name, "meta.xml")) {
             // Rebuilt from what is kept: everything else in office:meta goes,
             // whatever its namespace.
-            bytes = patched(name, bytes, [](const xml::ElementView& e) {
+            bytes = ocf::patch_part(name, bytes, [](const xml::ElementView& e) {
                 return dropped(e.ancestors.size() == 2 && e.ancestors[1].local == "meta" && !kept_meta(e.name));
             });
         } else if (is_part(name, "settings.xml")) {
-            bytes = patched(name, bytes, [&](const xml::ElementView& e) {
+            bytes = ocf::patch_part(name, bytes, [&](const xml::ElementView& e) {
                 std::string setting = setting_name(e);
                 // Window positions, the cursor and the zoom of the last session.
                 if (e.name.local == "config-item-set" && setting == "ooo:view-settings") return dropped(true);
@@ -215,7 +198,7 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
                 return dropped(false);
             });
         } else if (is_part(name, "content.xml") || is_part(name, "styles.xml")) {
-            bytes = patched(name, bytes, [&](const xml::ElementView& e) {
+            bytes = ocf::patch_part(name, bytes, [&](const xml::ElementView& e) {
                 xml::ElementEdit edit;
                 Said said = said_by(e.ancestors);
                 bool who = e.name.local == "creator" || e.name.local == "creator-initials";
@@ -229,7 +212,7 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
                 return edit;
             });
         } else if (name == MANIFEST && !gone.empty()) {
-            bytes = patched(name, bytes, [&](const xml::ElementView& e) {
+            bytes = ocf::patch_part(name, bytes, [&](const xml::ElementView& e) {
                 const std::string* path = e.attribute({MANIFEST_NS, "full-path"});
                 return dropped(e.name.local == "file-entry" && path && gone.count(*path));
             });
