@@ -48,6 +48,8 @@ Item {
             }
             ColumnLayout {
                 anchors.centerIn: parent
+                // The list of formats wraps inside the box rather than past its border.
+                width: parent.width - 48
                 spacing: 10
                 Icon { name: "upload"; color: page.theme.accent; size: 40; Layout.alignment: Qt.AlignHCenter }
                 Label {
@@ -59,7 +61,9 @@ Item {
                 Label {
                     text: app.supportedFormatsText
                     color: page.theme.muted
-                    Layout.alignment: Qt.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    horizontalAlignment: Text.AlignHCenter
+                    Layout.fillWidth: true
                 }
             }
         }

@@ -137,7 +137,8 @@ void AppViewModel::dismissError() { set_error({}); }
 
 // --- constant texts -----------------------------------------------------------
 
-QString AppViewModel::supportedFormatsText() const { return supported_format_names().join(" · "); }
+// A no-break space before each dot: where the list wraps, a line never begins with one.
+QString AppViewModel::supportedFormatsText() const { return supported_format_names().join(QStringLiteral("\u00A0· ")); }
 QString AppViewModel::supportedFormatsSentence() const { return join_pt(supported_format_names()); }
 QString AppViewModel::version() const { return QString::fromLatin1(VERSION); }
 bool AppViewModel::isWindows() const { return current_platform() == Platform::Windows; }
