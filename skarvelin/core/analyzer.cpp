@@ -63,7 +63,7 @@ std::vector<MetadataField> classify(const RawTags& raw, Format fmt) {
         f.display_value = shown;
         f.category = cap->category;
         f.sensitivity = cap->sensitivity;
-        f.label = cap->label;
+        f.label = registry::field_label(*cap, tag);
         f.description = cap->description;
         f.policy = policy;
         f.known = true;

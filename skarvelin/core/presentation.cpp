@@ -146,6 +146,27 @@ std::string duration_text(std::string_view value) {
     return out;
 }
 
+// OpenDocument's editing time as ISO 8601 writes it ("P1DT11H31M20S"),
+// in the words of the durations above.
+std::string iso_duration_text(std::string_view value) {
+    static const Regex iso(R"(\AP(?:(\d+)D)?(?:T(?:(\d+)H)?(?:(\d+)M)?(?:(\d+(?:\.\d+)?)S)?)?\z)");
+    auto m = iso.find(value);
+    if (!m || value == "P" || value == "PT") return {};
+    auto part = [&](std::size_t i) { return m->groups[i] ? text::parse_decimal(*m->groups[i]) : 0.0; };
+    double seconds = part(0) * 86400 + part(1) * 3600 + part(2) * 60 + part(3);
+    if (seconds < 60) return std::to_string(std::lround(seconds)) + " s";
+    return duration_text(std::to_string(std::lround(seconds / 60)) + " minutes");
+}
+
+// ExifTool's note for a value it does not print ("(Binary data 3489 bytes,
+// use -b option to extract)").
+std::string binary_text(std::string_view value) {
+    static const Regex binary(R"(\A\(Binary data (\d+) bytes, use -b option to extract\)\z)");
+    auto m = binary.find(value);
+    if (!m) return {};
+    return "Dados binários (" + size_text(std::stoull(*m->groups[0])) + ")";
+}
+
 // "22 deg 54' 30.00\" S" as "22°54′30″ S", wherever it stands in the value.
 std::string coordinates_text(std::string_view value) {
     static const Regex part(R"((\d+) deg (\d+)' (\d+(?:\.\d+)?)\"(?: ([NSEW])\b)?)");
@@ -203,7 +224,7 @@ std::string size_text(std::uint64_t bytes) {
 
 std::string presented_text(std::string_view value) {
     if (auto w = word(value); !w.empty()) return std::string(w);
-    for (auto rule : {date_text, duration_text, coordinates_text, altitude_text})
+    for (auto rule : {date_text, duration_text, iso_duration_text, binary_text, coordinates_text, altitude_text})
         if (std::string shown = rule(value); !shown.empty()) return shown;
     return std::string(value);
 }

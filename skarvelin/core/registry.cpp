@@ -505,6 +505,53 @@ const MetadataCapability* lookup(std::string_view raw_tag, Format fmt) {
     return lookup(raw_tag);
 }
 
+namespace {
+
+// clang-format off
+// What each technical fact is, by the tag's name without its group.
+// tag | label
+constexpr std::pair<std::string_view, std::string_view> TECHNICAL_LABELS[] = {
+    {"Words", "Palavras"}, {"Characters", "Caracteres"}, {"CharactersWithSpaces", "Caracteres com espaços"},
+    {"Lines", "Linhas"}, {"Paragraphs", "Parágrafos"},
+    {"Pages", "Páginas"}, {"Slides", "Slides"}, {"Notes", "Páginas de anotações"}, {"HiddenSlides", "Slides ocultos"},
+    {"Document-statisticPage-count", "Páginas"}, {"Document-statisticParagraph-count", "Parágrafos"},
+    {"Document-statisticWord-count", "Palavras"}, {"Document-statisticCharacter-count", "Caracteres"},
+    {"Document-statisticTable-count", "Tabelas"}, {"Document-statisticImage-count", "Imagens"},
+    {"Document-statisticObject-count", "Objetos"}, {"Document-statisticCell-count", "Células"},
+    {"Document-statisticNon-whitespace-character-count", "Caracteres sem espaços"},
+    {"ImageWidth", "Largura"}, {"ImageHeight", "Altura"}, {"ExifImageWidth", "Largura (EXIF)"},
+    {"ExifImageHeight", "Altura (EXIF)"}, {"Megapixels", "Megapixels"},
+    {"BitsPerSample", "Bits por amostra"}, {"ColorComponents", "Componentes de cor"},
+    {"EncodingProcess", "Codificação"}, {"YCbCrSubSampling", "Subamostragem de cor"}, {"ColorSpace", "Espaço de cor"},
+    {"BitDepth", "Profundidade de bits"}, {"ColorType", "Tipo de cor"}, {"Compression", "Compressão"},
+    {"Filter", "Filtro PNG"}, {"Interlace", "Entrelaçamento"}, {"SRGBRendering", "Renderização sRGB"},
+    {"Gamma", "Gama"}, {"JFIFVersion", "Versão JFIF"}, {"ResolutionUnit", "Unidade de resolução"},
+    {"XResolution", "Resolução horizontal"}, {"YResolution", "Resolução vertical"},
+    {"YCbCrPositioning", "Posição das amostras de cor"}, {"ExifVersion", "Versão EXIF"},
+    {"FlashpixVersion", "Versão Flashpix"}, {"ComponentsConfiguration", "Ordem dos componentes"},
+    {"ExifByteOrder", "Ordem dos bytes EXIF"}, {"InteropIndex", "Índice de interoperabilidade"},
+    {"InteropVersion", "Versão de interoperabilidade"},
+    {"DocSecurity", "Proteção do documento"}, {"ScaleCrop", "Recorte da miniatura"},
+    {"LinksUpToDate", "Vínculos atualizados"}, {"SharedDoc", "Documento compartilhado"},
+    {"HyperlinksChanged", "Hiperlinks alterados"},
+    {"ZipRequiredVersion", "Versão do ZIP exigida"}, {"ZipBitFlag", "Indicadores do ZIP"},
+    {"ZipCompression", "Compressão do ZIP"}, {"ZipModifyDate", "Data da primeira entrada do ZIP"},
+    {"ZipCRC", "CRC da primeira entrada do ZIP"}, {"ZipCompressedSize", "Tamanho comprimido da primeira entrada"},
+    {"ZipUncompressedSize", "Tamanho da primeira entrada"}, {"ZipFileName", "Primeira entrada do ZIP"},
+};
+// clang-format on
+
+}  // namespace
+
+std::string field_label(const MetadataCapability& cap, std::string_view raw_tag) {
+    if (cap.category == Category::TECHNICAL) {
+        std::string name = bare(raw_tag);
+        for (const auto& [tag, label] : TECHNICAL_LABELS)
+            if (tag == name) return std::string(label);
+    }
+    return cap.label;
+}
+
 const MetadataCapability* capability(std::string_view key) {
     const Index& idx = index();
     auto it = idx.by_key.find(key);

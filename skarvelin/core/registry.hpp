@@ -19,6 +19,11 @@ const MetadataCapability* lookup(std::string_view raw_tag);
 // key in some formats.
 const MetadataCapability* lookup(std::string_view raw_tag, Format fmt);
 const MetadataCapability* capability(std::string_view key);
+// The label of a field read from `raw_tag`: a technical key that gathers
+// several facts (counts, colour, dimensions, the package's structure) names
+// each by what it is ("Palavras", "Bits por amostra"); any other field takes
+// its key's label.
+std::string field_label(const MetadataCapability& cap, std::string_view raw_tag);
 FieldPolicy policy(std::string_view key, Format fmt);
 std::set<std::string> removable_keys(Format fmt);
 // Capabilities that are shown (and keep a result partial) but never removed,

@@ -28,6 +28,13 @@ TEST(Presentation, ValuesInBrazilianForm) {
         {"90 minutes", "1 h 30 min"},
         {"1.5 days", "1 dia 12 h"},
         {"45 seconds", "45 s"},
+        {"PT1H2M3S", "1 h 2 min"},
+        {"P1DT11H31M20S", "1 dia 11 h 31 min"},
+        {"PT45S", "45 s"},
+        {"PT", "PT"},
+        {"PT1X", "PT1X"},
+        // What ExifTool does not print.
+        {"(Binary data 3489 bytes, use -b option to extract)", "Dados binários (3,4 KB)"},
         // Coordinates, alone and as a pair.
         {"22 deg 54' 30.00\" S", "22°54′30″ S"},
         {"22 deg 54' 29.88\"", "22°54′29,88″"},
