@@ -52,16 +52,6 @@ std::string package_of(const std::string& extension) {
     return extension == "epub" ? testing::epub_with_metadata() : testing::opendocument_with_metadata(extension);
 }
 
-std::set<std::string> keys_in(const std::string& json) {
-    std::set<std::string> keys;
-    const std::string marker = "\"key\": \"";
-    for (std::size_t at = json.find(marker); at != std::string::npos; at = json.find(marker, at + 1)) {
-        std::size_t start = at + marker.size();
-        keys.insert(json.substr(start, json.find('"', start) - start));
-    }
-    return keys;
-}
-
 // Both kinds begin with their media type, stored, so that a reader knows
 // the kind from the file's first bytes.
 void expect_media_type_first(const std::string& bytes) {
@@ -82,7 +72,7 @@ TEST(PackageFormats, AnalysisFindsWhatTheCleanCopyNoLongerHolds) {
 
         auto analysis = testing::run_program({"analyze", "--json", original.string()});
         ASSERT_EQ(analysis.status, 0) << analysis.err;
-        std::set<std::string> keys = keys_in(analysis.out);
+        std::set<std::string> keys = testing::keys_in(analysis.out);
         for (const auto& key : c.found) EXPECT_TRUE(keys.count(key)) << key;
         for (const auto& key : c.kept) EXPECT_TRUE(keys.count(key)) << key;
 
@@ -102,7 +92,7 @@ TEST(PackageFormats, AnalysisFindsWhatTheCleanCopyNoLongerHolds) {
             if (before.find(text) != std::string::npos) EXPECT_NE(after.find(text), std::string::npos) << text;
 
         auto again = testing::run_program({"analyze", "--json", copy.string()});
-        std::set<std::string> left = keys_in(again.out);
+        std::set<std::string> left = testing::keys_in(again.out);
         for (const auto& key : left) EXPECT_FALSE(c.found.count(key)) << key << " stayed";
         for (const auto& key : c.kept) EXPECT_TRUE(left.count(key)) << key << " went";
     }

@@ -34,16 +34,6 @@ const Case CASES[] = {
     {"svg", {"author", "source_file", "creator_tool", "create_date"}, 1, "partial", {"external_link"}},
 };
 
-std::set<std::string> keys_in(const std::string& json) {
-    std::set<std::string> keys;
-    const std::string marker = "\"key\": \"";
-    for (std::size_t at = json.find(marker); at != std::string::npos; at = json.find(marker, at + 1)) {
-        std::size_t start = at + marker.size();
-        keys.insert(json.substr(start, json.find('"', start) - start));
-    }
-    return keys;
-}
-
 // How many pixels of a frame differ, as ImageMagick's compare counts them.
 std::string differing_pixels(const fs::path& a, const fs::path& b, int frame) {
     std::string at = "[" + std::to_string(frame) + "]";
@@ -60,7 +50,7 @@ TEST(PictureFormats, AnalysisFindsWhatTheCleanCopyNoLongerHolds) {
 
         auto analysis = testing::run_program({"analyze", "--json", original.string()});
         ASSERT_EQ(analysis.status, 0) << analysis.err;
-        std::set<std::string> keys = keys_in(analysis.out);
+        std::set<std::string> keys = testing::keys_in(analysis.out);
         for (const auto& key : c.found) EXPECT_TRUE(keys.count(key)) << key;
         for (const auto& key : c.kept) EXPECT_TRUE(keys.count(key)) << key;
 
@@ -75,7 +65,7 @@ TEST(PictureFormats, AnalysisFindsWhatTheCleanCopyNoLongerHolds) {
         std::string bytes = testing::read_file(copy);
         for (const auto& value : testing::HIDDEN_PICTURE_VALUES()) EXPECT_EQ(bytes.find(value), std::string::npos) << value;
         auto after = testing::run_program({"analyze", "--json", copy.string()});
-        std::set<std::string> left = keys_in(after.out);
+        std::set<std::string> left = testing::keys_in(after.out);
         for (const auto& key : left) EXPECT_FALSE(c.found.count(key)) << key << " stayed";
         for (const auto& key : c.kept) EXPECT_TRUE(left.count(key)) << key << " went";
         for (int frame = 0; frame < c.frames; ++frame) EXPECT_EQ(differing_pixels(original, copy, frame), "0") << frame;

@@ -490,4 +490,14 @@ bool process_ended(pid_t pid) {
     return false;
 }
 
+std::set<std::string> keys_in(const std::string& json) {
+    std::set<std::string> keys;
+    const std::string marker = "\"key\": \"";
+    for (std::size_t at = json.find(marker); at != std::string::npos; at = json.find(marker, at + 1)) {
+        std::size_t start = at + marker.size();
+        keys.insert(json.substr(start, json.find('"', start) - start));
+    }
+    return keys;
+}
+
 }  // namespace skarvelin::testing

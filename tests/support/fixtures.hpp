@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,6 +114,8 @@ struct ProgramRun {
     std::string err;
 };
 ProgramRun run_program(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
+// The registry keys of the fields in `analyze --json` output.
+std::set<std::string> keys_in(const std::string& json);
 // The same without the powers of root (as "nobody" when run as root), so that
 // permissions apply; the files it needs must be open to others.
 ProgramRun run_program_unprivileged(const std::vector<std::string>& args,

@@ -7,6 +7,7 @@
 #include "core/text.hpp"
 #include "infra/images/picture_metadata.hpp"
 #include "infra/ocf/package_xml.hpp"
+#include "infra/ooxml/ooxml_deep.hpp"
 #include "infra/ooxml/package_texts.hpp"
 
 namespace skarvelin::epub {
@@ -201,11 +202,7 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
             package.erase(name);
             package.names.erase(std::remove(package.names.begin(), package.names.end(), name), package.names.end());
         }
-    bool strip_pictures = false;
-    for (PictureKind kind : ALL_PICTURE_KINDS) strip_pictures = strip_pictures || wanted(picture_key(kind));
-    if (strip_pictures)
-        for (auto& [name, bytes] : package.data)
-            if (auto stripped = picture_without_metadata(bytes)) bytes = std::move(*stripped);
+    ooxml::clean_pictures(package, remove_keys);
 }
 
 }  // namespace skarvelin::epub

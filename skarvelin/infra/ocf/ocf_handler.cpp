@@ -1,11 +1,8 @@
 #include "infra/ocf/ocf_handler.hpp"
 
-#include <filesystem>
-
 #include "core/errors.hpp"
 #include "core/registry.hpp"
 #include "core/text.hpp"
-#include "infra/filesystem/durable_file.hpp"
 #include "infra/ocf/epub_package.hpp"
 #include "infra/ocf/odf_package.hpp"
 #include "infra/ooxml/package_reader.hpp"
@@ -13,8 +10,6 @@
 #include "infra/ooxml/zip_archive.hpp"
 
 namespace skarvelin {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -41,29 +36,6 @@ Opened open(const Path& path) {
     return opened;
 }
 
-// "mimetype" first and stored, as both kinds require; the rest in their own order.
-void save(const Path& path, const zip::Archive& archive) {
-    try {
-        ReplacementFile file(path);
-        zip::Writer writer([&](std::string_view bytes) { file.write(bytes); });
-        for (const auto& name : archive.names) {
-            if (auto it = archive.data.find(name); it != archive.data.end())
-                writer.add(name, it->second);
-            else if (auto at = archive.stored.find(name); at != archive.stored.end())
-                writer.copy(name, at->second, archive.source);
-        }
-        writer.finish();
-        file.commit();
-    } catch (const zip::InvalidArchive&) {
-        throw DamagedFileError(ooxml::INVALID_PACKAGE, std::current_exception());
-    } catch (const zip::UnreadableEntry&) {
-        throw DamagedFileError(ooxml::INVALID_PACKAGE, std::current_exception());
-    } catch (const fs::filesystem_error& e) {
-        throw SanitizeFailedError(std::string("Falha ao gravar o pacote: ") + e.code().message(),
-                                  std::current_exception());
-    }
-}
-
 }  // namespace
 
 void OcfHandler::strip(const Path& path, Format format) const {
@@ -73,7 +45,8 @@ void OcfHandler::strip(const Path& path, Format format) const {
         epub::clean(opened.archive, keys);
     else
         odf::clean(opened.archive, keys);
-    save(path, opened.archive);
+    // The reader made sure "mimetype" comes first; the writer stores it.
+    ooxml::save_package(path, opened.archive, "mimetype");
 }
 
 void OcfHandler::write(const Path&, const FieldWrites& fields) const {

@@ -9,6 +9,7 @@
 #include "infra/images/picture_metadata.hpp"
 #include "infra/ocf/package_xml.hpp"
 #include "infra/ooxml/kept_content.hpp"
+#include "infra/ooxml/ooxml_deep.hpp"
 #include "infra/ooxml/package_texts.hpp"
 
 namespace skarvelin::odf {
@@ -218,11 +219,7 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
             });
         }
     }
-    bool strip_pictures = false;
-    for (PictureKind kind : ALL_PICTURE_KINDS) strip_pictures = strip_pictures || wanted(picture_key(kind));
-    if (strip_pictures)
-        for (auto& [name, bytes] : package.data)
-            if (auto stripped = picture_without_metadata(bytes)) bytes = std::move(*stripped);
+    ooxml::clean_pictures(package, remove_keys);
 }
 
 }  // namespace skarvelin::odf

@@ -9,7 +9,6 @@
 #include "core/regex.hpp"
 #include "core/registry.hpp"
 #include "core/text.hpp"
-#include "infra/filesystem/durable_file.hpp"
 #include "infra/images/picture_metadata.hpp"
 #include "infra/ooxml/ooxml_deep.hpp"
 #include "infra/ooxml/package_reader.hpp"
@@ -44,43 +43,11 @@ xml::Document parse(const std::string& bytes) {
 
 std::string serialize(const xml::Element& root) { return xml::serialize(root, PREFIXES()); }
 
-// "[Content_Types].xml" first, then the rest in their own order.
-void write_archive(const zip::Archive& archive, zip::Writer& writer) {
-    auto add = [&](const std::string& name) {
-        if (auto it = archive.data.find(name); it != archive.data.end())
-            writer.add(name, it->second);
-        else if (auto at = archive.stored.find(name); at != archive.stored.end())
-            writer.copy(name, at->second, archive.source);
-    };
-    add(CONTENT_TYPES);
-    for (const auto& name : archive.names)
-        if (name != CONTENT_TYPES) add(name);
-    writer.finish();
-}
-
 std::string build_archive(const zip::Archive& archive) {
     std::string out;
     zip::Writer writer([&](std::string_view bytes) { out += bytes; });
-    write_archive(archive, writer);
+    ooxml::write_package(archive, writer, CONTENT_TYPES);
     return out;
-}
-
-// Streams the package into its replacement: the source stays readable until
-// the rename, so unchanged entries are copied from it.
-void save(const Path& path, const zip::Archive& archive) {
-    try {
-        ReplacementFile file(path);
-        zip::Writer writer([&](std::string_view bytes) { file.write(bytes); });
-        write_archive(archive, writer);
-        file.commit();
-    } catch (const zip::InvalidArchive&) {
-        throw DamagedFileError(ooxml::INVALID_PACKAGE, std::current_exception());
-    } catch (const zip::UnreadableEntry&) {
-        throw DamagedFileError(ooxml::INVALID_PACKAGE, std::current_exception());
-    } catch (const fs::filesystem_error& e) {
-        throw SanitizeFailedError(std::string("Falha ao gravar o pacote Office: ") + e.code().message(),
-                                  std::current_exception());
-    }
 }
 
 }  // namespace
@@ -307,7 +274,7 @@ RawTags inspect_archive(const zip::Archive& archive, int depth) {
 void OoxmlAdapter::strip(const Path& path, Format format) const {
     zip::Archive archive = ooxml::read_package(path);
     sanitize_archive(archive, registry::removable_keys(format), 0, PropertyRule::AllowList);
-    save(path, archive);
+    ooxml::save_package(path, archive, CONTENT_TYPES);
 }
 
 void OoxmlAdapter::screen(const Path& path) const {
@@ -361,7 +328,7 @@ void OoxmlAdapter::write(const Path& path, const FieldWrites& values) const {
     }
     for (auto& [part, doc] : parsed) archive.data[part] = serialize(*doc.root);
     if (!removals.empty()) sanitize_archive(archive, removals, 0, PropertyRule::Edit);
-    save(path, archive);
+    ooxml::save_package(path, archive, CONTENT_TYPES);
 }
 
 RawTags OoxmlAdapter::inspect(const Path& path) const { return inspect_archive(ooxml::read_package(path), 0); }

@@ -480,12 +480,16 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
             it->second = without_comment_labels(name, it->second, labelled);
     }
     walk_relationships(package, found, wanted, true);
+    clean_pictures(package, remove_keys);
+}
+
+void clean_pictures(zip::Archive& package, const std::set<std::string>& remove_keys) {
+    bool wanted = false;
+    for (PictureKind kind : ALL_PICTURE_KINDS) wanted = wanted || remove_keys.count(picture_key(kind));
+    if (!wanted) return;
     // Pictures are found by their content, wherever they sit in the package.
-    bool strip_pictures = false;
-    for (PictureKind kind : ALL_PICTURE_KINDS) strip_pictures = strip_pictures || wanted(picture_key(kind));
-    if (strip_pictures)
-        for (auto& [name, bytes] : package.data)
-            if (auto stripped = picture_without_metadata(bytes)) bytes = std::move(*stripped);
+    for (auto& [name, bytes] : package.data)
+        if (auto stripped = picture_without_metadata(bytes)) bytes = std::move(*stripped);
 }
 
 }  // namespace skarvelin::ooxml

@@ -22,6 +22,10 @@ RawTags inspect(const zip::Archive& package);
 // embedded objects are left for the caller to report.
 void clean(zip::Archive& package, const std::set<std::string>& remove_keys);
 
+// Cleans every picture of the package, found by its content, when the keys
+// remove any kind of a picture's metadata.
+void clean_pictures(zip::Archive& package, const std::set<std::string>& remove_keys);
+
 // A part holding XML: ".xml" and ".rels".
 bool is_xml_part(const std::string& name);
 

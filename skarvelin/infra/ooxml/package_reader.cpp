@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "infra/filesystem/durable_file.hpp"
 #include "infra/images/picture_metadata.hpp"
 #include "infra/ooxml/ooxml_adapter.hpp"
 #include "infra/ooxml/ooxml_deep.hpp"
@@ -87,6 +88,35 @@ zip::Archive read_package_bytes(const std::string& bytes) {
 
 zip::Archive read_open_container(const Path& path) {
     return load_with([&] { return zip::read(path, open_container_names, {}, looked_at); });
+}
+
+void write_package(const zip::Archive& package, zip::Writer& writer, std::string_view first) {
+    auto add = [&](const std::string& name) {
+        if (auto it = package.data.find(name); it != package.data.end())
+            writer.add(name, it->second);
+        else if (auto at = package.stored.find(name); at != package.stored.end())
+            writer.copy(name, at->second, package.source);
+    };
+    if (!first.empty()) add(std::string(first));
+    for (const auto& name : package.names)
+        if (name != first) add(name);
+    writer.finish();
+}
+
+void save_package(const Path& path, const zip::Archive& package, std::string_view first) {
+    try {
+        ReplacementFile file(path);
+        zip::Writer writer([&](std::string_view bytes) { file.write(bytes); });
+        write_package(package, writer, first);
+        file.commit();
+    } catch (const zip::InvalidArchive&) {
+        throw DamagedFileError(INVALID_PACKAGE, std::current_exception());
+    } catch (const zip::UnreadableEntry&) {
+        throw DamagedFileError(INVALID_PACKAGE, std::current_exception());
+    } catch (const std::filesystem::filesystem_error& e) {
+        throw SanitizeFailedError(std::string("Falha ao gravar o pacote: ") + e.code().message(),
+                                  std::current_exception());
+    }
 }
 
 std::optional<zip::Archive> open_nested(const std::string& bytes, int depth, Nested& outcome) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/models.hpp"
 #include "infra/ooxml/zip_archive.hpp"
@@ -27,6 +28,15 @@ zip::Archive read_package_bytes(const std::string& bytes);
 // The same for an OpenDocument or EPUB package, which begins with its
 // "mimetype" entry where an Office package has content types.
 zip::Archive read_open_container(const Path& path);
+
+// Writes the package's entries to `writer`, `first` (when it holds one)
+// before the rest, which keep their order, and finishes the archive.
+void write_package(const zip::Archive& package, zip::Writer& writer, std::string_view first);
+// Streams the package into its replacement at `path`: the source stays
+// readable until the rename, so unchanged entries are copied from it.
+// Throws DamagedFileError when the source no longer holds what it listed,
+// SanitizeFailedError when the replacement cannot be written.
+void save_package(const Path& path, const zip::Archive& package, std::string_view first);
 
 // What became of a package stored inside another.
 enum class Nested { Opened, TooDeep, Unopened };
