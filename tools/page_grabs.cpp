@@ -26,6 +26,7 @@
 #include "infra/exiftool/child_process.hpp"
 #include "support/documents.hpp"
 #include "support/fixtures.hpp"
+#include "support/open_packages.hpp"
 #include "ui/desktop.hpp"
 #include "ui/viewmodels/app_view_model.hpp"
 
@@ -150,6 +151,8 @@ int main(int argc, char** argv) {
     t::write_file(
         folder / "contratos" / "contrato.docx",
         t::make_office("docx", t::core_xml("<dc:creator>Ana</dc:creator>"), t::app_xml("<Company>ACME</Company>")));
+    // Cleaned with its comment's text kept: its row says so.
+    t::write_file(folder / "ata.odt", t::opendocument_with_metadata("odt"));
     t::write_file(folder / "notas.txt", "x");
     fs::copy_file(photo, folder / "foto.jpg");
     fs::path hidden = dir / "contrato-com-vinculos.docx";

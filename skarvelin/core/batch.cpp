@@ -116,10 +116,15 @@ void BatchRunner::process(BatchItem& item, const Path& root, const Path& output_
     SanitizationResult saved = pending.save(destination);
     item.output = saved.output;
     item.status = BatchItemStatus::CLEANED;
-    // The copy is saved, and the row says what of the removed values the
-    // document keeps as its own content.
-    if (!saved.kept_elsewhere.empty())
-        item.error = "Valores removidos que permanecem no conteúdo do documento: " + text::join(saved.kept_elsewhere, "; ");
+    // The copy is saved, and the row says what it keeps as the document's
+    // own content: comments and changes, removed values in its text.
+    std::vector<std::string> kept;
+    if (const MetadataField* content = analysis.get("kept_content")) kept.push_back(content->display_value);
+    kept.insert(kept.end(), saved.kept_elsewhere.begin(), saved.kept_elsewhere.end());
+    if (!kept.empty()) {
+        item.content_kept = true;
+        item.error = "Limpo, com conteúdo mantido: " + text::join(kept, "; ");
+    }
 }
 
 void BatchRunner::process_safely(BatchItem& item, const Path& root, const Path& output_dir) const {

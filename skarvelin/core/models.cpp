@@ -232,6 +232,12 @@ std::vector<std::pair<BatchItemStatus, int>> BatchResult::counts() const {
     return out;
 }
 
+int BatchResult::content_kept() const {
+    return static_cast<int>(std::count_if(items.begin(), items.end(), [](const BatchItem& i) {
+        return i.status == BatchItemStatus::CLEANED && i.content_kept;
+    }));
+}
+
 int BatchResult::analysed() const {
     return static_cast<int>(items.size()) - count(BatchItemStatus::PENDING) - count(BatchItemStatus::IGNORED);
 }

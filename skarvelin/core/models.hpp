@@ -221,6 +221,10 @@ struct BatchItem {
     std::optional<Path> output;
     std::string error;
     std::string detail;
+    // Cleaned, with what the copy keeps as the document's own content (the
+    // text of comments and tracked changes, removed values that are also its
+    // text or formatting) said in `error`.
+    bool content_kept = false;
 
     bool supported() const { return format.has_value(); }
 };
@@ -242,6 +246,8 @@ struct BatchResult {
 
     std::vector<std::pair<BatchItemStatus, int>> counts() const;
     int count(BatchItemStatus status) const;
+    // Of the cleaned, those whose copies keep content of the document's own.
+    int content_kept() const;
     // The files read through: neither left for later by a cancel nor of a
     // format nobody reads. With those two counts it adds up to every file.
     int analysed() const;

@@ -152,7 +152,9 @@ std::string render_batch_txt(const BatchResult& result, const ReportClock& now) 
     lines.push_back("Pasta: " + result.root.filename().string());
     lines.push_back("Data: " + now());
     lines.push_back("Analisados: " + std::to_string(result.analysed()));
-    lines.push_back("Sanitizados: " + std::to_string(result.count(BatchItemStatus::CLEANED)));
+    std::string cleaned = "Sanitizados: " + std::to_string(result.count(BatchItemStatus::CLEANED));
+    if (int kept = result.content_kept()) cleaned += " (" + std::to_string(kept) + " com conteúdo mantido)";
+    lines.push_back(cleaned);
     lines.push_back("Já estavam limpos: " + std::to_string(result.count(BatchItemStatus::ALREADY_CLEAN)));
     lines.push_back("Exigem atenção: " + std::to_string(result.count(BatchItemStatus::ATTENTION)));
     lines.push_back("Com erro: " + std::to_string(result.count(BatchItemStatus::FAILED)));

@@ -123,8 +123,9 @@ TEST_F(OnFakes, ABatchRowSaysWhatStaysAndWhatFailed) {
     EXPECT_EQ(result.items[0].status, BatchItemStatus::CLEANED);
     EXPECT_TRUE(result.items[0].output);
     EXPECT_EQ(result.items[0].error,
-              "Valores removidos que permanecem no conteúdo do documento: Autor: também aparece nos nomes de estilo do "
-              "documento (word/styles.xml)");
+              "Limpo, com conteúdo mantido: Autor: também aparece nos nomes de estilo do documento (word/styles.xml)");
+    EXPECT_TRUE(result.items[0].content_kept);
+    EXPECT_EQ(result.content_kept(), 1);
     EXPECT_EQ(result.items[1].status, BatchItemStatus::FAILED);
     EXPECT_EQ(result.items[1].error,
               "A verificação pós-limpeza encontrou metadados remanescentes. O arquivo original não foi alterado. "

@@ -125,6 +125,13 @@ TEST(PackageFormats, ABatchCleansEveryOne) {
         testing::write_file(dir / "docs" / (std::string("documento.") + c.extension), package_of(c.extension));
     auto run = testing::run_program({"batch", (dir / "docs").string(), "--out", (dir / "saida").string()});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
+    // The documents keep their comments' text: cleaned, and said so in the row and the count.
+    EXPECT_NE(run.out.find("Sanitizados: 6 (5 com conteúdo mantido)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("documento.odt: sanitizado - Limpo, com conteúdo mantido: 1 comentário, 1 alteração "
+                           "controlada"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("documento.epub: sanitizado\n"), std::string::npos) << run.out;
     for (const auto& c : CASES) {
         fs::path copy = dir / "saida" / (std::string("documento.") + c.extension);
         ASSERT_TRUE(fs::exists(copy)) << copy << "\n" << run.out;

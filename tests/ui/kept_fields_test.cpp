@@ -72,5 +72,19 @@ TEST(KeptFields, NoteNamesWhatThePictureNeeds) {
     }
 }
 
+// A document that keeps its comments' text says so, and no longer that
+// only technical data stays.
+TEST(KeptFields, NoteSaysWhatStaysAsContent) {
+    AnalysisResult r;
+    r.fields = {tagged("mime_type", "File:MIMEType", "Tipo MIME"),
+                tagged("kept_content", "Office:KeptContent", "Conteúdo que permanece")};
+    r.fields.back().display_value = "1 comentário, 2 alterações controladas";
+    QString note = kept_on_clean_note(r);
+    EXPECT_FALSE(note.contains("apenas")) << note.toStdString();
+    EXPECT_TRUE(note.endsWith("Também continua o texto de 1 comentário, 2 alterações controladas: é conteúdo do "
+                              "documento; saem os nomes de quem o escreveu."))
+        << note.toStdString();
+}
+
 }  // namespace
 }  // namespace skarvelin::ui

@@ -131,8 +131,14 @@ TEST(ListModels, BatchRowsRelativePathsAndUpdates) {
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 0);
     EXPECT_EQ(model.value(0, "statusLabel").toString(), "concluído");
+    // A copy that keeps the document's comments says so in its row.
+    done.content_kept = true;
+    done.error = "Limpo, com conteúdo mantido: 1 comentário";
+    model.update_item(done);
+    EXPECT_EQ(model.value(0, "statusLabel").toString(), "concluído, com conteúdo mantido");
+    EXPECT_EQ(model.value(0, "error").toString(), "Limpo, com conteúdo mantido: 1 comentário");
     model.update_item({"/r/nao_listado.jpg", Format::JPEG});
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(model.rowCount(), 3);
     model.set_items({{"/r/fotos/a.jpg", Format::JPEG}}, std::nullopt);
     EXPECT_EQ(model.value(0, "relpath").toString(), "a.jpg");

@@ -39,7 +39,9 @@ QString BatchFlow::summary() const {
     const BatchResult& r = *result_;
     QStringList parts;
     parts << counted(r.analysed(), "analisado", "analisados");
-    parts << counted(r.count(BatchItemStatus::CLEANED), "sanitizado", "sanitizados");
+    QString cleaned = counted(r.count(BatchItemStatus::CLEANED), "sanitizado", "sanitizados");
+    if (int kept = r.content_kept()) cleaned += QString(" (%1 com conteúdo mantido)").arg(kept);
+    parts << cleaned;
     parts << counted(r.count(BatchItemStatus::ALREADY_CLEAN), "já estava limpo", "já estavam limpos");
     if (int n = r.count(BatchItemStatus::ATTENTION)) parts << counted(n, "exige atenção", "exigem atenção");
     parts << QString("%1 com erro").arg(r.count(BatchItemStatus::FAILED));

@@ -45,9 +45,19 @@ QString kept_on_clean_note(const AnalysisResult& analysis) {
     if (orientation) parts << "a orientação";
     const QString technical =
         "os dados técnicos do próprio arquivo (como tipo, tamanho e dimensões), que não identificam ninguém";
-    if (parts.isEmpty()) return "A limpeza mantém apenas " + technical + ".";
-    return "A limpeza mantém " + join_pt(parts) +
-           ", para a imagem continuar com as mesmas cores e na mesma posição, e " + technical + ".";
+    const MetadataField* content = analysis.get("kept_content");
+    QString note;
+    if (parts.isEmpty())
+        note = QString("A limpeza mantém ") + (content ? "" : "apenas ") + technical + ".";
+    else
+        note = "A limpeza mantém " + join_pt(parts) +
+               ", para a imagem continuar com as mesmas cores e na mesma posição, e " + technical + ".";
+    // Comments and tracked changes stay as the document's text: the note says
+    // so rather than promise that only technical data remains.
+    if (content)
+        note += " Também continua o texto de " + q(content->display_value) +
+                ": é conteúdo do documento; saem os nomes de quem o escreveu.";
+    return note;
 }
 
 }  // namespace skarvelin::ui

@@ -167,6 +167,8 @@ RoleModel::Row BatchListModel::build(const BatchItem& item) const {
     // Once a run has ended, a document it never reached was not processed.
     QString shown_status = finished_ && item.status == BatchItemStatus::PENDING ? QStringLiteral("não processado")
                                                                                 : status_label(item.status);
+    if (item.status == BatchItemStatus::CLEANED && item.content_kept)
+        shown_status = QStringLiteral("concluído, com conteúdo mantido");
     return {from_path(item.path.filename()),
             relative_path(item.path, root_),
             q(skarvelin::value(item.status)),
