@@ -306,6 +306,19 @@ int main(int argc, char** argv) {
         vm.scanFolder(QString::fromStdString((dir / "sumiu").string()));
         grab(QString("batch-error-") + theme);
     }
+    // The smallest window the program allows and a full-HD one, on the pages
+    // that hold the most: the analysis and the batch's end.
+    for (QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        window->resize(size);
+        QString tag = QString("-%1x%2").arg(size.width()).arg(size.height());
+        vm.analyzePath(QString::fromStdString(hidden.string()));
+        grab("analysis" + tag);
+        vm.scanFolder(QString::fromStdString(folder.string()));
+        vm.startBatch();
+        grab("batch-finished" + tag);
+        vm.resetBatch();
+        fs::remove_all(folder / "Skarvelin_Clean");
+    }
     if (failures) return 1;
     if (!qml_warnings.isEmpty()) {
         std::fprintf(stderr, "%lld QML warning(s)\n", static_cast<long long>(qml_warnings.size()));

@@ -9,6 +9,8 @@ ApplicationWindow {
     height: 720
     minimumWidth: 760
     minimumHeight: 560
+    // The widest the pages grow.
+    readonly property int maxContentWidth: 1240
     visible: true
     title: "Skarvelin"
     color: theme.background
@@ -48,7 +50,12 @@ ApplicationWindow {
 
     StackLayout {
         id: stack
-        anchors.fill: parent
+        // On a wide screen the pages keep a width a reader can follow: a
+        // value stays near its copy button, centred in the window.
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width, window.maxContentWidth)
         // The page ends above the error bar and a band kept for notices, so
         // neither covers the page's buttons and a notice moves nothing.
         anchors.bottomMargin: (errorBar.visible ? errorBar.height + 16 : 0) + window.noticeBand
