@@ -186,8 +186,15 @@ TEST_F(Flow, CancelledSaveKeepsTheCopyToSaveAgain) {
     vm.saveClean();
     EXPECT_TRUE(vm.resultSaved());
     EXPECT_TRUE(fs::exists(dir / "agora.pdf"));
-    // Leaving the result (Esc) goes back to the analysis; from there, home.
+    // Leaving an unsaved result (Esc) asks first: kept when refused, then back
+    // to the analysis; from there, home.
     vm.clean();
+    dialogs->asked.clear();
+    vm.goBack();
+    EXPECT_EQ(vm.page(), "result");
+    EXPECT_TRUE(vm.has_pending_copy());
+    EXPECT_EQ(dialogs->asked, QStringList{"Descartar a cópia limpa | Descartar"});
+    dialogs->answers.push_back(QString());
     vm.goBack();
     EXPECT_EQ(vm.page(), "analysis");
     EXPECT_FALSE(vm.has_pending_copy());

@@ -392,6 +392,12 @@ void AppViewModel::backToAnalysis() {
 
 void AppViewModel::goBack() {
     if (page_ == "result") {
+        // Esc never throws away a clean copy the user has not saved without asking.
+        if (pending_ && !dialogs_->confirm("Descartar a cópia limpa",
+                                          "A cópia limpa ainda não foi salva. Voltar descarta a cópia; o arquivo "
+                                          "original não muda.",
+                                          "Descartar"))
+            return;
         backToAnalysis();
     } else if (page_ == "analysis") {
         goHome();
