@@ -269,6 +269,17 @@ int main(int argc, char** argv) {
         }
         vm.analyzePath(QString::fromStdString(hidden.string()));
         grab(QString("analysis-hidden-") + theme);
+        // Focus reaching the list (as Tab gives it) marks a row at once.
+        if (auto* list = engine->rootObjects().first()->findChild<QQuickItem*>("fields")) {
+            list->setProperty("currentIndex", -1);
+            list->forceActiveFocus(Qt::TabFocusReason);
+            grab(QString("analysis-focus-") + theme);
+            if (list->property("currentIndex").toInt() < 0) {
+                std::fprintf(stderr, "a lista recebe o foco sem marcar uma linha\n");
+                ++failures;
+            }
+            list->setFocus(false);
+        }
         vm.clean();
         grab(QString("result-partial-") + theme);
         vm.discardClean();

@@ -95,6 +95,9 @@ Item {
             model: app.metadata
             keyNavigationEnabled: true
             activeFocusOnTab: true
+            // Reached by Tab, the list shows where it stands at once, not
+            // only after an arrow key has chosen a row.
+            onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
             Keys.onPressed: (event) => {
                 if (event.matches(StandardKey.Copy) && currentItem) {
                     app.copyToClipboard(currentItem.value)
