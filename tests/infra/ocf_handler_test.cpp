@@ -166,6 +166,21 @@ TEST_F(OcfPackages, ABooksMetadataKeepsWhatReadersNeed) {
         EXPECT_EQ(kept.find(goes), std::string::npos) << goes;
 }
 
+// A large book's package document (thousands of chapters) is read and
+// cleaned like a small one's.
+TEST_F(OcfPackages, ALargePackageDocumentIsCleanedToo) {
+    std::string items;
+    for (int i = 0; i < 15000; ++i) items += "<!-- capitulo " + std::to_string(i) + " -->";
+    std::string metadata = "<dc:identifier id=\"id\">x</dc:identifier><dc:creator>Carlos</dc:creator>" + items;
+    ASSERT_GT(metadata.size(), 256u * 1024u);
+    zip::Archive copy = cleaned("grande.epub",
+                                {{"mimetype", "application/epub+zip"},
+                                 {"META-INF/container.xml", container("livro.opf")},
+                                 {"livro.opf", opf(metadata)}},
+                                Format::EPUB);
+    EXPECT_EQ(copy.data.at("livro.opf").find("Carlos"), std::string::npos);
+}
+
 TEST_F(OcfPackages, NothingIsEditedFieldByField) {
     fs::path p = write("doc.odt", {{"mimetype", ODT}, {"meta.xml", meta("")}});
     EXPECT_THROW(handler.write(p, {{"author", std::nullopt}}), UnsupportedOperationError);

@@ -72,7 +72,9 @@ zip::Archive load_with(const Read& read) {
 // blobs, which nothing reads) are only looked at, then copied as they are.
 bool looked_at(const std::string& name, std::uint64_t size, std::string_view head) {
     constexpr std::uint64_t SMALL = 256 * 1024;
-    return size < SMALL || is_xml_part(name) || name.ends_with(".vml") || is_embedded_package(name) ||
+    // A book's package document and navigation file are rewritten whatever their size.
+    return size < SMALL || is_xml_part(name) || name.ends_with(".vml") || name.ends_with(".opf") ||
+           name.ends_with(".ncx") || is_embedded_package(name) ||
            head.starts_with(std::string_view("PK\x03\x04", 4)) || might_be_picture(head);
 }
 
