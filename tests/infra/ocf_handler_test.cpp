@@ -95,7 +95,7 @@ TEST_F(OcfPackages, RefusesWhatItCannotReadThrough) {
           {"a.opf", book_opf}},
          false},
         {"no-package-document.epub", {{"mimetype", "application/epub+zip"}, {"a.opf", book_opf}}, true},
-        {"mimetype-last.odt", {{"content.xml", "<x/>"}, {"mimetype", ODT}}, true},
+        {"no-mimetype.odt", {{"content.xml", "<x/>"}}, true},
         {"other-kind.odt", {{"mimetype", "application/zip"}, {"content.xml", "<x/>"}}, true},
         {"bad-xml.odt", {{"mimetype", ODT}, {"meta.xml", "<office:document-meta"}}, true},
     };
@@ -179,6 +179,13 @@ TEST_F(OcfPackages, ALargePackageDocumentIsCleanedToo) {
                                  {"livro.opf", opf(metadata)}},
                                 Format::EPUB);
     EXPECT_EQ(copy.data.at("livro.opf").find("Carlos"), std::string::npos);
+}
+
+// A writer that put the media type last made a file the applications
+// open: it is cleaned, and the copy has the media type first.
+TEST_F(OcfPackages, TheMediaTypeComesFirstInTheCopy) {
+    zip::Archive copy = cleaned("ordem.odt", {{"content.xml", "<x/>"}, {"mimetype", ODT}}, Format::ODT);
+    EXPECT_EQ(copy.names, (std::vector<std::string>{"mimetype", "content.xml"}));
 }
 
 TEST_F(OcfPackages, NothingIsEditedFieldByField) {

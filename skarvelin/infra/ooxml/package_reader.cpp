@@ -41,11 +41,11 @@ void office_names(const std::vector<std::string>& names) {
     if (!safe_names(names).count(CONTENT_TYPES)) throw ProtectedOrCorruptError("Pacote Office sem [Content_Types].xml.");
 }
 
-// OpenDocument and EPUB name their kind in a first entry, "mimetype".
+// OpenDocument and EPUB name their kind in an entry "mimetype", which
+// belongs first; a writer that put it elsewhere made a file the applications
+// still open, and the clean copy has it first.
 void open_container_names(const std::vector<std::string>& names) {
-    safe_names(names);
-    if (names.empty() || names.front() != "mimetype")
-        throw ProtectedOrCorruptError("Pacote sem a entrada \"mimetype\" no início.");
+    if (!safe_names(names).count("mimetype")) throw ProtectedOrCorruptError("Pacote sem a entrada \"mimetype\".");
 }
 
 // The ZIP reader's failures become the system's here, where it is called,

@@ -25,8 +25,8 @@ inline constexpr int MAX_NESTING = 3;
 zip::Archive read_package(const Path& path);
 // The same for a package held in memory.
 zip::Archive read_package_bytes(const std::string& bytes);
-// The same for an OpenDocument or EPUB package, which begins with its
-// "mimetype" entry where an Office package has content types.
+// The same for an OpenDocument or EPUB package, which holds a "mimetype"
+// entry where an Office package has content types.
 zip::Archive read_open_container(const Path& path);
 
 // Writes the package's entries to `writer`, `first` (when it holds one)
