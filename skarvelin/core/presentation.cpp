@@ -147,9 +147,10 @@ std::string duration_text(std::string_view value) {
 }
 
 // OpenDocument's editing time as ISO 8601 writes it ("P1DT11H31M20S"),
-// in the words of the durations above.
+// in the words of the durations above; numbers too long to be a real
+// duration are left as written rather than overflow.
 std::string iso_duration_text(std::string_view value) {
-    static const Regex iso(R"(\AP(?:(\d+)D)?(?:T(?:(\d+)H)?(?:(\d+)M)?(?:(\d+(?:\.\d+)?)S)?)?\z)");
+    static const Regex iso(R"(\AP(?:(\d{1,6})D)?(?:T(?:(\d{1,9})H)?(?:(\d{1,9})M)?(?:(\d{1,9}(?:\.\d+)?)S)?)?\z)");
     auto m = iso.find(value);
     if (!m || value == "P" || value == "PT") return {};
     auto part = [&](std::size_t i) { return m->groups[i] ? text::parse_decimal(*m->groups[i]) : 0.0; };
@@ -159,9 +160,9 @@ std::string iso_duration_text(std::string_view value) {
 }
 
 // ExifTool's note for a value it does not print ("(Binary data 3489 bytes,
-// use -b option to extract)").
+// use -b option to extract)"); a size too long to convert stays as written.
 std::string binary_text(std::string_view value) {
-    static const Regex binary(R"(\A\(Binary data (\d+) bytes, use -b option to extract\)\z)");
+    static const Regex binary(R"(\A\(Binary data (\d{1,15}) bytes, use -b option to extract\)\z)");
     auto m = binary.find(value);
     if (!m) return {};
     return "Dados binários (" + size_text(std::stoull(*m->groups[0])) + ")";

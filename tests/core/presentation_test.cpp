@@ -35,6 +35,9 @@ TEST(Presentation, ValuesInBrazilianForm) {
         {"PT1X", "PT1X"},
         // What ExifTool does not print.
         {"(Binary data 3489 bytes, use -b option to extract)", "Dados binários (3,4 KB)"},
+        {"(Binary data 99999999999999999999999 bytes, use -b option to extract)",
+         "(Binary data 99999999999999999999999 bytes, use -b option to extract)"},
+        {"PT99999999999999999999H", "PT99999999999999999999H"},
         // Coordinates, alone and as a pair.
         {"22 deg 54' 30.00\" S", "22°54′30″ S"},
         {"22 deg 54' 29.88\"", "22°54′29,88″"},
