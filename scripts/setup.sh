@@ -12,20 +12,21 @@ mode="${1:-run}"
 run_packages=(
   build-essential cmake ninja-build pkg-config
   libpcre2-dev nlohmann-json3-dev libssl-dev zlib1g-dev libzip-dev
-  libexpat1-dev libqpdf-dev libicu-dev
+  libexpat1-dev libqpdf-dev libicu-dev libtag1-dev
   libimage-exiftool-perl libarchive-zip-perl
   qt6-base-dev qt6-declarative-dev qt6-svg-dev libgl-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qt6-translations-l10n
 )
-# Fixtures (qpdf, libjpeg, zip), decoded pixels compared (imagemagick), the
+# Fixtures (qpdf, libjpeg, zip, ffmpeg for films and sound), decoded pixels
+# and sound compared (imagemagick, ffmpeg), the
 # hostile inputs' timing (time), the
 # desktop under a real X server (xvfb) and the package's checks.
 test_packages=(
   libgtest-dev libgmock-dev libjpeg-dev qpdf time imagemagick
   xvfb xauth x11-apps
-  unzip zip
+  unzip zip ffmpeg
   desktop-file-utils appstream lintian librsvg2-bin dpkg-dev man-db zsh
 )
 # The sanitizer build and the fuzzers (clang, libFuzzer), and the Windows

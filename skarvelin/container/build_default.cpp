@@ -12,11 +12,15 @@ std::unique_ptr<Services> build_default(const std::optional<ExifToolLocation>& l
     s->ooxml_ = std::make_unique<OoxmlAdapter>();
     s->pdf_ = std::make_unique<PdfRewriter>();
     s->ocf_ = std::make_unique<OcfHandler>();
+    s->movies_ = std::make_unique<MovieHandler>(*s->exiftool);
+    s->sounds_ = std::make_unique<SoundHandler>();
     // Each family of the format rows, with the one handler that serves it.
     s->handlers_.add(Writer::Image, *s->images_);
     s->handlers_.add(Writer::Ooxml, *s->ooxml_);
     s->handlers_.add(Writer::Pdf, *s->pdf_);
     s->handlers_.add(Writer::Ocf, *s->ocf_);
+    s->handlers_.add(Writer::Movie, *s->movies_);
+    s->handlers_.add(Writer::Sound, *s->sounds_);
     s->analyzer = std::make_unique<Analyzer>(*s->exiftool, *s->fs, s->handlers_);
     s->sanitizer = std::make_unique<Sanitizer>(*s->analyzer, *s->fs, s->handlers_);
     s->editor = std::make_unique<Editor>(*s->analyzer, *s->fs, s->handlers_);

@@ -12,9 +12,11 @@
 #include "infra/exiftool_locator/exiftool_locator.hpp"
 #include "infra/filesystem/local_file_system.hpp"
 #include "infra/images/image_handler.hpp"
+#include "infra/movie/movie_handler.hpp"
 #include "infra/ocf/ocf_handler.hpp"
 #include "infra/ooxml/ooxml_adapter.hpp"
 #include "infra/pdf_rewrite/pdf_rewriter.hpp"
+#include "infra/sound/sound_handler.hpp"
 
 namespace skarvelin {
 
@@ -36,6 +38,8 @@ private:
     std::unique_ptr<ImageHandler> images_;
     std::unique_ptr<OoxmlAdapter> ooxml_;
     std::unique_ptr<OcfHandler> ocf_;
+    std::unique_ptr<MovieHandler> movies_;
+    std::unique_ptr<SoundHandler> sounds_;
     std::unique_ptr<PdfRewriter> pdf_;
     FormatHandlers handlers_;
 };

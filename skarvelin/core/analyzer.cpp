@@ -33,6 +33,9 @@ std::vector<MetadataField> classify(const RawTags& raw, Format fmt) {
     for (const auto& [tag, value] : raw) {
         if (registry::is_ignored(tag)) continue;
         std::string shown = display(value);
+        // A date of zeros is how ExifTool shows a date field never set (or set
+        // to zero by cleaning, where a film's headers cannot lose theirs).
+        if (shown == "0000:00:00 00:00:00") continue;
         const MetadataCapability* cap = registry::lookup(tag, fmt);
         if (!cap) {
             MetadataField f;

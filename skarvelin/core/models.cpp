@@ -53,6 +53,17 @@ const std::vector<FormatRow>& FORMAT_ROWS() {
         {Format::ODG, "odg", "ODG", "application/vnd.oasis.opendocument.graphics", Writer::Ocf, {"odg", "otg"},
          {"ODG", "OTG"}, false, true},
         {Format::EPUB, "epub", "EPUB", "application/epub+zip", Writer::Ocf, {"epub"}, {"EPUB"}, false, true},
+        {Format::MP4, "mp4", "MP4", "video/mp4", Writer::Movie, {"mp4", "m4v"}, {"MP4", "M4V"}, false, false},
+        {Format::MOV, "mov", "MOV", "video/quicktime", Writer::Movie, {"mov", "qt"}, {"MOV"}, false, false},
+        {Format::M4A, "m4a", "M4A", "audio/mp4", Writer::Movie, {"m4a"}, {"M4A"}, false, false},
+        {Format::THREE_GP, "3gp", "3GP", "video/3gpp", Writer::Movie, {"3gp", "3g2"}, {"3GP", "3G2"}, false, false},
+        {Format::MP3, "mp3", "MP3", "audio/mpeg", Writer::Sound, {"mp3"}, {"MP3"}, false, false},
+        {Format::FLAC, "flac", "FLAC", "audio/flac", Writer::Sound, {"flac"}, {"FLAC"}, false, false},
+        {Format::OGG, "ogg", "Ogg Vorbis", "audio/x-vorbis+ogg", Writer::Sound, {"ogg", "oga"}, {"OGG"}, false, false},
+        {Format::OPUS, "opus", "Opus", "audio/x-opus+ogg", Writer::Sound, {"opus"}, {"OPUS"}, false, false},
+        {Format::WAV, "wav", "WAV", "audio/x-wav", Writer::Sound, {"wav"}, {"WAV"}, false, false},
+        {Format::AIFF, "aiff", "AIFF", "audio/x-aiff", Writer::Sound, {"aiff", "aif", "aifc"}, {"AIFF", "AIFC"}, false,
+         false},
     };
     return rows;
 }
@@ -64,6 +75,8 @@ std::string_view family_value(Writer family) {
         case Writer::Ooxml: return "office";
         case Writer::Pdf: return "pdf";
         case Writer::Ocf: return "ocf";
+        case Writer::Movie: return "movie";
+        case Writer::Sound: return "sound";
     }
     return "";
 }

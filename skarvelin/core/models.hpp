@@ -16,16 +16,21 @@ namespace skarvelin {
 
 using Path = std::filesystem::path;
 
-enum class Format { PDF, DOCX, XLSX, PPTX, JPEG, PNG, WEBP, GIF, TIFF, HEIC, AVIF, SVG, ODT, ODS, ODP, ODG, EPUB };
+enum class Format {
+    PDF, DOCX, XLSX, PPTX, JPEG, PNG, WEBP, GIF, TIFF, HEIC, AVIF, SVG, ODT, ODS, ODP, ODG, EPUB,
+    MP4, MOV, M4A, THREE_GP, MP3, FLAC, OGG, OPUS, WAV, AIFF
+};
 enum class Category { IDENTIFYING, LOCATION, DATES, DESCRIPTIVE, TECHNICAL };
 enum class Sensitivity { IDENTIFYING, CONTEXTUAL, TECHNICAL_ONLY };
 enum class Severity { NORMAL, CRITICAL };
 enum class SanitizeStatus { CLEAN, PARTIAL, FAILED };
 enum class BatchItemStatus { PENDING, PROCESSING, CLEANED, ALREADY_CLEAN, ATTENTION, FAILED, IGNORED };
 
-inline constexpr std::array<Format, 17> ALL_FORMATS{
-    Format::PDF,  Format::DOCX, Format::XLSX, Format::PPTX, Format::JPEG, Format::PNG, Format::WEBP, Format::GIF, Format::TIFF,
-    Format::HEIC, Format::AVIF, Format::SVG,  Format::ODT,  Format::ODS,  Format::ODP, Format::ODG,  Format::EPUB};
+inline constexpr std::array<Format, 27> ALL_FORMATS{
+    Format::PDF,  Format::DOCX, Format::XLSX, Format::PPTX,     Format::JPEG, Format::PNG,  Format::WEBP,
+    Format::GIF,  Format::TIFF, Format::HEIC, Format::AVIF,     Format::SVG,  Format::ODT,  Format::ODS,
+    Format::ODP,  Format::ODG,  Format::EPUB, Format::MP4,      Format::MOV,  Format::M4A,  Format::THREE_GP,
+    Format::MP3,  Format::FLAC, Format::OGG,  Format::OPUS,     Format::WAV,  Format::AIFF};
 inline constexpr std::array<Category, 5> CATEGORY_ORDER{Category::IDENTIFYING, Category::LOCATION, Category::DATES,
                                                         Category::DESCRIPTIVE, Category::TECHNICAL};
 inline constexpr std::array<BatchItemStatus, 7> ALL_BATCH_STATUSES{
@@ -42,10 +47,12 @@ std::string_view value(BatchItemStatus s);
 
 // The family of a format: the handler that cleans, edits and inspects its
 // files (pictures, Office packages, PDF documents, OpenDocument and EPUB
-// packages), and the name its policies are written under in the registry
-// ("image", "office", "pdf", "ocf": the Open Container Format both of the
-// last share, a ZIP whose stored "mimetype" comes first).
-enum class Writer { Image, Ooxml, Pdf, Ocf };
+// packages, films and sound), and the name its policies are written under in
+// the registry ("image", "office", "pdf", "ocf": the Open Container Format
+// both OpenDocument and EPUB share, a ZIP whose stored "mimetype" comes first;
+// "movie": the QuickTime movie and its ISO descendants MP4, M4A and 3GP;
+// "sound": audio files with their own tagging systems).
+enum class Writer { Image, Ooxml, Pdf, Ocf, Movie, Sound };
 std::string_view family_value(Writer family);
 
 // One row per format: adding a format of an existing family is a row here;

@@ -47,7 +47,7 @@ TEST(Format, PackagingNamesEveryFormatOfTheRows) {
     EXPECT_EQ(listed_in("io.github.skarvelin.Skarvelin.metainfo.xml", "<mediatype>([^<]+)</mediatype>"), mimes);
     for (const char* completion : {"completions/skarvelin.bash", "completions/_skarvelin"}) {
         SCOPED_TRACE(completion);
-        auto globs = listed_in(completion, R"(\((jpg\|[a-z|]+)\))");
+        auto globs = listed_in(completion, R"(\((jpg\|[a-z0-9|]+)\))");
         ASSERT_EQ(globs.size(), 1u);
         EXPECT_EQ(split_on(*globs.begin(), '|'), extensions);
     }

@@ -18,7 +18,7 @@ std::set<std::string> editable_keys(Format fmt) {
 }
 
 TEST(Registry, TableFiguresAndInvariants) {
-    ASSERT_EQ(REGISTRY().size(), 80u);
+    ASSERT_EQ(REGISTRY().size(), 85u);
     std::set<std::string> keys, tags;
     std::map<Category, int> per_category;
     int tag_entries = 0, bare_entries = 0;
@@ -48,13 +48,13 @@ TEST(Registry, TableFiguresAndInvariants) {
             EXPECT_EQ(p.max_length, 255);
         }
     }
-    EXPECT_EQ(tag_entries, 312);
-    EXPECT_EQ(bare_entries, 5);
-    EXPECT_EQ(per_category[Category::IDENTIFYING], 44);
+    EXPECT_EQ(tag_entries, 969);
+    EXPECT_EQ(bare_entries, 12);
+    EXPECT_EQ(per_category[Category::IDENTIFYING], 45);
     EXPECT_EQ(per_category[Category::LOCATION], 5);
     EXPECT_EQ(per_category[Category::DATES], 8);
-    EXPECT_EQ(per_category[Category::DESCRIPTIVE], 10);
-    EXPECT_EQ(per_category[Category::TECHNICAL], 13);
+    EXPECT_EQ(per_category[Category::DESCRIPTIVE], 13);
+    EXPECT_EQ(per_category[Category::TECHNICAL], 14);
     EXPECT_EQ(registry::IGNORED_TAGS().size(), 19u);
 }
 
@@ -142,6 +142,23 @@ TEST(Registry, DerivedKeySetsPerFormat) {
         EXPECT_EQ(registry::removable_keys(row.format), removable);
         // ExifTool writes every picture but a drawing.
         EXPECT_EQ(editable_keys(row.format), row.format == Format::SVG ? Set{} : Set{"copyright"});
+    }
+    // Films lose where and with what they were filmed; sound files what a
+    // recorder signs them with. Nothing of either is edited.
+    const Set media_removable = {"author",      "creator_tool", "serial_number", "copyright", "comment",
+                                 "create_date", "modify_date",  "title",         "description", "keywords",
+                                 "rating",      "album",        "lyrics",        "attached_picture"};
+    for (const auto& row : FORMAT_ROWS()) {
+        if (row.writer != Writer::Movie && row.writer != Writer::Sound) continue;
+        SCOPED_TRACE(row.value);
+        Set expected = media_removable;
+        if (row.writer == Writer::Movie)
+            expected.insert({"camera_make", "camera_model", "owner", "history", "document_id", "gps_position",
+                             "location_name", "gps_altitude", "gps_other"});
+        else
+            expected.insert("recording_device");
+        EXPECT_EQ(registry::removable_keys(row.format), expected);
+        EXPECT_EQ(editable_keys(row.format), Set{});
     }
 }
 

@@ -13,11 +13,14 @@
 #include "infra/exiftool/exiftool_adapter.hpp"
 #include "infra/filesystem/local_file_system.hpp"
 #include "infra/images/image_handler.hpp"
+#include "infra/movie/movie_handler.hpp"
 #include "infra/ocf/ocf_handler.hpp"
 #include "infra/ooxml/ooxml_adapter.hpp"
 #include "infra/pdf_rewrite/pdf_rewriter.hpp"
+#include "infra/sound/sound_handler.hpp"
 #include "support/documents.hpp"
 #include "support/fixtures.hpp"
+#include "support/media.hpp"
 #include "support/open_packages.hpp"
 
 namespace skarvelin {
@@ -29,6 +32,9 @@ struct Sample {
     Format format;
     const char* name;
     std::function<std::string()> make;  // a file of the format with metadata its policy removes
+    // A stream of frames cut in half is a shorter recording every player
+    // plays, not a damaged file: stripping it may succeed.
+    bool cut_is_damage = true;
 };
 
 std::vector<Sample> samples() {
@@ -54,6 +60,16 @@ std::vector<Sample> samples() {
         {Format::ODP, "slides.odp", [] { return testing::opendocument_with_metadata("odp"); }},
         {Format::ODG, "desenho.odg", [] { return testing::opendocument_with_metadata("odg"); }},
         {Format::EPUB, "livro.epub", [] { return testing::epub_with_metadata(); }},
+        {Format::MP4, "video.mp4", [] { return testing::media_with_metadata("mp4"); }},
+        {Format::MOV, "video.mov", [] { return testing::media_with_metadata("mov"); }},
+        {Format::M4A, "som.m4a", [] { return testing::media_with_metadata("m4a"); }},
+        {Format::THREE_GP, "video.3gp", [] { return testing::media_with_metadata("3gp"); }},
+        {Format::MP3, "som.mp3", [] { return testing::media_with_metadata("mp3"); }, false},
+        {Format::FLAC, "som.flac", [] { return testing::media_with_metadata("flac"); }, false},
+        {Format::OGG, "som.ogg", [] { return testing::media_with_metadata("ogg"); }, false},
+        {Format::OPUS, "som.opus", [] { return testing::media_with_metadata("opus"); }, false},
+        {Format::WAV, "som.wav", [] { return testing::media_with_metadata("wav"); }},
+        {Format::AIFF, "som.aiff", [] { return testing::media_with_metadata("aiff"); }},
         {Format::PDF, "relatorio.pdf",
          [] {
              return testing::simple_pdf("/Author (Ana Souza) /Title (Contrato) /Producer (Gerador)",
@@ -82,12 +98,14 @@ protected:
     static void SetUpTestSuite() {
         exiftool = new ExifToolAdapter(testing::dev_exiftool());
         images = new ImageHandler(*exiftool);
-        handlers = new FormatHandlers(testing::handlers_of(*images, ooxml, pdf, packages));
+        movies = new MovieHandler(*exiftool);
+        handlers = new FormatHandlers(testing::handlers_of(*images, ooxml, pdf, packages, *movies, sounds));
         analyzer = new Analyzer(*exiftool, files, *handlers);
     }
     static void TearDownTestSuite() {
         delete analyzer;
         delete handlers;
+        delete movies;
         delete images;
         delete exiftool;
     }
@@ -104,6 +122,8 @@ protected:
     static inline OoxmlAdapter ooxml;
     static inline PdfRewriter pdf;
     static inline OcfHandler packages;
+    static inline MovieHandler* movies = nullptr;
+    static inline SoundHandler sounds;
     static inline FormatHandlers* handlers = nullptr;
     static inline LocalFileSystem files;
     static inline Analyzer* analyzer = nullptr;
@@ -116,7 +136,7 @@ TEST_P(HandlerContract, DamagedInputGivesTheSystemsErrorNeverAForeignOne) {
         std::string bytes;
         bool strip_refuses;
     } damages[] = {
-        {"cut in half", whole.substr(0, whole.size() / 2), true},
+        {"cut in half", whole.substr(0, whole.size() / 2), GetParam().cut_is_damage},
         {"only its first bytes", whole.substr(0, 20), true},
         {"its middle overwritten", whole.substr(0, whole.size() / 3) + std::string(64, '\xA5') +
                                        whole.substr(std::min(whole.size(), whole.size() / 3 + 64)),

@@ -130,7 +130,7 @@ int wait_program(pid_t pid);
 // never reap it), polling for up to two seconds.
 bool process_ended(pid_t pid);
 
-// The handlers of the four families, wired as the program wires them.
+// The handlers of the document and picture families, wired as the program wires them.
 inline FormatHandlers handlers_of(const FormatHandler& images, const FormatHandler& office, const FormatHandler& pdf,
                                   const FormatHandler& packages) {
     FormatHandlers handlers;
@@ -138,6 +138,16 @@ inline FormatHandlers handlers_of(const FormatHandler& images, const FormatHandl
     handlers.add(Writer::Ooxml, office);
     handlers.add(Writer::Pdf, pdf);
     handlers.add(Writer::Ocf, packages);
+    return handlers;
+}
+
+// And the families of films and sound.
+inline FormatHandlers handlers_of(const FormatHandler& images, const FormatHandler& office, const FormatHandler& pdf,
+                                  const FormatHandler& packages, const FormatHandler& movies,
+                                  const FormatHandler& sounds) {
+    FormatHandlers handlers = handlers_of(images, office, pdf, packages);
+    handlers.add(Writer::Movie, movies);
+    handlers.add(Writer::Sound, sounds);
     return handlers;
 }
 

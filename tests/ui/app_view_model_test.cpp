@@ -60,9 +60,11 @@ TEST_F(ThemeSettings, SurfaceConstants) {
     AppViewModel vm(none, nullptr, nullptr, nullptr, &settings);
     EXPECT_EQ(vm.page(), "home");
     EXPECT_EQ(vm.supportedFormatsText().replace(QChar(0xA0), ' '),
-              "PDF · DOCX · XLSX · PPTX · JPG · PNG · WEBP · GIF · TIFF · HEIC · AVIF · SVG · ODT · ODS · ODP · ODG · EPUB");
+              "PDF · DOCX · XLSX · PPTX · JPG · PNG · WEBP · GIF · TIFF · HEIC · AVIF · SVG · ODT · ODS · ODP · ODG · EPUB · "
+              "MP4 · MOV · M4A · 3GP · MP3 · FLAC · OGG · OPUS · WAV · AIFF");
     EXPECT_FALSE(vm.supportedFormatsText().contains(" ·")) << "a wrapped line would begin with a dot";
-    EXPECT_EQ(vm.supportedFormatsSentence(), "PDF, DOCX, XLSX, PPTX, JPG, PNG, WEBP, GIF, TIFF, HEIC, AVIF, SVG, ODT, ODS, ODP, ODG e EPUB");
+    EXPECT_EQ(vm.supportedFormatsSentence(), "PDF, DOCX, XLSX, PPTX, JPG, PNG, WEBP, GIF, TIFF, HEIC, AVIF, SVG, ODT, ODS, ODP, ODG, EPUB, MP4, MOV, M4A, "
+              "3GP, MP3, FLAC, OGG, OPUS, WAV e AIFF");
     EXPECT_EQ(vm.version(), "3.0.1");
     EXPECT_EQ(vm.revealLabel(), "Mostrar na pasta");
     EXPECT_EQ(vm.batchOutputDirName(), "Skarvelin_Clean");

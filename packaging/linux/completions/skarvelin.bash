@@ -51,6 +51,6 @@ _skarvelin() {
     elif [[ "$command" == batch ]]; then
         _filedir -d
     else
-        _filedir '@(jpg|jpeg|png|webp|gif|tif|tiff|heic|heif|avif|svg|pdf|docx|docm|dotx|dotm|xlsx|xlsm|xltx|xltm|pptx|pptm|ppsx|ppsm|potx|potm|odt|ott|ods|ots|odp|otp|odg|otg|epub)'
+        _filedir '@(jpg|jpeg|png|webp|gif|tif|tiff|heic|heif|avif|svg|pdf|docx|docm|dotx|dotm|xlsx|xlsm|xltx|xltm|pptx|pptm|ppsx|ppsm|potx|potm|odt|ott|ods|ots|odp|otp|odg|otg|epub|mp4|m4v|mov|qt|m4a|3gp|3g2|mp3|flac|ogg|oga|opus|wav|aiff|aif|aifc)'
     fi
 } && complete -F _skarvelin skarvelin

@@ -100,9 +100,11 @@ void ImageHandler::strip(const Path& path, Format format) const {
 
 FieldWrites ImageHandler::exact_tags(const FieldWrites& fields) {
     // Names ExifTool gives what it reads of a drawing or a package (Office's
-    // and OpenDocument's properties, a book's), none of which it writes into
-    // a picture.
-    static constexpr std::string_view READ_ONLY[] = {"*:", "SVG", "XMP-cc:Work", "XML", "XMP-meta:"};
+    // and OpenDocument's properties, a book's), of a film or of a sound file,
+    // none of which it writes into a picture.
+    static constexpr std::string_view READ_ONLY[] = {
+        "*:",        "SVG",     "XMP-cc:Work", "XML",     "XMP-meta:", "ItemList:", "Keys:",     "UserData:",
+        "QuickTime:", "ID3v",   "Vorbis:",     "APE:",    "RIFF:",     "AIFF:",     "Lyrics3:", "FLAC:"};
     FieldWrites tags;
     for (const auto& [key, value] : fields) {
         const MetadataCapability* cap = registry::capability(key);

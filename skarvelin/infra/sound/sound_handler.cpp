@@ -1,0 +1,203 @@
+#include "infra/sound/sound_handler.hpp"
+
+#include <taglib/aifffile.h>
+#include <taglib/flacfile.h>
+#include <taglib/mpegfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/tdebuglistener.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string_view>
+
+#include "core/errors.hpp"
+#include "infra/filesystem/durable_file.hpp"
+
+namespace skarvelin {
+
+namespace {
+
+// TagLib writes its complaints about a file to standard error; what matters
+// reaches the user as the error the handler throws.
+class QuietListener : public TagLib::DebugListener {
+public:
+    void printMessage(const TagLib::String&) override {}
+};
+
+void check_opened(const TagLib::File& file, const std::string& shown) {
+    if (!file.isValid()) throw DamagedFileError("Arquivo de som ilegível: " + shown);
+    if (file.readOnly()) throw FileAccessError("Sem permissão de escrita: " + shown);
+}
+
+void check_saved(bool saved, const std::string& shown) {
+    if (!saved) throw SanitizeFailedError("Falha ao gravar o arquivo de som: " + shown);
+}
+
+// Vorbis comments, in Ogg or FLAC, with the pictures they carry; the vendor
+// string (the encoding library) is part of the comment header and stays.
+void clear(TagLib::Ogg::XiphComment* comment) {
+    if (!comment) return;
+    comment->removeAllFields();
+    comment->removeAllPictures();
+}
+
+// WAV and AIFF hold their tags as chunks beside the sound. TagLib reaches
+// every chunk only from a subclass; the ones the sound needs are kept and
+// every other goes, so that a chunk nobody here knows cannot carry a name
+// into the copy.
+template <typename Riff>
+class ChunkFile : public Riff {
+public:
+    using Riff::Riff;
+
+    template <std::size_t N>
+    void keep_only(const std::array<std::string_view, N>& kept) {
+        for (unsigned int i = this->chunkCount(); i-- > 0;) {
+            TagLib::ByteVector name = this->chunkName(i);
+            std::string_view id(name.data(), name.size());
+            if (std::find(kept.begin(), kept.end(), id) != kept.end()) continue;
+            // A LIST of wave data holds sound, not tags.
+            if (id == "LIST" && this->chunkData(i).startsWith("wavl")) continue;
+            this->removeChunk(i);
+        }
+    }
+};
+
+// Format, samples, compressed length, cue points, sampler loops and the play list.
+constexpr std::array<std::string_view, 7> WAV_CHUNKS{"fmt ", "data", "fact", "cue ", "smpl", "inst", "plst"};
+// Common, sound data, AIFF-C version, markers and instrument loops.
+constexpr std::array<std::string_view, 5> AIFF_CHUNKS{"COMM", "SSND", "FVER", "MARK", "INST"};
+
+// A WAV or AIFF file whose chunks do not each fit in the file, or that lacks
+// the format or the samples, is cut short or damaged: TagLib would still
+// open it and the copy would be called clean. Only the chunk headers are read.
+void check_chunks(const Path& path, Format format, const std::string& shown) {
+    const bool aiff = format == Format::AIFF;
+    std::ifstream in(path, std::ios::binary);
+    auto read_u32 = [&](std::uint64_t at, char* id) -> std::optional<std::uint64_t> {
+        unsigned char b[8];
+        in.seekg(static_cast<std::streamoff>(at));
+        if (!in.read(reinterpret_cast<char*>(b), 8)) return std::nullopt;
+        std::copy(b, b + 4, id);
+        return aiff ? (std::uint64_t(b[4]) << 24 | b[5] << 16 | b[6] << 8 | b[7])
+                    : (std::uint64_t(b[7]) << 24 | b[6] << 16 | b[5] << 8 | b[4]);
+    };
+    std::error_code ec;
+    const std::uint64_t size = std::filesystem::file_size(path, ec);
+    if (ec) throw FileAccessError("Falha ao ler " + shown);
+    char id[4];
+    char kind[4] = {};
+    auto riff = read_u32(0, id);
+    if (riff && std::string_view(id, 4) == "RF64")
+        throw UnsupportedFormatError("WAV de 64 bits (RF64) ainda não é suportado: " + shown);
+    if (!riff || std::string_view(id, 4) != (aiff ? "FORM" : "RIFF") || !in.read(kind, 4))
+        throw DamagedFileError("Arquivo de som ilegível: " + shown);
+    const std::string_view needed[2] = {aiff ? "COMM" : "fmt ", aiff ? "SSND" : "data"};
+    bool found[2] = {false, false};
+    for (std::uint64_t at = 12; at + 8 <= size;) {
+        auto length = read_u32(at, id);
+        if (!length) break;
+        if (at + 8 + *length > size) throw DamagedFileError("Arquivo de som termina antes do fim: " + shown);
+        for (int i = 0; i < 2; ++i) found[i] = found[i] || std::string_view(id, 4) == needed[i];
+        at += 8 + *length + (*length & 1);
+    }
+    if (!found[0] || !found[1]) throw DamagedFileError("Arquivo de som sem formato ou sem amostras: " + shown);
+}
+
+}  // namespace
+
+SoundHandler::SoundHandler() {
+    static QuietListener listener;
+    TagLib::setDebugListener(&listener);
+}
+
+void SoundHandler::strip(const Path& path, Format format) const {
+    // TagLib edits a file where it lies; it is given a copy beside the file,
+    // which then replaces it whole, so that nothing else sharing the file sees
+    // a half-edited one.
+    try {
+        ReplacementFile copy(path);
+        std::ifstream in(path, std::ios::binary);
+        std::string block(1 << 20, '\0');
+        while (in) {
+            in.read(block.data(), static_cast<std::streamsize>(block.size()));
+            copy.write(std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
+        }
+        if (!in.eof()) throw FileAccessError("Falha ao ler " + path.filename().string());
+        strip_in_place(copy.path(), format, path.filename().string());
+        copy.commit();
+    } catch (const std::filesystem::filesystem_error& e) {
+        throw SanitizeFailedError(std::string("Falha ao gravar o arquivo de som: ") + e.code().message(),
+                                  std::current_exception());
+    }
+}
+
+void SoundHandler::strip_in_place(const Path& path, Format format, const std::string& shown) {
+    const auto* name = path.c_str();
+    switch (format) {
+        case Format::MP3: {
+            TagLib::MPEG::File file(name, false);
+            check_opened(file, shown);
+            // Tags with no sound after them are no MP3 a player could play.
+            if (file.firstFrameOffset() < 0) throw DamagedFileError("MP3 sem quadros de som: " + shown);
+            check_saved(file.strip(TagLib::MPEG::File::AllTags), shown);
+            return;
+        }
+        case Format::FLAC: {
+            TagLib::FLAC::File file(name, false);
+            check_opened(file, shown);
+            file.strip(TagLib::FLAC::File::AllTags);
+            clear(file.xiphComment());
+            file.removePictures();
+            check_saved(file.save(), shown);
+            return;
+        }
+        case Format::OGG: {
+            TagLib::Ogg::Vorbis::File file(name, false);
+            check_opened(file, shown);
+            clear(file.tag());
+            check_saved(file.save(), shown);
+            return;
+        }
+        case Format::OPUS: {
+            TagLib::Ogg::Opus::File file(name, false);
+            check_opened(file, shown);
+            clear(file.tag());
+            check_saved(file.save(), shown);
+            return;
+        }
+        case Format::WAV: {
+            check_chunks(path, format, shown);
+            ChunkFile<TagLib::RIFF::WAV::File> file(name, false);
+            check_opened(file, shown);
+            file.keep_only(WAV_CHUNKS);
+            return;
+        }
+        case Format::AIFF: {
+            check_chunks(path, format, shown);
+            ChunkFile<TagLib::RIFF::AIFF::File> file(name, false);
+            check_opened(file, shown);
+            file.keep_only(AIFF_CHUNKS);
+            return;
+        }
+        default:
+            throw UnsupportedFormatError("Formato de som não suportado: " + std::string(label(format)));
+    }
+}
+
+void SoundHandler::write(const Path&, const FieldWrites& fields) const {
+    if (fields.empty()) return;
+    throw UnsupportedOperationError("Vídeos e sons não recebem campos editados");
+}
+
+RawTags SoundHandler::inspect(const Path&) const { return {}; }
+
+std::vector<FoundText> SoundHandler::find_texts(const Path&, const std::vector<std::string>&) const { return {}; }
+
+}  // namespace skarvelin

@@ -1,0 +1,137 @@
+// Films and sound end to end through the built program, on files made by
+// ffmpeg and tagged by ExifTool: what the analysis finds, that the clean copy
+// keeps none of it, and that the media is the same (every compressed packet
+// of a film, the decoded samples of a sound file).
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "support/fixtures.hpp"
+#include "support/media.hpp"
+
+namespace skarvelin {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+struct Case {
+    const char* extension;
+    std::set<std::string> found;  // keys the analysis shows and cleaning removes
+};
+
+const std::set<std::string> FILMED = {"author",       "title",        "comment",      "copyright",   "gps_position",
+                                      "camera_make",  "camera_model", "creator_tool", "create_date"};
+// ffmpeg writes a Vorbis comment's "comment" as its description.
+const std::set<std::string> TAGGED = {"author", "title", "description", "copyright", "album", "lyrics", "create_date"};
+
+const Case CASES[] = {
+    {"mp4", FILMED},
+    {"mov", FILMED},
+    // 3GPP's own user data has no comment.
+    {"3gp", {"author", "title", "copyright", "gps_position", "camera_make", "camera_model", "creator_tool",
+             "create_date"}},
+    {"m4a", {"author", "title", "comment", "copyright", "attached_picture", "create_date"}},
+    // ffmpeg writes MP3 lyrics as a text of the user's, which the analysis calls a comment.
+    {"mp3", {"author", "title", "comment", "copyright", "album", "attached_picture", "create_date"}},
+    {"flac", {"author", "title", "description", "copyright", "album", "lyrics", "attached_picture", "create_date"}},
+    {"ogg", TAGGED},
+    {"opus", TAGGED},
+    {"wav", {"author", "title", "comment", "copyright", "recording_device", "create_date"}},
+    {"aiff", {"author", "title", "comment", "copyright", "album"}},
+};
+
+TEST(MediaFormats, AnalysisFindsWhatTheCleanCopyNoLongerHoldsAndTheMediaStays) {
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.extension);
+        TempDir dir;
+        fs::path original = dir / (std::string("gravacao.") + c.extension);
+        testing::write_file(original, testing::media_with_metadata(c.extension));
+
+        auto analysis = testing::run_program({"analyze", "--json", original.string()});
+        ASSERT_EQ(analysis.status, 0) << analysis.err;
+        std::set<std::string> keys = testing::keys_in(analysis.out);
+        for (const auto& key : c.found) EXPECT_TRUE(keys.count(key)) << key;
+
+        fs::create_directories(dir / "limpas");
+        auto cleaned = testing::run_program({"clean", original.string(), "-o", (dir / "limpas").string()});
+        ASSERT_EQ(cleaned.status, 0) << cleaned.out << cleaned.err;
+        EXPECT_NE(cleaned.out.find("Verificação pós-limpeza: clean."), std::string::npos) << cleaned.out;
+        fs::path copy = dir / "limpas" / (std::string("gravacao_clean.") + c.extension);
+        ASSERT_TRUE(fs::exists(copy));
+
+        std::string bytes = testing::read_file(copy);
+        for (const auto& value : testing::HIDDEN_MEDIA_VALUES()) EXPECT_EQ(bytes.find(value), std::string::npos) << value;
+        auto after = testing::run_program({"analyze", "--json", copy.string()});
+        ASSERT_EQ(after.status, 0) << after.err;
+        for (const auto& key : testing::keys_in(after.out)) EXPECT_FALSE(c.found.count(key)) << key << " stayed";
+        EXPECT_EQ(testing::media_fingerprint(copy), testing::media_fingerprint(original));
+    }
+}
+
+// The header dates a film cannot lose are set to zero, which the analysis
+// does not show as a date; the dates ExifTool can delete are gone.
+TEST(MediaFormats, AFilmsHeaderDatesAreZeroedNotLeft) {
+    TempDir dir;
+    fs::path film = dir / "video.mp4";
+    testing::write_file(film, testing::media_with_metadata("mp4"));
+    auto cleaned = testing::run_program({"clean", film.string()});
+    ASSERT_EQ(cleaned.status, 0) << cleaned.out << cleaned.err;
+    ChildResult dates = testing::exiftool({"-s", "-s", "-s", "-a", "-QuickTime:CreateDate", "-QuickTime:TrackCreateDate",
+                                           "-QuickTime:MediaCreateDate", "--", (dir / "video_clean.mp4").string()});
+    ASSERT_EQ(dates.status, 0) << dates.err;
+    EXPECT_NE(dates.out.find("0000:00:00 00:00:00"), std::string::npos) << dates.out;
+    EXPECT_EQ(dates.out.find("2024"), std::string::npos) << dates.out;
+}
+
+// Nothing of a film or a sound file is edited field by field; the refusal
+// says so in the system's own words.
+TEST(MediaFormats, AnEditIsRefusedForWhatItIs) {
+    TempDir dir;
+    for (const char* name : {"video.mp4", "musica.mp3"}) {
+        SCOPED_TRACE(name);
+        fs::path file = dir / name;
+        testing::write_file(file, testing::media_with_metadata(file.extension().string().substr(1)));
+        auto run = testing::run_program({"edit", file.string(), "--set", "title=Outro"});
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE((run.out + run.err).find("Esta operação não está disponível para este campo neste formato."),
+                  std::string::npos)
+            << run.out << run.err;
+    }
+}
+
+// A cut-short WAV or AIFF is refused as damaged rather than called clean: its
+// chunks no longer fit in the file.
+TEST(MediaFormats, ACutShortRecordingIsRefusedAsDamaged) {
+    for (const char* extension : {"wav", "aiff"}) {
+        SCOPED_TRACE(extension);
+        TempDir dir;
+        fs::path file = dir / (std::string("gravacao.") + extension);
+        std::string whole = testing::media_with_metadata(extension);
+        testing::write_file(file, whole.substr(0, whole.size() / 2));
+        auto run = testing::run_program({"clean", file.string()});
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE((run.out + run.err).find("O arquivo parece danificado ou incompleto"), std::string::npos)
+            << run.out << run.err;
+        EXPECT_FALSE(fs::exists(dir / (std::string("gravacao_clean.") + extension)));
+    }
+}
+
+// A folder of them goes through the batch as the documents do.
+TEST(MediaFormats, ABatchCleansEveryOne) {
+    TempDir dir;
+    fs::create_directories(dir / "midia");
+    for (const auto& c : CASES)
+        testing::write_file(dir / "midia" / (std::string("gravacao.") + c.extension),
+                            testing::media_with_metadata(c.extension));
+    auto run = testing::run_program({"batch", (dir / "midia").string(), "--out", (dir / "saida").string()});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    for (const auto& c : CASES) {
+        fs::path copy = dir / "saida" / (std::string("gravacao.") + c.extension);
+        ASSERT_TRUE(fs::exists(copy)) << copy << "\n" << run.out;
+        EXPECT_EQ(testing::read_file(copy).find("Ana Souza"), std::string::npos) << c.extension;
+    }
+}
+
+}  // namespace
+}  // namespace skarvelin

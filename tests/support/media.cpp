@@ -1,0 +1,116 @@
+#include "support/media.hpp"
+
+#include <stdexcept>
+
+#include "infra/exiftool/child_process.hpp"
+#include "support/fixtures.hpp"
+
+namespace skarvelin::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_film(const std::string& extension) {
+    return extension == "mp4" || extension == "mov" || extension == "3gp" || extension == "m4a";
+}
+
+std::string run_or_throw(const std::vector<std::string>& argv) {
+    ChildResult r = run_child(argv, {}, 120);
+    if (r.status != 0) throw std::runtime_error(argv.front() + ": " + r.err);
+    return r.out;
+}
+
+void make_cover(const fs::path& path) {
+    run_or_throw({"convert", "-size", "8x8", "xc:#336699", path.string()});
+}
+
+}  // namespace
+
+const std::vector<std::string>& HIDDEN_MEDIA_VALUES() {
+    static const std::vector<std::string> values = {"Ana Souza", "/home/ana/gravacoes_da_ana", "Gravador-H4n",
+                                                    "SN-0042", "iPhone 12"};
+    return values;
+}
+
+std::string media_with_metadata(const std::string& extension) {
+    TempDir dir;
+    fs::path out = dir / ("midia." + extension);
+    fs::path cover = dir / "capa.jpg";
+    std::vector<std::string> ff = {"ffmpeg", "-v", "error", "-y"};
+    const bool film = is_film(extension) && extension != "m4a";
+    if (film) ff.insert(ff.end(), {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=10:duration=1"});
+    ff.insert(ff.end(), {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"});
+    const bool with_cover = extension == "mp3" || extension == "flac" || extension == "m4a";
+    if (with_cover) {
+        make_cover(cover);
+        ff.insert(ff.end(), {"-i", cover.string(), "-map", "0:a", "-map", "1:v", "-c:v", "copy", "-disposition:v",
+                             "attached_pic"});
+    }
+    if (film) ff.insert(ff.end(), {"-c:v", "mpeg4", "-c:a", "aac", "-ar", "8000", "-ac", "1"});
+    if (extension == "m4a") ff.insert(ff.end(), {"-c:a", "aac"});
+    for (const char* tag : {"artist=Ana Souza", "title=Aniversário", "comment=/home/ana/gravacoes_da_ana",
+                            "copyright=Ana Souza 2024", "date=2024-05-01"})
+        ff.insert(ff.end(), {"-metadata", tag});
+    if (film) ff.insert(ff.end(), {"-metadata", "location=-22.9000-043.2000/"});
+    if (!is_film(extension))
+        for (const char* tag : {"album=Álbum da Ana", "lyrics=la la la", "genre=Samba", "composer=Ana Souza"})
+            ff.insert(ff.end(), {"-metadata", tag});
+    if (extension == "mp3") ff.insert(ff.end(), {"-id3v2_version", "3", "-write_id3v1", "1"});
+    if (extension == "wav")
+        ff.insert(ff.end(), {"-write_bext", "1", "-metadata", "originator=Gravador-H4n", "-metadata",
+                             "originator_reference=SN-0042", "-metadata", "description=Ana Souza"});
+    if (extension == "aiff") ff.insert(ff.end(), {"-write_id3v2", "1"});
+    ff.push_back(out.string());
+    run_or_throw(ff);
+    if (is_film(extension)) {
+        std::vector<std::string> tags = {"-Keys:GPSCoordinates=-22.9, -43.2, 10", "-Keys:Make=Apple",
+                                         "-Keys:Model=iPhone 12", "-Keys:Software=16.1",
+                                         "-Keys:CreationDate=2024:05:01 10:00:00-03:00",
+                                         "-QuickTime:CreateDate=2024:05:01 13:00:00",
+                                         "-QuickTime:TrackCreateDate=2024:05:01 13:00:00",
+                                         "-QuickTime:MediaCreateDate=2024:05:01 13:00:00",
+                                         "-XMP-dc:Creator=Ana Souza",
+                                         "-overwrite_original", "--", out.string()};
+        ChildResult r = exiftool(tags);
+        if (r.status != 0) throw std::runtime_error("exiftool: " + r.err);
+    }
+    return read_file(out);
+}
+
+std::string media_fingerprint(const fs::path& file) {
+    std::string ext = file.extension().string();
+    if (is_film(ext.empty() ? ext : ext.substr(1))) {
+        // Cover pictures are video streams to ffmpeg: only the streams that
+        // are not attached pictures are compared.
+        std::string streams = run_or_throw({"ffprobe", "-v", "error", "-show_entries",
+                                            "stream=index,codec_type:stream_disposition=attached_pic", "-of",
+                                            "csv=p=0", file.string()});
+        std::vector<std::string> ff = {"ffmpeg", "-v", "error", "-i", file.string()};
+        std::size_t start = 0;
+        while (start < streams.size()) {
+            std::size_t end = streams.find('\n', start);
+            std::string line = streams.substr(start, end - start);
+            start = end == std::string::npos ? streams.size() : end + 1;
+            auto first = line.find(','), second = line.find(',', first + 1);
+            if (first == std::string::npos) continue;
+            std::string type = line.substr(first + 1, second - first - 1);
+            bool picture = second != std::string::npos && line.substr(second + 1) == "1";
+            if ((type == "video" || type == "audio") && !picture) ff.insert(ff.end(), {"-map", "0:" + line.substr(0, first)});
+        }
+        ff.insert(ff.end(), {"-c", "copy", "-f", "framemd5", "-"});
+        std::string frames = run_or_throw(ff), kept;
+        start = 0;
+        while (start < frames.size()) {
+            std::size_t end = frames.find('\n', start);
+            std::string line = frames.substr(start, end - start);
+            start = end == std::string::npos ? frames.size() : end + 1;
+            if (!line.empty() && line[0] != '#') kept += line + "\n";
+        }
+        if (kept.empty()) throw std::runtime_error("ffmpeg found no packets in " + file.string());
+        return kept;
+    }
+    return run_or_throw({"ffmpeg", "-v", "error", "-i", file.string(), "-map", "0:a", "-f", "md5", "-"});
+}
+
+}  // namespace skarvelin::testing
