@@ -9,6 +9,7 @@
 #include "infra/exiftool/child_process.hpp"
 #include "support/documents.hpp"
 #include "support/fixtures.hpp"
+#include "support/media.hpp"
 #include "support/open_packages.hpp"
 
 namespace t = skarvelin::testing;
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     seed("open_packages", "texto.odt", t::opendocument_with_metadata("odt"));
     seed("open_packages", "planilha.ods", t::opendocument_with_metadata("ods"));
     seed("open_packages", "livro.epub", t::epub_with_metadata());
+    for (const char* ext : {"mp3", "flac", "ogg", "opus", "wav", "aiff", "mp4"})
+        seed("sound", std::string("curto.") + ext, t::media_with_metadata(ext, "0.1"));
     seed("open_packages", "vazio.odt", t::zipped({{"mimetype", "application/vnd.oasis.opendocument.text"}}));
     seed("zip_ooxml", "travessia.zip", t::make_zip({{"../fora.txt", "x"}, {"[Content_Types].xml", "<Types/>"}}));
 

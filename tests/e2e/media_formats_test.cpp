@@ -20,8 +20,9 @@ struct Case {
     std::set<std::string> found;  // keys the analysis shows and cleaning removes
 };
 
-const std::set<std::string> FILMED = {"author",       "title",        "comment",      "copyright",   "gps_position",
-                                      "camera_make",  "camera_model", "creator_tool", "create_date"};
+const std::set<std::string> FILMED = {
+    "author",      "title",        "comment",      "copyright",   "gps_position",
+    "camera_make", "camera_model", "creator_tool", "create_date", "movie_header_date"};
 // ffmpeg writes a Vorbis comment's "comment" as its description.
 const std::set<std::string> TAGGED = {"author", "title", "description", "copyright", "album", "lyrics", "create_date"};
 
@@ -29,8 +30,9 @@ const Case CASES[] = {
     {"mp4", FILMED},
     {"mov", FILMED},
     // 3GPP's own user data has no comment.
-    {"3gp", {"author", "title", "copyright", "gps_position", "camera_make", "camera_model", "creator_tool",
-             "create_date"}},
+    {"3gp",
+     {"author", "title", "copyright", "gps_position", "camera_make", "camera_model", "creator_tool", "create_date",
+      "movie_header_date"}},
     {"m4a", {"author", "title", "comment", "copyright", "attached_picture", "create_date"}},
     // ffmpeg writes MP3 lyrics as a text of the user's, which the analysis calls a comment.
     {"mp3", {"author", "title", "comment", "copyright", "album", "attached_picture", "create_date"}},
@@ -61,7 +63,8 @@ TEST(MediaFormats, AnalysisFindsWhatTheCleanCopyNoLongerHoldsAndTheMediaStays) {
         ASSERT_TRUE(fs::exists(copy));
 
         std::string bytes = testing::read_file(copy);
-        for (const auto& value : testing::HIDDEN_MEDIA_VALUES()) EXPECT_EQ(bytes.find(value), std::string::npos) << value;
+        for (const auto& value : testing::HIDDEN_MEDIA_VALUES())
+            EXPECT_EQ(bytes.find(value), std::string::npos) << value;
         auto after = testing::run_program({"analyze", "--json", copy.string()});
         ASSERT_EQ(after.status, 0) << after.err;
         for (const auto& key : testing::keys_in(after.out)) EXPECT_FALSE(c.found.count(key)) << key << " stayed";
@@ -77,8 +80,9 @@ TEST(MediaFormats, AFilmsHeaderDatesAreZeroedNotLeft) {
     testing::write_file(film, testing::media_with_metadata("mp4"));
     auto cleaned = testing::run_program({"clean", film.string()});
     ASSERT_EQ(cleaned.status, 0) << cleaned.out << cleaned.err;
-    ChildResult dates = testing::exiftool({"-s", "-s", "-s", "-a", "-QuickTime:CreateDate", "-QuickTime:TrackCreateDate",
-                                           "-QuickTime:MediaCreateDate", "--", (dir / "video_clean.mp4").string()});
+    ChildResult dates =
+        testing::exiftool({"-s", "-s", "-s", "-a", "-QuickTime:CreateDate", "-QuickTime:TrackCreateDate",
+                           "-QuickTime:MediaCreateDate", "--", (dir / "video_clean.mp4").string()});
     ASSERT_EQ(dates.status, 0) << dates.err;
     EXPECT_NE(dates.out.find("0000:00:00 00:00:00"), std::string::npos) << dates.out;
     EXPECT_EQ(dates.out.find("2024"), std::string::npos) << dates.out;

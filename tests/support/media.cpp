@@ -21,9 +21,7 @@ std::string run_or_throw(const std::vector<std::string>& argv) {
     return r.out;
 }
 
-void make_cover(const fs::path& path) {
-    run_or_throw({"convert", "-size", "8x8", "xc:#336699", path.string()});
-}
+void make_cover(const fs::path& path) { run_or_throw({"convert", "-size", "8x8", "xc:#336699", path.string()}); }
 
 }  // namespace
 
@@ -33,14 +31,14 @@ const std::vector<std::string>& HIDDEN_MEDIA_VALUES() {
     return values;
 }
 
-std::string media_with_metadata(const std::string& extension) {
+std::string media_with_metadata(const std::string& extension, const std::string& seconds) {
     TempDir dir;
     fs::path out = dir / ("midia." + extension);
     fs::path cover = dir / "capa.jpg";
     std::vector<std::string> ff = {"ffmpeg", "-v", "error", "-y"};
     const bool film = is_film(extension) && extension != "m4a";
-    if (film) ff.insert(ff.end(), {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=10:duration=1"});
-    ff.insert(ff.end(), {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"});
+    if (film) ff.insert(ff.end(), {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=10:duration=" + seconds});
+    ff.insert(ff.end(), {"-f", "lavfi", "-i", "sine=frequency=440:duration=" + seconds});
     const bool with_cover = extension == "mp3" || extension == "flac" || extension == "m4a";
     if (with_cover) {
         make_cover(cover);
@@ -64,14 +62,18 @@ std::string media_with_metadata(const std::string& extension) {
     ff.push_back(out.string());
     run_or_throw(ff);
     if (is_film(extension)) {
-        std::vector<std::string> tags = {"-Keys:GPSCoordinates=-22.9, -43.2, 10", "-Keys:Make=Apple",
-                                         "-Keys:Model=iPhone 12", "-Keys:Software=16.1",
+        std::vector<std::string> tags = {"-Keys:GPSCoordinates=-22.9, -43.2, 10",
+                                         "-Keys:Make=Apple",
+                                         "-Keys:Model=iPhone 12",
+                                         "-Keys:Software=16.1",
                                          "-Keys:CreationDate=2024:05:01 10:00:00-03:00",
                                          "-QuickTime:CreateDate=2024:05:01 13:00:00",
                                          "-QuickTime:TrackCreateDate=2024:05:01 13:00:00",
                                          "-QuickTime:MediaCreateDate=2024:05:01 13:00:00",
                                          "-XMP-dc:Creator=Ana Souza",
-                                         "-overwrite_original", "--", out.string()};
+                                         "-overwrite_original",
+                                         "--",
+                                         out.string()};
         ChildResult r = exiftool(tags);
         if (r.status != 0) throw std::runtime_error("exiftool: " + r.err);
     }
@@ -83,9 +85,9 @@ std::string media_fingerprint(const fs::path& file) {
     if (is_film(ext.empty() ? ext : ext.substr(1))) {
         // Cover pictures are video streams to ffmpeg: only the streams that
         // are not attached pictures are compared.
-        std::string streams = run_or_throw({"ffprobe", "-v", "error", "-show_entries",
-                                            "stream=index,codec_type:stream_disposition=attached_pic", "-of",
-                                            "csv=p=0", file.string()});
+        std::string streams =
+            run_or_throw({"ffprobe", "-v", "error", "-show_entries",
+                          "stream=index,codec_type:stream_disposition=attached_pic", "-of", "csv=p=0", file.string()});
         std::vector<std::string> ff = {"ffmpeg", "-v", "error", "-i", file.string()};
         std::size_t start = 0;
         while (start < streams.size()) {
@@ -96,7 +98,8 @@ std::string media_fingerprint(const fs::path& file) {
             if (first == std::string::npos) continue;
             std::string type = line.substr(first + 1, second - first - 1);
             bool picture = second != std::string::npos && line.substr(second + 1) == "1";
-            if ((type == "video" || type == "audio") && !picture) ff.insert(ff.end(), {"-map", "0:" + line.substr(0, first)});
+            if ((type == "video" || type == "audio") && !picture)
+                ff.insert(ff.end(), {"-map", "0:" + line.substr(0, first)});
         }
         ff.insert(ff.end(), {"-c", "copy", "-f", "framemd5", "-"});
         std::string frames = run_or_throw(ff), kept;

@@ -6,7 +6,7 @@
 
 namespace skarvelin::testing {
 
-// A one-second file of the format of `extension`, made by ffmpeg with what a
+// A file of the format of `extension`, made by ffmpeg with what a
 // phone, a recorder or a music tagger leaves in it:
 // - films (mp4, mov, 3gp) and m4a: an artist, a title, a comment naming a
 //   user's folder and ffmpeg's place of filming, then, written by ExifTool,
@@ -16,7 +16,8 @@ namespace skarvelin::testing {
 //   naming the folder, date, lyrics, genre, composer, copyright; a cover
 //   picture in mp3 and flac; a broadcast chunk naming the recorder and its
 //   serial in wav; an ID3 chunk beside AIFF's own text chunks.
-std::string media_with_metadata(const std::string& extension);
+// `seconds` long ("0.1" for the fuzzers' seeds).
+std::string media_with_metadata(const std::string& extension, const std::string& seconds = "1");
 // The values those files hide, each of which a cleaning must remove.
 const std::vector<std::string>& HIDDEN_MEDIA_VALUES();
 

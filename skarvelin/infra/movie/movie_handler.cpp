@@ -15,9 +15,12 @@ void MovieHandler::strip(const Path& path, Format) const {
     std::ifstream in(path, std::ios::binary);
     if (ec || !in) throw FileAccessError("Falha ao ler " + name);
     switch (movie::top_level_layout(in, size)) {
-        case movie::Layout::CutShort: throw DamagedFileError("Vídeo termina antes do fim: " + name);
-        case movie::Layout::NoMovie: throw DamagedFileError("Vídeo sem o índice de amostras (moov): " + name);
-        case movie::Layout::Whole: break;
+        case movie::Layout::CutShort:
+            throw DamagedFileError("Vídeo termina antes do fim: " + name);
+        case movie::Layout::NoMovie:
+            throw DamagedFileError("Vídeo sem o índice de amostras (moov): " + name);
+        case movie::Layout::Whole:
+            break;
     }
     exiftool_.delete_all_of_movie(path);
 }

@@ -1,5 +1,11 @@
 #include "infra/sound/sound_handler.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string_view>
 #include <taglib/aifffile.h>
 #include <taglib/flacfile.h>
 #include <taglib/mpegfile.h>
@@ -8,13 +14,6 @@
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
-
-#include <algorithm>
-#include <array>
-#include <cstdint>
-#include <fstream>
-#include <optional>
-#include <string_view>
 
 #include "core/errors.hpp"
 #include "infra/filesystem/durable_file.hpp"

@@ -1,0 +1,42 @@
+// The sound handler's production path (TagLib, behind our own chunk check)
+// and the film handler's box check on arbitrary bytes: every input is
+// cleaned or refused with the system's errors, and a cleaned file is one the
+// handler cleans again to the same bytes.
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "core/errors.hpp"
+#include "fuzz_input.hpp"
+#include "infra/movie/movie_boxes.hpp"
+#include "infra/sound/sound_handler.hpp"
+
+using namespace skarvelin;
+
+namespace {
+
+std::string contents(const Path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static fuzz::ScratchFile scratch(".som");
+    static SoundHandler handler;
+    std::istringstream boxes(std::string(reinterpret_cast<const char*>(data), size));
+    movie::top_level_layout(boxes, size);
+    for (Format format : {Format::MP3, Format::FLAC, Format::OGG, Format::OPUS, Format::WAV, Format::AIFF}) {
+        try {
+            const Path& p = scratch.write(data, size);
+            handler.strip(p, format);
+            std::string once = contents(p);
+            handler.strip(p, format);
+            if (contents(p) != once) __builtin_trap();
+        } catch (const SkarvelinError&) {}
+    }
+    return 0;
+}

@@ -1,0 +1,58 @@
+#include "infra/movie/movie_boxes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace skarvelin::movie {
+namespace {
+
+std::string box(const std::string& type, std::size_t payload) {
+    std::uint32_t size = static_cast<std::uint32_t>(payload + 8);
+    std::string out = {char(size >> 24), char(size >> 16), char(size >> 8), char(size)};
+    return out + type + std::string(payload, '\0');
+}
+
+// A box whose size is given in the 64-bit field after its type.
+std::string large_box(const std::string& type, std::uint64_t payload) {
+    std::uint64_t size = payload + 16;
+    std::string out = {0, 0, 0, 1};
+    out += type;
+    for (int shift = 56; shift >= 0; shift -= 8) out += char(size >> shift);
+    return out + std::string(payload, '\0');
+}
+
+Layout layout_of(const std::string& bytes) {
+    std::istringstream in(bytes);
+    return top_level_layout(in, bytes.size());
+}
+
+TEST(MovieBoxes, TopLevelLayout) {
+    const std::string ftyp = box("ftyp", 12);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Layout expected;
+    } cases[] = {
+        {"movie box first", ftyp + box("moov", 40) + box("mdat", 100), Layout::Whole},
+        {"movie box last", ftyp + box("mdat", 100) + box("moov", 40), Layout::Whole},
+        {"64-bit sizes", ftyp + large_box("mdat", 30) + box("moov", 8), Layout::Whole},
+        {"last box to the end of the file", ftyp + box("moov", 8) + std::string("\0\0\0\0mdat", 8) + "xyz",
+         Layout::Whole},
+        {"a few bytes of padding at the end", ftyp + box("moov", 8) + std::string(5, '\0'), Layout::Whole},
+        {"samples cut short", ftyp + box("moov", 40) + box("mdat", 100).substr(0, 50), Layout::CutShort},
+        {"movie box cut short", ftyp + box("mdat", 10) + box("moov", 40).substr(0, 30), Layout::CutShort},
+        {"size smaller than its header", ftyp + std::string("\0\0\0\4moov", 8) + box("free", 8), Layout::CutShort},
+        {"64-bit size cut off", ftyp + std::string("\0\0\0\1mdat\0\0", 10), Layout::CutShort},
+        {"no movie box", ftyp + box("mdat", 100), Layout::NoMovie},
+        {"empty", "", Layout::NoMovie},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(layout_of(c.bytes), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace skarvelin::movie

@@ -1,0 +1,95 @@
+#include "infra/sound/sound_handler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "support/fixtures.hpp"
+
+namespace skarvelin {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string le32(std::uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+std::string be32(std::uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+
+std::string chunk(const std::string& id, const std::string& data, bool big_endian = false) {
+    std::string out = id + (big_endian ? be32(data.size()) : le32(data.size())) + data;
+    if (data.size() % 2) out += '\0';
+    return out;
+}
+
+std::string wav(const std::vector<std::string>& chunks) {
+    std::string body = "WAVE";
+    for (const auto& c : chunks) body += c;
+    return "RIFF" + le32(body.size()) + body;
+}
+
+// 8 kHz mono 16-bit PCM.
+std::string wav_format() {
+    return chunk("fmt ",
+                 std::string("\x01\x00\x01\x00", 4) + le32(8000) + le32(16000) + std::string("\x02\x00\x10\x00", 4));
+}
+
+std::vector<std::string> chunk_ids(const std::string& riff) {
+    std::vector<std::string> ids;
+    for (std::size_t at = 12; at + 8 <= riff.size();) {
+        std::uint32_t size = std::uint8_t(riff[at + 4]) | std::uint8_t(riff[at + 5]) << 8 |
+                             std::uint8_t(riff[at + 6]) << 16 | std::uint32_t(std::uint8_t(riff[at + 7])) << 24;
+        ids.push_back(riff.substr(at, 4));
+        at += 8 + size + (size & 1);
+    }
+    return ids;
+}
+
+// Every chunk but those that make the sound goes, whatever its name; a LIST
+// of wave data stays, a LIST of tags does not.
+TEST(SoundHandler, AWavKeepsOnlyTheChunksOfItsSound) {
+    testing::TempDir dir;
+    fs::path file = dir / "som.wav";
+    std::string samples(64, '\x11');
+    testing::write_file(
+        file,
+        wav({chunk("bext", "Gravador-H4n SN-0042"), wav_format(), chunk("LIST", "INFOIART" + le32(10) + "Ana Souza"),
+             chunk("iXML", "<BWFXML><PROJECT>Ana</PROJECT></BWFXML>"), chunk("JUNK", "sobras"), chunk("cue ", le32(0)),
+             chunk("data", samples), chunk("_PMX", "<x:xmpmeta/>"), chunk("LIST", "wavl" + chunk("data", "xx"))}));
+    SoundHandler().strip(file, Format::WAV);
+    std::string after = testing::read_file(file);
+    EXPECT_EQ(chunk_ids(after), (std::vector<std::string>{"fmt ", "cue ", "data", "LIST"}));
+    for (const char* gone : {"Ana", "SN-0042", "sobras", "xmpmeta", "INFO"})
+        EXPECT_EQ(after.find(gone), std::string::npos) << gone;
+    EXPECT_NE(after.find(samples), std::string::npos);
+    EXPECT_EQ(after.substr(4, 4), le32(after.size() - 8));
+}
+
+TEST(SoundHandler, DamagedRecordingsAreRefused) {
+    std::string samples(64, '\x11');
+    std::string whole = wav({wav_format(), chunk("data", samples)});
+    std::string aiff_body = "AIFF" + chunk("COMM", std::string(18, '\0'), true) + chunk("NAME", "Ana", true);
+    struct Case {
+        const char* name;
+        Format format;
+        std::string bytes;
+    } cases[] = {
+        {"samples cut short", Format::WAV, whole.substr(0, whole.size() - 10)},
+        {"no samples", Format::WAV, wav({wav_format()})},
+        {"no format", Format::WAV, wav({chunk("data", samples)})},
+        {"not RIFF", Format::WAV, "RIFX" + whole.substr(4)},
+        {"AIFF without its sound", Format::AIFF, "FORM" + be32(aiff_body.size()) + aiff_body},
+        {"MP3 of tags only", Format::MP3, std::string("ID3\x03\x00\x00\x00\x00\x00\x00", 10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        fs::path file = dir / "som";
+        testing::write_file(file, c.bytes);
+        EXPECT_THROW(SoundHandler().strip(file, c.format), DamagedFileError);
+        EXPECT_EQ(testing::read_file(file), c.bytes);
+    }
+}
+
+}  // namespace
+}  // namespace skarvelin
