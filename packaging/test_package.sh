@@ -88,7 +88,7 @@ step "pacote Debian"
 deb="$(ls "$work"/package/*.deb)"
 dpkg-deb --info "$deb" | sed -n 's/^ \(Package\|Version\|Depends\|Recommends\): /  \1: /p'
 depends="$(dpkg-deb --field "$deb" Depends)"
-for needed in libimage-exiftool-perl libarchive-zip-perl libqt6quick6 libqpdf29 qml6-module-qtquick-controls xdg-utils; do
+for needed in libimage-exiftool-perl libarchive-zip-perl libqt6quick6 libqpdf29 libtag1v5 qml6-module-qtquick-controls xdg-utils; do
   case "$depends" in *"$needed"*) ;; *) fail "Depends sem $needed" ;; esac
 done
 if command -v lintian >/dev/null; then

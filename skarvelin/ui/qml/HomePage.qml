@@ -23,7 +23,7 @@ Item {
             Layout.fillWidth: true
         }
         Label {
-            text: "Analise e remova metadados de fotos e documentos. Tudo acontece neste computador; o arquivo original nunca é alterado."
+            text: "Analise e remova metadados de fotos, documentos, vídeos e sons. Tudo acontece neste computador; o arquivo original nunca é alterado."
             color: page.theme.muted
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter

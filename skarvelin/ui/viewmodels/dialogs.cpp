@@ -28,8 +28,8 @@ std::optional<QString> NativeDialogs::open_file(const QString& title) {
     for (const auto& row : FORMAT_ROWS())
         for (auto extension : row.extensions)
             patterns << "*." + QString::fromLatin1(extension.data(), extension.size());
-    return answer(
-        QFileDialog::getOpenFileName(nullptr, title, QString(), "Documentos, imagens e livros (" + patterns.join(' ') + ")"));
+    QString filter = "Documentos, imagens, livros, vídeos e sons (" + patterns.join(' ') + ")";
+    return answer(QFileDialog::getOpenFileName(nullptr, title, QString(), filter));
 }
 
 std::optional<QString> NativeDialogs::open_folder(const QString& title) {
