@@ -1,11 +1,12 @@
 // The sound handler's production path (TagLib, behind our own chunk check)
-// and the film handler's box check on arbitrary bytes: every input is
+// and the film handler's box check and track tables on arbitrary bytes: every input is
 // cleaned or refused with the system's errors, and a cleaned file is one the
 // handler cleans again to the same bytes.
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "core/errors.hpp"
@@ -29,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static SoundHandler handler;
     std::istringstream boxes(std::string(reinterpret_cast<const char*>(data), size));
     movie::top_level_layout(boxes, size);
+    try {
+        movie::timed_metadata_tracks(std::string_view(reinterpret_cast<const char*>(data), size), 1u << 20);
+    } catch (const std::runtime_error&) {
+    }
     for (Format format : {Format::MP3, Format::FLAC, Format::OGG, Format::OPUS, Format::WAV, Format::AIFF}) {
         try {
             const Path& p = scratch.write(data, size);

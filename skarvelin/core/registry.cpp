@@ -260,6 +260,10 @@ const std::vector<Row>& rows() {
           "Composite:GPSLongitude", "Keys:GPSCoordinates", "UserData:GPSCoordinates", "ItemList:GPSCoordinates",
           "UserData:LocationInformation"},
          "Pode revelar onde a foto foi tirada."},
+        {"timed_metadata", "Faixa de dados do vídeo (GPS, sensores)", C::LOCATION, S::IDENTIFYING,
+         "pdf:- office:- image:- ocf:- movie:M sound:-", {"Movie:TimedMetadata"},
+         "Câmeras de ação, drones e celulares gravam posição GPS, velocidade, orientação e número de série como uma "
+         "faixa própria do vídeo. A limpeza remove essas faixas; imagem e som ficam intactos."},
         {"location_name", "Local (cidade, estado, país)", C::LOCATION, S::IDENTIFYING,
          "pdf:- office:- image:M ocf:- movie:M sound:-",
          {"IPTC:City", "IPTC:Sub-location", "IPTC:Province-State", "IPTC:Country-PrimaryLocationName",

@@ -18,7 +18,7 @@ std::set<std::string> editable_keys(Format fmt) {
 }
 
 TEST(Registry, TableFiguresAndInvariants) {
-    ASSERT_EQ(REGISTRY().size(), 86u);
+    ASSERT_EQ(REGISTRY().size(), 87u);
     std::set<std::string> keys, tags;
     std::map<Category, int> per_category;
     int tag_entries = 0, bare_entries = 0;
@@ -48,10 +48,10 @@ TEST(Registry, TableFiguresAndInvariants) {
             EXPECT_EQ(p.max_length, 255);
         }
     }
-    EXPECT_EQ(tag_entries, 969);
+    EXPECT_EQ(tag_entries, 970);
     EXPECT_EQ(bare_entries, 12);
     EXPECT_EQ(per_category[Category::IDENTIFYING], 45);
-    EXPECT_EQ(per_category[Category::LOCATION], 5);
+    EXPECT_EQ(per_category[Category::LOCATION], 6);
     EXPECT_EQ(per_category[Category::DATES], 9);
     EXPECT_EQ(per_category[Category::DESCRIPTIVE], 13);
     EXPECT_EQ(per_category[Category::TECHNICAL], 14);
@@ -154,7 +154,7 @@ TEST(Registry, DerivedKeySetsPerFormat) {
         Set expected = media_removable;
         if (row.writer == Writer::Movie)
             expected.insert({"camera_make", "camera_model", "owner", "history", "document_id", "gps_position",
-                             "location_name", "gps_altitude", "gps_other", "movie_header_date"});
+                             "location_name", "gps_altitude", "gps_other", "movie_header_date", "timed_metadata"});
         else
             expected.insert("recording_device");
         EXPECT_EQ(registry::removable_keys(row.format), expected);

@@ -88,6 +88,28 @@ TEST(MediaFormats, AFilmsHeaderDatesAreZeroedNotLeft) {
     EXPECT_EQ(dates.out.find("2024"), std::string::npos) << dates.out;
 }
 
+// An action camera's GPS track is found by the analysis and leaves the copy,
+// its samples with it, while every packet of sound and picture stays.
+TEST(MediaFormats, ATrackOfTimedMetadataIsFoundAndRemoved) {
+    TempDir dir;
+    fs::path film = dir / "gopro.mp4";
+    testing::write_file(film, testing::film_with_timed_metadata());
+    auto analysis = testing::run_program({"analyze", "--json", film.string()});
+    ASSERT_EQ(analysis.status, 0) << analysis.err;
+    EXPECT_TRUE(testing::keys_in(analysis.out).count("timed_metadata")) << analysis.out;
+    EXPECT_NE(analysis.out.find("faixa 9 (gpmd, 1 amostra)"), std::string::npos) << analysis.out;
+
+    auto cleaned = testing::run_program({"clean", film.string()});
+    ASSERT_EQ(cleaned.status, 0) << cleaned.out << cleaned.err;
+    EXPECT_NE(cleaned.out.find("Verificação pós-limpeza: clean."), std::string::npos) << cleaned.out;
+    fs::path copy = dir / "gopro_clean.mp4";
+    std::string bytes = testing::read_file(copy);
+    for (const char* value : {"Ana Souza", "SN-0042", "-22.9000", "gpmd"})
+        EXPECT_EQ(bytes.find(value), std::string::npos) << value;
+    EXPECT_FALSE(testing::keys_in(testing::run_program({"analyze", "--json", copy.string()}).out).count("timed_metadata"));
+    EXPECT_EQ(testing::media_fingerprint(copy), testing::media_fingerprint(film));
+}
+
 // Nothing of a film or a sound file is edited field by field; the refusal
 // says so in the system's own words.
 TEST(MediaFormats, AnEditIsRefusedForWhatItIs) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 #include <string>
+
+#include "support/media.hpp"
 
 namespace skarvelin::movie {
 namespace {
@@ -52,6 +55,25 @@ TEST(MovieBoxes, TopLevelLayout) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(layout_of(c.bytes), c.expected);
     }
+}
+
+// A movie box with a sound-free video track stand-in and a GoPro track.
+std::string movie_with(const std::string& tracks) { return testing::box("moov", testing::box("mvhd", "") + tracks); }
+
+TEST(MovieBoxes, TimedMetadataTracks) {
+    std::string moov = movie_with(testing::gpmd_track(3, 100, 40));
+    auto tracks = timed_metadata_tracks(moov, 1000);
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0].id, 3u);
+    EXPECT_EQ(tracks[0].format, "gpmd");
+    EXPECT_EQ(tracks[0].box, (Range{8 + 8, moov.size() - 16}));
+    EXPECT_EQ(tracks[0].samples, (std::vector<Range>{{100, 40}}));
+    EXPECT_TRUE(timed_metadata_tracks(movie_with(""), 1000).empty());
+
+    // Tables that point outside the file or past their own box are refused.
+    EXPECT_THROW(timed_metadata_tracks(movie_with(testing::gpmd_track(3, 990, 40)), 1000), std::runtime_error);
+    std::string cut = testing::gpmd_track(3, 100, 40);
+    EXPECT_THROW(timed_metadata_tracks(movie_with(cut.substr(0, cut.size() - 6)), 1000), std::runtime_error);
 }
 
 }  // namespace

@@ -31,7 +31,60 @@ const std::vector<std::string>& HIDDEN_MEDIA_VALUES() {
     return values;
 }
 
-std::string media_with_metadata(const std::string& extension, const std::string& seconds) {
+std::string be32(std::uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+
+std::string box(const std::string& type, const std::string& payload) {
+    return be32(static_cast<std::uint32_t>(payload.size() + 8)) + type + payload;
+}
+
+std::string full_box(const std::string& type, const std::string& payload, std::uint32_t flags) {
+    return box(type, be32(flags) + payload);
+}
+
+std::string gpmd_track(std::uint32_t id, std::uint32_t sample_offset, std::uint32_t sample_size) {
+    std::string matrix = be32(0x10000) + be32(0) + be32(0) + be32(0) + be32(0x10000) + be32(0) + be32(0) + be32(0) +
+                         be32(0x40000000);
+    std::string tkhd = full_box("tkhd",
+                                be32(0) + be32(0) + be32(id) + be32(0) + be32(1000) + std::string(8, '\0') +
+                                    std::string(8, '\0') + matrix + be32(0) + be32(0),
+                                3);
+    std::string mdhd = full_box("mdhd", be32(0) + be32(0) + be32(1000) + be32(1000) + std::string("\x55\xc4\0\0", 4));
+    std::string hdlr = full_box("hdlr", be32(0) + "meta" + std::string(12, '\0') + std::string("GoPro MET\0", 10));
+    std::string dinf = box("dinf", full_box("dref", be32(1) + full_box("url ", "", 1)));
+    std::string stsd = full_box("stsd", be32(1) + box("gpmd", std::string(6, '\0') + std::string("\0\1", 2)));
+    std::string stbl = box("stbl", stsd + full_box("stts", be32(1) + be32(1) + be32(1000)) +
+                                       full_box("stsc", be32(1) + be32(1) + be32(1) + be32(1)) +
+                                       full_box("stsz", be32(0) + be32(1) + be32(sample_size)) +
+                                       full_box("stco", be32(1) + be32(sample_offset)));
+    std::string minf = box("minf", full_box("nmhd", "") + dinf + stbl);
+    return box("trak", tkhd + box("mdia", mdhd + hdlr + minf));
+}
+
+
+namespace {
+
+// The movie box must come last, so that a track added to it moves no sample.
+std::string with_gpmd_track(const std::string& film) {
+    std::size_t at = 0, last = 0;
+    while (at + 8 <= film.size()) {
+        std::uint32_t size = std::uint32_t(std::uint8_t(film[at])) << 24 | std::uint8_t(film[at + 1]) << 16 |
+                             std::uint8_t(film[at + 2]) << 8 | std::uint8_t(film[at + 3]);
+        if (size < 8) throw std::runtime_error("fixture: unexpected box size");
+        last = at;
+        at += size;
+    }
+    if (film.compare(last + 4, 4, "moov") != 0 || at != film.size())
+        throw std::runtime_error("fixture: the movie box is not last");
+    std::string sample = "DEVC DVNM Ana Souza GPS5 -22.9000 -43.2000 CASN SN-0042";
+    std::string probe = gpmd_track(9, 0, 0);
+    std::uint32_t offset = static_cast<std::uint32_t>(film.size() + probe.size() + 8);
+    std::string track = gpmd_track(9, offset, static_cast<std::uint32_t>(sample.size()));
+    std::string moov = film.substr(last);
+    moov.replace(0, 4, be32(static_cast<std::uint32_t>(moov.size() + track.size())));
+    return film.substr(0, last) + moov + track + box("mdat", sample);
+}
+
+std::string make_media(const std::string& extension, const std::string& seconds, bool timed_track) {
     TempDir dir;
     fs::path out = dir / ("midia." + extension);
     fs::path cover = dir / "capa.jpg";
@@ -61,6 +114,7 @@ std::string media_with_metadata(const std::string& extension, const std::string&
     if (extension == "aiff") ff.insert(ff.end(), {"-write_id3v2", "1"});
     ff.push_back(out.string());
     run_or_throw(ff);
+    if (timed_track) write_file(out, with_gpmd_track(read_file(out)));
     if (is_film(extension)) {
         std::vector<std::string> tags = {"-Keys:GPSCoordinates=-22.9, -43.2, 10",
                                          "-Keys:Make=Apple",
@@ -78,6 +132,14 @@ std::string media_with_metadata(const std::string& extension, const std::string&
         if (r.status != 0) throw std::runtime_error("exiftool: " + r.err);
     }
     return read_file(out);
+}
+
+}  // namespace
+
+std::string film_with_timed_metadata() { return make_media("mp4", "1", true); }
+
+std::string media_with_metadata(const std::string& extension, const std::string& seconds) {
+    return make_media(extension, seconds, false);
 }
 
 std::string media_fingerprint(const fs::path& file) {

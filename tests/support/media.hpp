@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,19 @@ namespace skarvelin::testing {
 //   serial in wav; an ID3 chunk beside AIFF's own text chunks.
 // `seconds` long ("0.1" for the fuzzers' seeds).
 std::string media_with_metadata(const std::string& extension, const std::string& seconds = "1");
+// The mp4 above with a track of timed metadata, as action cameras record
+// GPS: a GoPro "gpmd" track whose one sample, in a media data box of its
+// own, holds coordinates, "Ana Souza" and the serial "SN-0042".
+std::string film_with_timed_metadata();
+
+// Boxes of the ISO media format, built by hand: a box around its payload, a
+// full box (version 0 and `flags` before the payload), and a GoPro-style
+// "gpmd" track of one sample at `sample_offset`, `sample_size` bytes long.
+std::string be32(std::uint32_t v);
+std::string box(const std::string& type, const std::string& payload);
+std::string full_box(const std::string& type, const std::string& payload, std::uint32_t flags = 0);
+std::string gpmd_track(std::uint32_t id, std::uint32_t sample_offset, std::uint32_t sample_size);
+
 // The values those files hide, each of which a cleaning must remove.
 const std::vector<std::string>& HIDDEN_MEDIA_VALUES();
 

@@ -1,6 +1,7 @@
 #include "infra/movie/movie_boxes.hpp"
 
-#include <string_view>
+#include <algorithm>
+#include <stdexcept>
 
 namespace skarvelin::movie {
 
@@ -10,6 +11,98 @@ std::uint64_t big_endian(const unsigned char* b, int bytes) {
     std::uint64_t v = 0;
     for (int i = 0; i < bytes; ++i) v = v << 8 | b[i];
     return v;
+}
+
+std::uint64_t read_be(std::string_view data, std::size_t at, int bytes) {
+    if (at > data.size() || data.size() - at < static_cast<std::size_t>(bytes))
+        throw std::runtime_error("tabela de faixa truncada");
+    return big_endian(reinterpret_cast<const unsigned char*>(data.data() + at), bytes);
+}
+
+// One box within a parent held in memory.
+struct Box {
+    std::string_view type;
+    std::size_t start = 0;    // of the header, within the parent
+    std::size_t payload = 0;  // where the contents start
+    std::size_t end = 0;
+};
+
+std::vector<Box> children(std::string_view parent, std::size_t from = 0) {
+    std::vector<Box> boxes;
+    for (std::size_t at = from; parent.size() - at >= 8;) {
+        std::uint64_t length = read_be(parent, at, 4);
+        std::size_t header = 8;
+        if (length == 1) {
+            length = read_be(parent, at + 8, 8);
+            header = 16;
+        } else if (length == 0) {
+            length = parent.size() - at;
+        }
+        if (length < header || length > parent.size() - at) throw std::runtime_error("caixa fora do limite");
+        boxes.push_back({parent.substr(at + 4, 4), at, at + header, at + static_cast<std::size_t>(length)});
+        at += static_cast<std::size_t>(length);
+    }
+    return boxes;
+}
+
+std::optional<Box> child(std::string_view parent, std::string_view type) {
+    for (const Box& b : children(parent))
+        if (b.type == type) return b;
+    return std::nullopt;
+}
+
+std::string_view contents(std::string_view parent, const Box& b) {
+    return parent.substr(b.payload, b.end - b.payload);
+}
+
+// The contents of the box at the end of a path of types, if there is one.
+std::optional<std::string_view> descend(std::string_view box, std::initializer_list<std::string_view> path) {
+    for (auto type : path) {
+        auto found = child(box, type);
+        if (!found) return std::nullopt;
+        box = contents(box, *found);
+    }
+    return box;
+}
+
+constexpr std::string_view TIMED_FORMATS[] = {"gpmd", "camm", "mebx", "mett", "metx", "rtmd", "fdsc"};
+
+// Every sample's place in the file, from the chunk offsets, the samples per
+// chunk and the sample sizes.
+std::vector<Range> sample_ranges(std::string_view stbl, std::uint64_t file_size) {
+    auto stsz = descend(stbl, {"stsz"});
+    auto stsc = descend(stbl, {"stsc"});
+    auto stco = descend(stbl, {"stco"});
+    auto co64 = descend(stbl, {"co64"});
+    if (!stsz || !stsc || (!stco && !co64)) throw std::runtime_error("faixa sem tabelas de amostras");
+    const std::uint64_t fixed = read_be(*stsz, 4, 4), count = read_be(*stsz, 8, 4);
+    const std::string_view offsets = stco ? *stco : *co64;
+    const int width = stco ? 4 : 8;
+    const std::uint64_t chunks = read_be(offsets, 4, 4), runs = read_be(*stsc, 4, 4);
+    // Every table entry must be in the box before anything is taken from it.
+    if (fixed == 0) read_be(*stsz, 12 + (count ? count - 1 : 0) * 4, count ? 4 : 0);
+    read_be(offsets, 8 + (chunks ? chunks - 1 : 0) * width, chunks ? width : 0);
+    read_be(*stsc, 8 + (runs ? runs - 1 : 0) * 12, runs ? 12 : 0);
+
+    std::vector<Range> ranges;
+    std::uint64_t sample = 0;
+    for (std::uint64_t run = 0; run < runs && sample < count; ++run) {
+        std::uint64_t first = read_be(*stsc, 8 + run * 12, 4);
+        std::uint64_t per_chunk = read_be(*stsc, 12 + run * 12, 4);
+        std::uint64_t next = run + 1 < runs ? read_be(*stsc, 8 + (run + 1) * 12, 4) : chunks + 1;
+        if (first == 0 || next < first || next > chunks + 1) throw std::runtime_error("tabela de blocos incoerente");
+        for (std::uint64_t chunk = first; chunk < next && sample < count; ++chunk) {
+            std::uint64_t at = read_be(offsets, 8 + (chunk - 1) * width, width);
+            for (std::uint64_t i = 0; i < per_chunk && sample < count; ++i, ++sample) {
+                std::uint64_t size = fixed ? fixed : read_be(*stsz, 12 + sample * 4, 4);
+                if (at > file_size || size > file_size - at) throw std::runtime_error("amostra fora do arquivo");
+                ranges.push_back({at, size});
+                at += size;
+            }
+        }
+    }
+    if (sample != count) throw std::runtime_error("amostras sem bloco");
+    return ranges;
 }
 
 }  // namespace
@@ -37,6 +130,55 @@ Layout top_level_layout(std::istream& in, std::uint64_t size) {
         at += length;
     }
     return movie ? Layout::Whole : Layout::NoMovie;
+}
+
+std::optional<Range> movie_box(std::istream& in, std::uint64_t size) {
+    if (top_level_layout(in, size) != Layout::Whole) return std::nullopt;
+    in.clear();
+    for (std::uint64_t at = 0; size - at >= 8;) {
+        unsigned char head[16];
+        in.seekg(static_cast<std::streamoff>(at));
+        in.read(reinterpret_cast<char*>(head), 8);
+        std::uint64_t length = big_endian(head, 4);
+        if (length == 1) {
+            in.read(reinterpret_cast<char*>(head + 8), 8);
+            length = big_endian(head + 8, 8);
+        } else if (length == 0) {
+            length = size - at;
+        }
+        if (std::string_view(reinterpret_cast<const char*>(head + 4), 4) == "moov") return Range{at, length};
+        at += length;
+    }
+    return std::nullopt;
+}
+
+std::vector<TimedTrack> timed_metadata_tracks(std::string_view moov, std::uint64_t file_size) {
+    std::vector<TimedTrack> tracks;
+    auto top = children(moov);
+    if (top.empty() || top.front().type != "moov") throw std::runtime_error("caixa moov ausente");
+    std::string_view movie = contents(moov, top.front());
+    const std::size_t base = top.front().payload;
+    for (const Box& trak : children(movie)) {
+        if (trak.type != "trak") continue;
+        std::string_view track = contents(movie, trak);
+        auto hdlr = descend(track, {"mdia", "hdlr"});
+        auto stsd = descend(track, {"mdia", "minf", "stbl", "stsd"});
+        std::string_view handler = hdlr ? hdlr->substr(std::min<std::size_t>(8, hdlr->size()), 4) : "";
+        // The first sample entry's format, past the version, flags, count and the entry's size.
+        std::string_view format = stsd && stsd->size() >= 16 ? stsd->substr(12, 4) : "";
+        bool timed = handler == "meta" || handler == "camm" ||
+                     std::find(std::begin(TIMED_FORMATS), std::end(TIMED_FORMATS), format) != std::end(TIMED_FORMATS);
+        if (!timed) continue;
+        TimedTrack t;
+        if (auto tkhd = descend(track, {"tkhd"})) t.id = static_cast<std::uint32_t>(read_be(*tkhd, read_be(*tkhd, 0, 1) == 1 ? 20 : 12, 4));
+        t.format = std::string(format.empty() ? handler : format);
+        t.box = {base + trak.start, trak.end - trak.start};
+        auto stbl = descend(track, {"mdia", "minf", "stbl"});
+        if (!stbl) throw std::runtime_error("faixa sem tabelas de amostras");
+        t.samples = sample_ranges(*stbl, file_size);
+        tracks.push_back(std::move(t));
+    }
+    return tracks;
 }
 
 }  // namespace skarvelin::movie

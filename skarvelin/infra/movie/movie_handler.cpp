@@ -1,26 +1,108 @@
 #include "infra/movie/movie_handler.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "core/errors.hpp"
+#include "infra/filesystem/durable_file.hpp"
 #include "infra/movie/movie_boxes.hpp"
 
 namespace skarvelin {
 
-void MovieHandler::strip(const Path& path, Format) const {
+namespace {
+
+// A movie box is an index of the samples: a few megabytes for hours of film.
+constexpr std::uint64_t MAX_MOVIE_BOX = 256ull << 20;
+
+struct Movie {
+    std::uint64_t size = 0;
+    movie::Range box;
+    std::vector<movie::TimedTrack> timed;
+};
+
+Movie read_movie(const Path& path) {
     std::string name = path.filename().string();
     std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
+    Movie m;
+    m.size = std::filesystem::file_size(path, ec);
     std::ifstream in(path, std::ios::binary);
     if (ec || !in) throw FileAccessError("Falha ao ler " + name);
-    switch (movie::top_level_layout(in, size)) {
-        case movie::Layout::CutShort:
-            throw DamagedFileError("Vídeo termina antes do fim: " + name);
-        case movie::Layout::NoMovie:
-            throw DamagedFileError("Vídeo sem o índice de amostras (moov): " + name);
-        case movie::Layout::Whole:
-            break;
+    switch (movie::top_level_layout(in, m.size)) {
+        case movie::Layout::CutShort: throw DamagedFileError("Vídeo termina antes do fim: " + name);
+        case movie::Layout::NoMovie: throw DamagedFileError("Vídeo sem o índice de amostras (moov): " + name);
+        case movie::Layout::Whole: break;
+    }
+    in.clear();
+    m.box = *movie::movie_box(in, m.size);
+    if (m.box.size > MAX_MOVIE_BOX) throw ProtectedOrCorruptError("Índice do vídeo grande demais: " + name);
+    std::string moov(static_cast<std::size_t>(m.box.size), '\0');
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(m.box.offset));
+    if (!in.read(moov.data(), static_cast<std::streamsize>(moov.size()))) throw FileAccessError("Falha ao ler " + name);
+    try {
+        m.timed = movie::timed_metadata_tracks(moov, m.size);
+    } catch (const std::runtime_error& e) {
+        throw DamagedFileError(std::string("Índice do vídeo incoerente (") + e.what() + "): " + name);
+    }
+    return m;
+}
+
+// A stretch of the file written over: with zeros, after `header` if any.
+struct Overwrite {
+    std::uint64_t offset;
+    std::uint64_t length;
+    std::string header;
+};
+
+// Tracks of timed metadata leave the film: each track's box becomes a free
+// box of the same size, so that no offset of the other tracks moves, and its
+// samples are overwritten with zeros, so that no coordinate stays in the
+// media data. The other tracks' samples are copied as they are.
+void remove_tracks(const Path& path, const Movie& m) {
+    std::vector<Overwrite> patches;
+    for (const auto& track : m.timed) {
+        std::uint64_t at = m.box.offset + track.box.offset;
+        auto size = static_cast<std::uint32_t>(track.box.size);
+        std::string header = {char(size >> 24), char(size >> 16), char(size >> 8), char(size), 'f', 'r', 'e', 'e'};
+        patches.push_back({at, track.box.size, header});
+        for (const auto& sample : track.samples) patches.push_back({sample.offset, sample.size, ""});
+    }
+    std::sort(patches.begin(), patches.end(), [](const auto& a, const auto& b) { return a.offset < b.offset; });
+    ReplacementFile copy(path);
+    std::ifstream in(path, std::ios::binary);
+    std::string block(1 << 20, '\0');
+    std::uint64_t at = 0;
+    auto first = patches.begin();
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        auto got = static_cast<std::uint64_t>(in.gcount());
+        while (first != patches.end() && first->offset + first->length <= at) ++first;
+        for (auto p = first; p != patches.end() && p->offset < at + got; ++p) {
+            std::uint64_t from = std::max(p->offset, at), to = std::min(p->offset + p->length, at + got);
+            if (from < to) std::memset(block.data() + (from - at), 0, to - from);
+            for (std::size_t i = 0; i < p->header.size(); ++i)
+                if (p->offset + i >= at && p->offset + i < at + got) block[p->offset + i - at] = p->header[i];
+        }
+        copy.write(std::string_view(block.data(), static_cast<std::size_t>(got)));
+        at += got;
+    }
+    if (!in.eof() || at != m.size) throw FileAccessError("Falha ao ler " + path.filename().string());
+    copy.commit();
+}
+
+}  // namespace
+
+void MovieHandler::strip(const Path& path, Format) const {
+    Movie m = read_movie(path);
+    if (!m.timed.empty()) {
+        try {
+            remove_tracks(path, m);
+        } catch (const std::filesystem::filesystem_error& e) {
+            throw SanitizeFailedError(std::string("Falha ao gravar o vídeo: ") + e.code().message(),
+                                      std::current_exception());
+        }
     }
     exiftool_.delete_all_of_movie(path);
 }
@@ -30,7 +112,13 @@ void MovieHandler::write(const Path&, const FieldWrites& fields) const {
     throw UnsupportedOperationError("Vídeos e sons não recebem campos editados");
 }
 
-RawTags MovieHandler::inspect(const Path&) const { return {}; }
+RawTags MovieHandler::inspect(const Path& path) const {
+    std::vector<std::string> tracks;
+    for (const auto& t : read_movie(path).timed)
+        tracks.push_back("faixa " + std::to_string(t.id) + " (" + t.format + ", " + std::to_string(t.samples.size()) +
+                         (t.samples.size() == 1 ? " amostra)" : " amostras)"));
+    return text_tags({{"Movie:TimedMetadata", tracks}});
+}
 
 std::vector<FoundText> MovieHandler::find_texts(const Path&, const std::vector<std::string>&) const { return {}; }
 

@@ -9,7 +9,8 @@ namespace skarvelin {
 // M4A, 3GP): ExifTool's QuickTime writer removes the item lists, keys, user
 // data, XMP and vendor boxes and rewrites the box offsets, leaving every
 // audio and video sample as it was; the header dates the format requires are
-// set to zero.
+// set to zero. Tracks of timed metadata (an action camera's GPS, a phone's
+// sensors) are removed by our own code, which ExifTool cannot do.
 class MovieHandler : public FormatHandler {
 public:
     explicit MovieHandler(const ExifToolAdapter& exiftool) : exiftool_(exiftool) {}
@@ -17,7 +18,9 @@ public:
     void strip(const Path& path, Format format) const override;
     // Nothing is written into a film: the registry marks its fields removable only.
     void write(const Path& path, const FieldWrites& fields) const override;
-    // Nothing beyond what ExifTool reads.
+    // The tracks of timed metadata ("Movie:TimedMetadata"), which ExifTool
+    // reads only sample by sample; DamagedFileError for a film cut short or
+    // whose sample tables point outside it.
     RawTags inspect(const Path& path) const override;
     // A film keeps metadata only where ExifTool reads it.
     std::vector<FoundText> find_texts(const Path& path, const std::vector<std::string>& needles) const override;
