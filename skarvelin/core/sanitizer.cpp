@@ -58,13 +58,17 @@ SanitizationResult PendingSanitization::save(const Path& destination) {
         ~DiscardOnExit() { p.discard(); }
     } discard_on_exit{*this};
     done_ = true;
+    SanitizationResult saved = result_;
+    saved.output = destination;
+    // On the destination's file system the verified copy itself takes the
+    // name: nothing is read or written again.
+    if (fs_->move_into_place(result_.output, destination)) return saved;
     std::string expected = fs_->sha256(result_.output);
     Path published = fs_->publish(result_.output, destination, expected);
     if (fs_->sha256(published) != expected) {
         fs_->remove_file(published);
         throw VerificationFailedError("O arquivo gravado difere da cópia verificada.");
     }
-    SanitizationResult saved = result_;
     saved.output = published;
     return saved;
 }

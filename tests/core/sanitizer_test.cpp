@@ -57,6 +57,15 @@ TEST_F(OnFakes, EachFormatIsCleanedByItsWriterThenVerifiedAndPublished) {
         EXPECT_EQ(fs.log, std::vector<std::string>{"publish " + std::string(c.working) + " -> /saida/copia"});
         EXPECT_EQ(cleanups(), before + 1);  // the workspace goes once the copy is out
     }
+    // On the destination's file system the verified copy is moved, neither
+    // digested nor copied again.
+    fs.same_volume = true;
+    file("/docs/relatorio.pdf", "PDF", WITH_AUTHOR);
+    reads("/espaco/relatorio_clean.pdf", WITHOUT);
+    PendingSanitization pending = sanitizer.sanitize_to_temp("/docs/relatorio.pdf");
+    fs.log.clear();
+    EXPECT_EQ(pending.save("/saida/copia").output, Path("/saida/copia"));
+    EXPECT_EQ(fs.log, std::vector<std::string>{"move /espaco/relatorio_clean.pdf -> /saida/copia"});
     // A template is stripped as what it is.
     EXPECT_EQ(ooxml.stripped_as, std::vector<Format>{Format::DOCX});
     EXPECT_EQ(pdf.searched, std::vector<std::string>{"Ana Souza"});

@@ -88,8 +88,11 @@ TEST(PackageFormats, AnalysisFindsWhatTheCleanCopyNoLongerHolds) {
         std::string before = testing::expanded_package(bytes);
         std::string after = testing::expanded_package(copy_bytes);
         for (const auto& value : testing::HIDDEN_PACKAGE_VALUES()) EXPECT_EQ(after.find(value), std::string::npos) << value;
-        for (const auto& text : testing::PACKAGE_TEXTS())
-            if (before.find(text) != std::string::npos) EXPECT_NE(after.find(text), std::string::npos) << text;
+        for (const auto& text : testing::PACKAGE_TEXTS()) {
+            if (before.find(text) != std::string::npos) {
+                EXPECT_NE(after.find(text), std::string::npos) << text;
+            }
+        }
 
         auto again = testing::run_program({"analyze", "--json", copy.string()});
         std::set<std::string> left = testing::keys_in(again.out);

@@ -276,6 +276,22 @@ TEST_F(Staging, PublishReplacesEvenAReadOnlyFileOnLinux) {
     EXPECT_TRUE(no_hidden_files(dir.path()));
 }
 
+// Within one file system the working copy itself takes the name, its mode
+// kept; nothing is left beside it.
+TEST_F(Staging, AWorkingCopyOnTheSameVolumeIsMovedIntoPlace) {
+    testing::write_file(destination, "antigo");
+    fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(lfs.move_into_place(source, destination));
+    EXPECT_EQ(testing::read_file(destination), "novo conteudo");
+    EXPECT_FALSE(fs::exists(source));
+    EXPECT_EQ(fs::status(destination).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(no_hidden_files(dir.path()));
+    testing::write_file(source, "novo conteudo");
+    EXPECT_THROW(lfs.move_into_place(source, dir / "nao_existe" / "x.pdf"), FileAccessError);
+    EXPECT_TRUE(fs::exists(source));
+}
+
 TEST_F(Staging, PublishComparesTheDigestBeforeReplacingAnything) {
     testing::write_file(destination, "antigo");
     EXPECT_THROW(lfs.publish(source, destination, std::string(64, '0')), VerificationFailedError);

@@ -113,6 +113,11 @@ public:
         log.push_back("workspace");
         return std::make_unique<FakeWorkspace>("/espaco", workspace_cleanups);
     }
+    bool move_into_place(const Path& temp, const Path& destination) const override {
+        if (!same_volume) return false;
+        log.push_back("move " + temp.string() + " -> " + destination.string());
+        return true;
+    }
     Path publish(const Path& temp, const Path& destination, const std::string& = "") const override {
         log.push_back("publish " + temp.string() + " -> " + destination.string());
         return destination;
@@ -129,8 +134,10 @@ public:
     std::set<Path> taken;
     std::map<Path, std::uint64_t> sizes;
     mutable std::vector<Path> created, removed;
-    // Stage, copy, workspace, publish and commit requests, in order.
+    // Stage, copy, workspace, move, publish and commit requests, in order.
     mutable std::vector<std::string> log;
+    // Whether working copies share the destination's file system.
+    bool same_volume = false;
     std::shared_ptr<int> workspace_cleanups = std::make_shared<int>(0);
 
     std::vector<FolderEntry> list_folder(const Path& folder) const override {

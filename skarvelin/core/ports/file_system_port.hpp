@@ -45,6 +45,11 @@ public:
     // (VerificationFailedError). Throws FileAccessError or DestinationLockedError.
     virtual Path publish(const Path& temp_file, const Path& destination,
                          const std::string& expected_sha256 = "") const = 0;
+    // Moves a working copy to the destination when both lie on one file
+    // system: flushed to the disk, renamed over the destination in one step,
+    // the folder flushed; the copy is no longer where it was. False, with
+    // nothing done, when they do not (publish copies then). Throws as publish.
+    virtual bool move_into_place(const Path& temp_file, const Path& destination) const = 0;
     // Creates parent/name, or name_2, name_3… when taken. Throws
     // DestinationError (or a subclass naming the cause).
     virtual Path unique_dir(const Path& parent, const std::string& name) const = 0;

@@ -290,6 +290,22 @@ void LocalFileSystem::copy_content(const Path& source, const Path& destination) 
 
 std::unique_ptr<Workspace> LocalFileSystem::workspace() const { return std::make_unique<TempWorkspace>(); }
 
+bool LocalFileSystem::move_into_place(const Path& temp_file, const Path& destination) const {
+    if (!usable_working_copy(temp_file)) throw FileAccessError("Cópia de trabalho ausente ou vazia; nada foi gravado.");
+    check_folder_writable(destination);
+    if (!os::same_volume(temp_file, folder_of(destination))) return false;
+    std::error_code ec;
+    // The copy reaches the disk before its name does, as a published copy does.
+    os::sync_path(temp_file, ec);
+    if (!ec) os::rename_over(temp_file, destination, ec);
+    if (ec) {
+        auto cause = std::make_exception_ptr(fs_error("publish", destination, ec));
+        std::rethrow_exception(write_error(destination, ec, cause));
+    }
+    sync_folder_of(destination);
+    return true;
+}
+
 Path LocalFileSystem::publish(const Path& temp_file, const Path& destination,
                               const std::string& expected_sha256) const {
     if (!usable_working_copy(temp_file)) throw FileAccessError("Cópia de trabalho ausente ou vazia; nada foi gravado.");

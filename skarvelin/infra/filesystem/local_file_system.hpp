@@ -58,6 +58,7 @@ public:
     std::unique_ptr<Staged> stage(const Path& source, const Path& destination) const override;
     void copy_content(const Path& source, const Path& destination) const override;
     std::unique_ptr<Workspace> workspace() const override;
+    bool move_into_place(const Path& temp_file, const Path& destination) const override;
     Path publish(const Path& temp_file, const Path& destination,
                  const std::string& expected_sha256 = "") const override;
     Path unique_dir(const Path& parent, const std::string& name) const override;

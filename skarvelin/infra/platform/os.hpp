@@ -84,6 +84,10 @@ void sync_path(const Path& path, std::error_code& ec);
 // Renames `from` over `to` in one step: `to` is either the old or the new file.
 void rename_over(const Path& from, const Path& to, std::error_code& ec);
 
+// True when both existing paths lie on one file system, so that a rename
+// moves a file between them without copying; false when unsure.
+bool same_volume(const Path& a, const Path& b);
+
 // A new folder; fails when the name exists.
 void make_folder(const Path& path, std::error_code& ec);
 

@@ -188,6 +188,11 @@ void rename_over(const Path& from, const Path& to, std::error_code& ec) {
     if (::rename(from.c_str(), to.c_str()) != 0) ec = last_error();
 }
 
+bool same_volume(const Path& a, const Path& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
 void make_folder(const Path& path, std::error_code& ec) {
     ec.clear();
     if (::mkdir(path.c_str(), 0777) != 0) ec = last_error();

@@ -302,6 +302,10 @@ void rename_over(const Path& from, const Path& to, std::error_code& ec) {
     if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) ec = last_error();
 }
 
+// Working copies are copied into place there, as they always were: telling
+// volumes apart through mount points and junctions is left undone.
+bool same_volume(const Path&, const Path&) { return false; }
+
 void make_folder(const Path& path, std::error_code& ec) {
     ec.clear();
     if (!::CreateDirectoryW(path.c_str(), nullptr)) ec = last_error();
