@@ -18,7 +18,9 @@ RUNS = int(os.environ.get("BENCH_RUNS", "5"))
 SINGLE = ["foto.jpg", "imagem.png", "documento.pdf", "carta.docx", "planilha.xlsx", "slides.pptx"]
 # Formats added later: their target is to stay within 1.5× mat2 where mat2 handles them.
 LATER = ["imagem.webp", "imagem.gif", "imagem.tiff", "imagem.heic", "imagem.avif", "imagem.svg",
-         "documento.odt", "documento.ods", "documento.odp", "documento.odg", "livro.epub"]
+         "documento.odt", "documento.ods", "documento.odp", "documento.odg", "livro.epub",
+         "midia.mp4", "midia.mov", "midia.m4a", "midia.3gp", "gopro.mp4", "midia.mp3", "midia.flac", "midia.ogg",
+         "midia.opus", "midia.wav", "midia.aiff"]
 
 
 class Refused(Exception):

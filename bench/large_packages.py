@@ -5,12 +5,16 @@ Generates, in a temporary folder (about 3 GiB of disk while it runs):
   - a 1 GiB presentation: the small fixture's slides, three photos and one
     1 GiB video entry (stored, as Office stores media);
   - a document with 1000 entries of 1 MiB of zeros each (deflated);
-  - a PDF whose XMP packet holds one 200 MB value (refused as too large).
+  - a PDF whose XMP packet holds one 200 MB value (refused as too large);
+  - a 1 GiB MP4 film: a short film by ffmpeg with the place of filming, the
+    phone's make and model written by ExifTool, its media data box grown to
+    1 GiB with bytes no track points to (ExifTool copies them all the same).
 Each clean is set beside copying the same file once (`cp`), and the script
 ends with one line per target: the measured figure and "ok" or "falta".
 Run after ./test.sh:  python3 bench/large_packages.py
 """
 import os
+import struct
 import subprocess
 import sys
 import time
@@ -60,6 +64,28 @@ def many_blobs(single, path):
             out.writestr(f"word/media/blob{i:04}.bin", zeros)
 
 
+def big_film(path):
+    small = path + ".pequeno.mp4"
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2",
+                    "-f", "lavfi", "-i", "sine=duration=2", "-c:v", "mpeg4", "-c:a", "aac",
+                    "-metadata", "location=-22.9000-043.2000/", "-metadata", "artist=Ana Souza", small], check=True)
+    subprocess.run(["exiftool", "-q", "-overwrite_original", "-Keys:GPSCoordinates=-22.9, -43.2",
+                    "-Keys:Make=Apple", "-Keys:Model=iPhone 12", small], check=True)
+    data = open(small, "rb").read()
+    os.remove(small)
+    at, last = 0, 0
+    while at + 8 <= len(data):
+        last = at
+        at += struct.unpack(">I", data[at:at + 4])[0]
+    if data[last + 4:last + 8] != b"mdat":
+        raise SystemExit("big_film: the media data box is not last")
+    grown = struct.unpack(">I", data[last:last + 4])[0] + 1024 * MIB
+    with open(path, "wb") as f:
+        f.write(data[:last] + struct.pack(">I", grown) + data[last + 4:])
+        for _ in range(1024):
+            f.write(os.urandom(MIB))
+
+
 def huge_xmp(path):
     # Written in pieces: a 200 MB value held here would count in the child's
     # peak memory, which the kernel carries across the exec.
@@ -100,6 +126,7 @@ def main():
             ("apresentação de 1 GiB (vídeo)", "grande.pptx", lambda p: big_presentation(single, p), 0),
             ("documento com 1000 × 1 MiB", "blocos.docx", lambda p: many_blobs(single, p), 0),
             ("PDF com XMP de 200 MB (recusado)", "xmp.pdf", huge_xmp, 2),
+            ("vídeo MP4 de 1 GiB com GPS", "grande.mp4", big_film, 0),
         ]
         print("| arquivo | tamanho | skarvelin clean | memória | saída | cp | razão |")
         print("|---|---|---|---|---|---|---|")
@@ -118,6 +145,10 @@ def main():
                 print(f"\n{name}: saída {status}, esperada {expected}\n{err}", file=sys.stderr)
             targets.append((f"{label}: memória abaixo de {LIMIT_MIB} MiB", f"{peak:.0f} MiB",
                             peak < LIMIT_MIB and status == expected))
+            if name.endswith(".mp4"):
+                ratio = seconds / copied[0]
+                targets.append((f"{label}: até 3× o cp", f"{ratio:.1f}×", ratio <= 3 and status == expected))
+                targets.append((f"{label}: memória até 64 MiB", f"{peak:.0f} MiB", peak <= 64))
             for leftover in (source, out):
                 if os.path.exists(leftover):
                     os.remove(leftover)

@@ -1,5 +1,5 @@
 // Writes the files the peer comparison measures: one small document or
-// picture of each format, with identifying metadata, and a folder of 100 photos, 20 PDFs and
+// picture, film or sound of each format, with identifying metadata, and a folder of 100 photos, 20 PDFs and
 // 20 DOCX for the batch.
 //   build/bench/make_fixtures DIR
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include "infra/exiftool/child_process.hpp"
 #include "support/documents.hpp"
 #include "support/fixtures.hpp"
+#include "support/media.hpp"
 #include "support/open_packages.hpp"
 
 namespace t = skarvelin::testing;
@@ -56,6 +57,9 @@ int main(int argc, char** argv) {
         t::write_file(dir / "single" / (std::string("documento.") + extension),
                       t::opendocument_with_metadata(extension, false));
     t::write_file(dir / "single" / "livro.epub", t::epub_with_metadata());
+    for (const char* extension : {"mp4", "mov", "m4a", "3gp", "mp3", "flac", "ogg", "opus", "wav", "aiff"})
+        t::write_file(dir / "single" / (std::string("midia.") + extension), t::media_with_metadata(extension));
+    t::write_file(dir / "single" / "gopro.mp4", t::film_with_timed_metadata());
 
     fs::create_directories(dir / "batch");
     photo(dir / "batch" / "base.jpg", 640, 480);
