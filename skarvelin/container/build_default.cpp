@@ -12,7 +12,7 @@ std::unique_ptr<Services> build_default(const std::optional<ExifToolLocation>& l
     s->ooxml_ = std::make_unique<OoxmlAdapter>();
     s->pdf_ = std::make_unique<PdfRewriter>();
     s->ocf_ = std::make_unique<OcfHandler>();
-    s->movies_ = std::make_unique<MovieHandler>(*s->exiftool);
+    s->movies_ = std::make_unique<MovieHandler>();
     s->sounds_ = std::make_unique<SoundHandler>();
     // Each family of the format rows, with the one handler that serves it.
     s->handlers_.add(Writer::Image, *s->images_);

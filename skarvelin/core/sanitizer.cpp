@@ -81,8 +81,10 @@ PendingSanitization Sanitizer::sanitize_to_temp(const Path& path, const std::opt
     const Path temp = workspace->dir() / working_name(fs_.clean_name(source), format);
     try {
         const FormatHandler& handler = handlers_.of(format);
-        fs_.copy_content(source, temp);
-        handler.strip(temp, format);
+        if (!handler.strip_into(source, temp, format)) {
+            fs_.copy_content(source, temp);
+            handler.strip(temp, format);
+        }
         AnalysisResult after = analyzer_.analyze(temp);
         LeakSearch search = [&](const std::vector<std::string>& needles) { return handler.find_texts(temp, needles); };
         Verification v = verify(before, after, search, registry::removable_keys(format));

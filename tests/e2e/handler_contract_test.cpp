@@ -98,14 +98,12 @@ protected:
     static void SetUpTestSuite() {
         exiftool = new ExifToolAdapter(testing::dev_exiftool());
         images = new ImageHandler(*exiftool);
-        movies = new MovieHandler(*exiftool);
-        handlers = new FormatHandlers(testing::handlers_of(*images, ooxml, pdf, packages, *movies, sounds));
+        handlers = new FormatHandlers(testing::handlers_of(*images, ooxml, pdf, packages, movies, sounds));
         analyzer = new Analyzer(*exiftool, files, *handlers);
     }
     static void TearDownTestSuite() {
         delete analyzer;
         delete handlers;
-        delete movies;
         delete images;
         delete exiftool;
     }
@@ -122,7 +120,7 @@ protected:
     static inline OoxmlAdapter ooxml;
     static inline PdfRewriter pdf;
     static inline OcfHandler packages;
-    static inline MovieHandler* movies = nullptr;
+    static inline MovieHandler movies;
     static inline SoundHandler sounds;
     static inline FormatHandlers* handlers = nullptr;
     static inline LocalFileSystem files;
@@ -189,6 +187,24 @@ TEST_P(HandlerContract, StrippingTwiceChangesNothingMore) {
     std::string once = testing::read_file(p);
     handler().strip(p, GetParam().format);
     EXPECT_EQ(testing::read_file(p), once);
+}
+
+// Where a handler writes the cleaned file straight from the source, it writes
+// what copying and stripping would leave, and leaves the source as it was.
+TEST_P(HandlerContract, StrippingIntoANewFileEqualsStrippingACopy) {
+    fs::path p = sample();
+    std::string original = testing::read_file(p);
+    fs::path copied = dir / ("copia-" + std::string(GetParam().name));
+    testing::write_file(copied, original);
+    handler().strip(copied, GetParam().format);
+    fs::path target = dir / ("nova-" + std::string(GetParam().name));
+    if (!handler().strip_into(p, target, GetParam().format)) {
+        EXPECT_FALSE(fs::exists(target));
+        return;
+    }
+    EXPECT_EQ(testing::read_file(target), testing::read_file(copied));
+    EXPECT_EQ(testing::read_file(p), original);
+    EXPECT_EQ(fs::status(target).permissions(), fs::status(p).permissions() | fs::perms::owner_write);
 }
 
 // A second name for the same file sees the original bytes after the strip:

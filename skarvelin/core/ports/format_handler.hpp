@@ -39,6 +39,15 @@ public:
     // FileAccessError, or the writer's own failure (ExifToolError).
     virtual void strip(const Path& path, Format format) const = 0;
 
+    // Writes what strip would leave of `source` as the new file `target`,
+    // reading the source once, where the family can (a film, whose media data
+    // is copied as it is); false, with nothing written, where it cannot, and
+    // the caller copies the file and strips the copy. Throws as strip.
+    virtual bool strip_into(const Path& source, const Path& target, Format format) const {
+        (void)source, (void)target, (void)format;
+        return false;
+    }
+
     // Sets or removes each field by its registry key; an empty list does
     // nothing. Throws InvalidValueError for a key the family cannot write or
     // a value it cannot hold, ProtectedOrCorruptError as strip.

@@ -327,16 +327,6 @@ void ExifToolAdapter::delete_all_but_profile(const Path& path) const {
     write({"-all=", "--ICC_Profile:all"}, path);
 }
 
-void ExifToolAdapter::delete_all_of_movie(const Path& path) const {
-    std::vector<std::string> args{"-all="};
-    // The QuickTime group reaches every track's headers; written without
-    // the QuickTimeUTC option, the value is stored as it is: zero seconds.
-    for (const char* tag : {"CreateDate", "ModifyDate", "TrackCreateDate", "TrackModifyDate", "MediaCreateDate",
-                            "MediaModifyDate"})
-        args.push_back(std::string("-QuickTime:") + tag + "=1904:01:01 00:00:00");
-    write(std::move(args), path);
-}
-
 void ExifToolAdapter::write_tags(const Path& path, const FieldWrites& tags) const {
     std::vector<std::string> args;
     for (const auto& [tag, value] : tags) {

@@ -56,11 +56,6 @@ public:
     // profile, which a HEIF keeps beside its pixels and `-all=` alone would
     // take; what else draws a HEIF (rotation, mirroring) ExifTool leaves.
     void delete_all_but_profile(const Path& path) const;
-    // Deletes every tag ExifTool can delete from a QuickTime or MP4 file (item
-    // lists, keys, user data, XMP, vendor boxes) and sets the movie, track and
-    // media header dates, which the format requires, to zero (1904-01-01, the
-    // value that means "not set"); the media data is not touched.
-    void delete_all_of_movie(const Path& path) const;
 
     const ExifToolLocation& location() const { return location_; }
     double timeout() const { return timeout_; }

@@ -101,9 +101,10 @@ void sync_path(const fs::path& path) {
     if (ec) throw fs_error("sync", path, ec);
 }
 
-ReplacementFile::ReplacementFile(fs::path target) : target_(std::move(target)), path_(hidden_working_path(target_)) {
+ReplacementFile::ReplacementFile(fs::path target, std::optional<unsigned> given_mode)
+    : target_(std::move(target)), path_(hidden_working_path(target_)) {
     os::FileMode target_mode = os::file_mode(target_);
-    unsigned mode = target_mode.exists ? target_mode.mode : 0600;
+    unsigned mode = given_mode ? *given_mode : target_mode.exists ? target_mode.mode : 0600;
     std::error_code ec;
     file_ = os::open_for_writing(path_, os::Creation::NewOnly, ec);
     if (ec) throw fs_error("replace", path_, ec);

@@ -42,7 +42,9 @@ void sync_path(const std::filesystem::path& path);
 // by the publisher.
 class ReplacementFile {
 public:
-    explicit ReplacementFile(std::filesystem::path target);
+    // The new file takes `mode` when given, else the target's bits (0600 for
+    // a target that does not exist yet); always writable by the owner.
+    explicit ReplacementFile(std::filesystem::path target, std::optional<unsigned> mode = std::nullopt);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;

@@ -105,7 +105,74 @@ std::vector<Range> sample_ranges(std::string_view stbl, std::uint64_t file_size)
     return ranges;
 }
 
+// A 360° film's spherical description (Google's version 1) is kept: without
+// it players show the film flat.
+constexpr std::string_view SPHERICAL_UUID = "\xff\xcc\x82\x63\xf8\x55\x4a\x93\x88\x14\x58\x7a\x02\x52\x1f\xdd";
+
+bool is_metadata(std::string_view type, std::string_view after_header) {
+    if (type == "uuid") return after_header.substr(0, 16) != SPHERICAL_UUID;
+    return type == "udta" || type == "meta";
+}
+
+Patch freed(std::string_view parent, const Box& b) {
+    std::string header(parent.substr(b.start, b.payload - b.start));
+    header.replace(4, 4, "free");
+    return {b.start, b.end - b.start, header};
+}
+
+// The creation and modification dates of a movie, track or media header.
+Patch zero_dates(const Box& b, std::string_view parent) {
+    std::size_t width = read_be(parent, b.payload, 1) == 1 ? 8 : 4;
+    read_be(parent, b.payload + 4 + 2 * width - 1, 1);  // both dates are in the box
+    return {b.payload + 4, 2 * width, ""};
+}
+
+void collect(std::string_view parent, std::size_t base, std::vector<Patch>& out, int depth) {
+    for (const Box& b : children(parent)) {
+        Patch p;
+        bool patched = true;
+        if (is_metadata(b.type, parent.substr(b.payload)))
+            p = freed(parent, b);
+        else if (b.type == "free" || b.type == "skip")
+            p = {b.payload, b.end - b.payload, ""};
+        else if (b.type == "mvhd" || b.type == "tkhd" || b.type == "mdhd")
+            p = zero_dates(b, parent);
+        else
+            patched = false;
+        if (patched) {
+            p.offset += base;
+            out.push_back(std::move(p));
+        } else if (depth < 2 && (b.type == "trak" || b.type == "mdia")) {
+            // The movie's tracks, and each track's media header.
+            collect(contents(parent, b), base + b.payload, out, depth + 1);
+        }
+    }
+}
+
 }  // namespace
+
+std::vector<Patch> metadata_patches(std::string_view moov) {
+    auto top = children(moov);
+    if (top.empty() || top.front().type != "moov") throw std::runtime_error("caixa moov ausente");
+    std::vector<Patch> patches;
+    collect(contents(moov, top.front()), top.front().payload, patches, 0);
+    return patches;
+}
+
+std::optional<Patch> top_level_patch(std::string_view header, std::uint64_t offset, std::uint64_t length) {
+    if (header.size() < 8) return std::nullopt;
+    std::string_view type = header.substr(4, 4);
+    std::size_t size_field = header.substr(0, 4) == std::string_view("\0\0\0\1", 4) ? 16 : 8;
+    if (type == "free" || type == "skip") {
+        if (length <= size_field) return std::nullopt;
+        return Patch{offset + size_field, length - size_field, ""};
+    }
+    if (!is_metadata(type, header.substr(std::min(size_field, header.size())))) return std::nullopt;
+    if (header.size() < size_field) return std::nullopt;
+    std::string freed(header.substr(0, size_field));
+    freed.replace(4, 4, "free");
+    return Patch{offset, length, freed};
+}
 
 Layout top_level_layout(std::istream& in, std::uint64_t size) {
     bool movie = false;

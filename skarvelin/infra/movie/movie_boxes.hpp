@@ -42,4 +42,27 @@ struct TimedTrack {
 // outside a file of `file_size` bytes.
 std::vector<TimedTrack> timed_metadata_tracks(std::string_view moov, std::uint64_t file_size);
 
+// A stretch of the movie box to write over, relative to its start: with
+// zeros, after `header` (the box's own header, renamed "free") if any.
+struct Patch {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    std::string header;
+    bool operator==(const Patch&) const = default;
+};
+
+// What cleaning writes over in a movie box held in memory, none of which
+// moves a byte: every metadata box of the movie and of its tracks (user data,
+// metadata with its keys and item lists, vendor and XMP boxes, but not a 360°
+// film's spherical description) becomes a free box of the same size with
+// zeros inside; what free boxes held is zeroed; the creation and modification
+// dates of the movie, track and media headers, which the format requires,
+// become zero. Throws std::runtime_error as timed_metadata_tracks does.
+std::vector<Patch> metadata_patches(std::string_view moov);
+
+// The same for a box at the top level of the file, given its header bytes:
+// a metadata, XMP or vendor box becomes a free box of zeros, a free box is
+// zeroed, any other box is left (nullopt).
+std::optional<Patch> top_level_patch(std::string_view header, std::uint64_t offset, std::uint64_t length);
+
 }  // namespace skarvelin::movie

@@ -8,6 +8,7 @@
 #include "core/errors.hpp"
 #include "infra/filesystem/durable_file.hpp"
 #include "infra/movie/movie_boxes.hpp"
+#include "infra/platform/os.hpp"
 
 namespace skarvelin {
 
@@ -19,7 +20,10 @@ constexpr std::uint64_t MAX_MOVIE_BOX = 256ull << 20;
 struct Movie {
     std::uint64_t size = 0;
     movie::Range box;
+    std::string moov;  // the movie box, header included
     std::vector<movie::TimedTrack> timed;
+    std::vector<movie::Patch> top_level;  // offsets in the file
+    std::vector<movie::Patch> in_movie;   // offsets in the movie box
 };
 
 Movie read_movie(const Path& path) {
@@ -37,12 +41,32 @@ Movie read_movie(const Path& path) {
     in.clear();
     m.box = *movie::movie_box(in, m.size);
     if (m.box.size > MAX_MOVIE_BOX) throw ProtectedOrCorruptError("Índice do vídeo grande demais: " + name);
-    std::string moov(static_cast<std::size_t>(m.box.size), '\0');
+    m.moov.assign(static_cast<std::size_t>(m.box.size), '\0');
     in.clear();
     in.seekg(static_cast<std::streamoff>(m.box.offset));
-    if (!in.read(moov.data(), static_cast<std::streamsize>(moov.size()))) throw FileAccessError("Falha ao ler " + name);
+    if (!in.read(m.moov.data(), static_cast<std::streamsize>(m.moov.size())))
+        throw FileAccessError("Falha ao ler " + name);
+    // The top-level boxes again, their headers and what identifies a vendor box.
+    in.clear();
+    for (std::uint64_t at = 0; m.size - at >= 8;) {
+        char head[32] = {};
+        in.seekg(static_cast<std::streamoff>(at));
+        in.read(head, sizeof head);
+        std::string_view header(head, static_cast<std::size_t>(in.gcount()));
+        in.clear();
+        std::uint64_t length = 0;
+        for (int i = 0; i < 4; ++i) length = length << 8 | static_cast<unsigned char>(head[i]);
+        if (length == 1) {
+            length = 0;
+            for (int i = 8; i < 16; ++i) length = length << 8 | static_cast<unsigned char>(head[i]);
+        }
+        if (length == 0) length = m.size - at;
+        if (auto patch = movie::top_level_patch(header, at, length)) m.top_level.push_back(std::move(*patch));
+        at += length;
+    }
     try {
-        m.timed = movie::timed_metadata_tracks(moov, m.size);
+        m.timed = movie::timed_metadata_tracks(m.moov, m.size);
+        m.in_movie = movie::metadata_patches(m.moov);
     } catch (const std::runtime_error& e) {
         throw DamagedFileError(std::string("Índice do vídeo incoerente (") + e.what() + "): " + name);
     }
@@ -56,11 +80,14 @@ struct Overwrite {
     std::string header;
 };
 
-// Tracks of timed metadata leave the film: each track's box becomes a free
-// box of the same size, so that no offset of the other tracks moves, and its
-// samples are overwritten with zeros, so that no coordinate stays in the
-// media data. The other tracks' samples are copied as they are.
-void remove_tracks(const Path& path, const Movie& m) {
+// Our own rewrite rather than ExifTool's: nothing moves, so the media data
+// is copied as it is in large blocks (ExifTool's writer reads it in small
+// pieces, several times slower than a copy on a film of gigabytes).
+// Metadata boxes become free boxes of zeros and header dates zero; tracks of
+// timed metadata leave the film: each track's box becomes a free box of the
+// same size and its samples are overwritten with zeros, so that no coordinate
+// stays in the media data.
+void rewrite(const Path& source, const Path& target, const Movie& m) {
     std::vector<Overwrite> patches;
     for (const auto& track : m.timed) {
         std::uint64_t at = m.box.offset + track.box.offset;
@@ -69,10 +96,13 @@ void remove_tracks(const Path& path, const Movie& m) {
         patches.push_back({at, track.box.size, header});
         for (const auto& sample : track.samples) patches.push_back({sample.offset, sample.size, ""});
     }
+    for (const auto& p : m.in_movie) patches.push_back({m.box.offset + p.offset, p.length, p.header});
+    for (const auto& p : m.top_level) patches.push_back({p.offset, p.length, p.header});
     std::sort(patches.begin(), patches.end(), [](const auto& a, const auto& b) { return a.offset < b.offset; });
-    ReplacementFile copy(path);
-    std::ifstream in(path, std::ios::binary);
-    std::string block(1 << 20, '\0');
+    // The copy keeps the source's permission bits, as a copied file does.
+    ReplacementFile copy(target, os::file_mode(source).mode);
+    std::ifstream in(source, std::ios::binary);
+    std::string block(4 << 20, '\0');
     std::uint64_t at = 0;
     auto first = patches.begin();
     while (in) {
@@ -88,23 +118,23 @@ void remove_tracks(const Path& path, const Movie& m) {
         copy.write(std::string_view(block.data(), static_cast<std::size_t>(got)));
         at += got;
     }
-    if (!in.eof() || at != m.size) throw FileAccessError("Falha ao ler " + path.filename().string());
+    if (!in.eof() || at != m.size) throw FileAccessError("Falha ao ler " + source.filename().string());
     copy.commit();
 }
 
 }  // namespace
 
-void MovieHandler::strip(const Path& path, Format) const {
-    Movie m = read_movie(path);
-    if (!m.timed.empty()) {
-        try {
-            remove_tracks(path, m);
-        } catch (const std::filesystem::filesystem_error& e) {
-            throw SanitizeFailedError(std::string("Falha ao gravar o vídeo: ") + e.code().message(),
-                                      std::current_exception());
-        }
+void MovieHandler::strip(const Path& path, Format format) const { strip_into(path, path, format); }
+
+bool MovieHandler::strip_into(const Path& source, const Path& target, Format) const {
+    Movie m = read_movie(source);
+    try {
+        rewrite(source, target, m);
+        return true;
+    } catch (const std::filesystem::filesystem_error& e) {
+        throw SanitizeFailedError(std::string("Falha ao gravar o vídeo: ") + e.code().message(),
+                                  std::current_exception());
     }
-    exiftool_.delete_all_of_movie(path);
 }
 
 void MovieHandler::write(const Path&, const FieldWrites& fields) const {

@@ -1,21 +1,23 @@
 #pragma once
 
 #include "core/ports/format_handler.hpp"
-#include "infra/exiftool/exiftool_adapter.hpp"
 
 namespace skarvelin {
 
 // Films and their audio-only cousins in the QuickTime family (MOV, MP4, M4V,
-// M4A, 3GP): ExifTool's QuickTime writer removes the item lists, keys, user
-// data, XMP and vendor boxes and rewrites the box offsets, leaving every
-// audio and video sample as it was; the header dates the format requires are
-// set to zero. Tracks of timed metadata (an action camera's GPS, a phone's
-// sensors) are removed by our own code, which ExifTool cannot do.
+// M4A, 3GP), cleaned by our own rewrite, which moves no byte: user data, item
+// lists, keys, XMP and vendor boxes become free boxes of zeros, the header
+// dates the format requires become zero, and tracks of timed metadata (an
+// action camera's GPS, a phone's sensors), which ExifTool cannot remove, are
+// freed with their samples zeroed. Every sound and picture sample stays where
+// and as it was, and the media data is copied in large blocks.
 class MovieHandler : public FormatHandler {
 public:
-    explicit MovieHandler(const ExifToolAdapter& exiftool) : exiftool_(exiftool) {}
 
     void strip(const Path& path, Format format) const override;
+    // The cleaned film is written straight from the source: one read of the
+    // media data, one write.
+    bool strip_into(const Path& source, const Path& target, Format format) const override;
     // Nothing is written into a film: the registry marks its fields removable only.
     void write(const Path& path, const FieldWrites& fields) const override;
     // The tracks of timed metadata ("Movie:TimedMetadata"), which ExifTool
@@ -24,9 +26,6 @@ public:
     RawTags inspect(const Path& path) const override;
     // A film keeps metadata only where ExifTool reads it.
     std::vector<FoundText> find_texts(const Path& path, const std::vector<std::string>& needles) const override;
-
-private:
-    const ExifToolAdapter& exiftool_;
 };
 
 }  // namespace skarvelin
