@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream boxes(std::string(reinterpret_cast<const char*>(data), size));
     movie::top_level_layout(boxes, size);
     try {
-        movie::timed_metadata_tracks(std::string_view(reinterpret_cast<const char*>(data), size), 1u << 20);
+        std::string_view moov(reinterpret_cast<const char*>(data), size);
+        movie::timed_metadata_tracks(moov, 1u << 20);
+        movie::metadata_patches(moov);
     } catch (const std::runtime_error&) {
     }
     for (Format format : {Format::MP3, Format::FLAC, Format::OGG, Format::OPUS, Format::WAV, Format::AIFF}) {

@@ -18,7 +18,7 @@ std::set<std::string> editable_keys(Format fmt) {
 }
 
 TEST(Registry, TableFiguresAndInvariants) {
-    ASSERT_EQ(REGISTRY().size(), 87u);
+    ASSERT_EQ(REGISTRY().size(), 88u);
     std::set<std::string> keys, tags;
     std::map<Category, int> per_category;
     int tag_entries = 0, bare_entries = 0;
@@ -48,13 +48,13 @@ TEST(Registry, TableFiguresAndInvariants) {
             EXPECT_EQ(p.max_length, 255);
         }
     }
-    EXPECT_EQ(tag_entries, 970);
-    EXPECT_EQ(bare_entries, 12);
+    EXPECT_EQ(tag_entries, 1054);
+    EXPECT_EQ(bare_entries, 96);
     EXPECT_EQ(per_category[Category::IDENTIFYING], 45);
     EXPECT_EQ(per_category[Category::LOCATION], 6);
     EXPECT_EQ(per_category[Category::DATES], 9);
     EXPECT_EQ(per_category[Category::DESCRIPTIVE], 13);
-    EXPECT_EQ(per_category[Category::TECHNICAL], 14);
+    EXPECT_EQ(per_category[Category::TECHNICAL], 15);
     EXPECT_EQ(registry::IGNORED_TAGS().size(), 19u);
 }
 
