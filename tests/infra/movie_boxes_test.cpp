@@ -76,5 +76,44 @@ TEST(MovieBoxes, TimedMetadataTracks) {
     EXPECT_THROW(timed_metadata_tracks(movie_with(cut.substr(0, cut.size() - 6)), 1000), std::runtime_error);
 }
 
+// Metadata boxes become free boxes of zeros where they lie, free boxes are
+// emptied and header dates zeroed; the spherical description of a 360° film
+// and every other box stay.
+TEST(MovieBoxes, MetadataPatches) {
+    using testing::box;
+    using testing::full_box;
+    const std::string spherical = "\xff\xcc\x82\x63\xf8\x55\x4a\x93\x88\x14\x58\x7a\x02\x52\x1f\xdd";
+    std::string mvhd = full_box("mvhd", std::string(8, '\x11') + std::string(88, '\0'));
+    std::string udta = box("udta", box("\xa9xyz", "+22.9-043.2/"));
+    std::string xmp = box("uuid", std::string("\xbe\x7a\xcf\xcb\x97\xa9\x42\xe8\x9c\x71\x99\x94\x91\xe3\xaf\xac", 16) + "<x:xmpmeta/>");
+    std::string sphere = box("uuid", spherical + "<rdf:SphericalVideo/>");
+    std::string tkhd = full_box("tkhd", std::string(8, '\x22') + std::string(72, '\0'));
+    std::string mdhd = box("mdhd", std::string("\1\0\0\0", 4) + std::string(16, '\x33') + std::string(12, '\0'));
+    std::string trak = box("trak", tkhd + box("udta", "nome") + box("mdia", mdhd + box("hdlr", std::string(24, '\0'))));
+    std::string moov = box("moov", mvhd + udta + xmp + sphere + trak + box("free", "sobras"));
+
+    std::size_t at = 8;
+    auto next = [&](const std::string& b) {
+        std::size_t here = at;
+        at += b.size();
+        return here;
+    };
+    std::size_t mvhd_at = next(mvhd), udta_at = next(udta), xmp_at = next(xmp);
+    next(sphere);
+    std::size_t trak_at = next(trak), free_at = next(box("free", "sobras"));
+    std::size_t tkhd_at = trak_at + 8, track_udta_at = tkhd_at + tkhd.size();
+    std::size_t mdhd_at = track_udta_at + 12 + 8;
+    std::vector<Patch> expected = {
+        {mvhd_at + 12, 8, ""},
+        {udta_at, udta.size(), udta.substr(0, 4) + "free"},
+        {xmp_at, xmp.size(), xmp.substr(0, 4) + "free"},
+        {tkhd_at + 12, 8, ""},
+        {track_udta_at, 12, testing::be32(12) + "free"},
+        {mdhd_at + 12, 16, ""},  // version 1: dates of 64 bits
+        {free_at + 8, 6, ""},
+    };
+    EXPECT_EQ(metadata_patches(moov), expected);
+}
+
 }  // namespace
 }  // namespace skarvelin::movie
