@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace skarvelin::fuzz {
@@ -33,5 +34,11 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// What a file holds now, to compare a cleaned file with a second clean of it.
+inline std::string contents(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 }  // namespace skarvelin::fuzz

@@ -3,8 +3,6 @@
 // or refused with the system's errors, and a cleaned package is one the
 // handler reads and cleans again to the same bytes.
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "core/errors.hpp"
@@ -12,15 +10,6 @@
 #include "infra/ocf/ocf_handler.hpp"
 
 using namespace skarvelin;
-
-namespace {
-
-std::string contents(const Path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::ScratchFile scratch(".odt");
@@ -36,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (Format format : {Format::ODT, Format::EPUB})
         attempt([&](const Path& p) {
             handler.strip(p, format);
-            std::string once = contents(p);
+            std::string once = fuzz::contents(p);
             handler.inspect(p);
             handler.strip(p, format);
-            if (contents(p) != once) __builtin_trap();
+            if (fuzz::contents(p) != once) __builtin_trap();
         });
     return 0;
 }

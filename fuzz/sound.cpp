@@ -3,8 +3,6 @@
 // cleaned or refused with the system's errors, and a cleaned file is one the
 // handler cleans again to the same bytes.
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -15,15 +13,6 @@
 #include "infra/sound/sound_handler.hpp"
 
 using namespace skarvelin;
-
-namespace {
-
-std::string contents(const Path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::ScratchFile scratch(".som");
@@ -40,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             const Path& p = scratch.write(data, size);
             handler.strip(p, format);
-            std::string once = contents(p);
+            std::string once = fuzz::contents(p);
             handler.strip(p, format);
-            if (contents(p) != once) __builtin_trap();
+            if (fuzz::contents(p) != once) __builtin_trap();
         } catch (const SkarvelinError&) {}
     }
     return 0;

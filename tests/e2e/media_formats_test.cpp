@@ -50,25 +50,16 @@ TEST(MediaFormats, AnalysisFindsWhatTheCleanCopyNoLongerHoldsAndTheMediaStays) {
         fs::path original = dir / (std::string("gravacao.") + c.extension);
         testing::write_file(original, testing::media_with_metadata(c.extension));
 
-        auto analysis = testing::run_program({"analyze", "--json", original.string()});
-        ASSERT_EQ(analysis.status, 0) << analysis.err;
-        std::set<std::string> keys = testing::keys_in(analysis.out);
-        for (const auto& key : c.found) EXPECT_TRUE(keys.count(key)) << key;
+        auto run = testing::clean_through_program(original);
+        for (const auto& key : c.found) EXPECT_TRUE(run.found.count(key)) << key;
+        EXPECT_NE(run.cleaned.out.find("Verificação pós-limpeza: clean."), std::string::npos) << run.cleaned.out;
+        ASSERT_TRUE(fs::exists(run.copy));
 
-        fs::create_directories(dir / "limpas");
-        auto cleaned = testing::run_program({"clean", original.string(), "-o", (dir / "limpas").string()});
-        ASSERT_EQ(cleaned.status, 0) << cleaned.out << cleaned.err;
-        EXPECT_NE(cleaned.out.find("Verificação pós-limpeza: clean."), std::string::npos) << cleaned.out;
-        fs::path copy = dir / "limpas" / (std::string("gravacao_clean.") + c.extension);
-        ASSERT_TRUE(fs::exists(copy));
-
-        std::string bytes = testing::read_file(copy);
+        std::string bytes = testing::read_file(run.copy);
         for (const auto& value : testing::HIDDEN_MEDIA_VALUES())
             EXPECT_EQ(bytes.find(value), std::string::npos) << value;
-        auto after = testing::run_program({"analyze", "--json", copy.string()});
-        ASSERT_EQ(after.status, 0) << after.err;
-        for (const auto& key : testing::keys_in(after.out)) EXPECT_FALSE(c.found.count(key)) << key << " stayed";
-        EXPECT_EQ(testing::media_fingerprint(copy), testing::media_fingerprint(original));
+        for (const auto& key : run.left) EXPECT_FALSE(c.found.count(key)) << key << " stayed";
+        EXPECT_EQ(testing::media_fingerprint(run.copy), testing::media_fingerprint(original));
     }
 }
 

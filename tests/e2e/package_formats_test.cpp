@@ -70,20 +70,13 @@ TEST(PackageFormats, AnalysisFindsWhatTheCleanCopyNoLongerHolds) {
         std::string bytes = package_of(c.extension);
         testing::write_file(original, bytes);
 
-        auto analysis = testing::run_program({"analyze", "--json", original.string()});
-        ASSERT_EQ(analysis.status, 0) << analysis.err;
-        std::set<std::string> keys = testing::keys_in(analysis.out);
-        for (const auto& key : c.found) EXPECT_TRUE(keys.count(key)) << key;
-        for (const auto& key : c.kept) EXPECT_TRUE(keys.count(key)) << key;
+        auto run = testing::clean_through_program(original);
+        for (const auto& key : c.found) EXPECT_TRUE(run.found.count(key)) << key;
+        for (const auto& key : c.kept) EXPECT_TRUE(run.found.count(key)) << key;
+        EXPECT_NE(run.cleaned.out.find("Verificação pós-limpeza: clean."), std::string::npos) << run.cleaned.out;
+        ASSERT_TRUE(fs::exists(run.copy));
 
-        fs::create_directories(dir / "limpas");
-        auto cleaned = testing::run_program({"clean", original.string(), "-o", (dir / "limpas").string()});
-        ASSERT_EQ(cleaned.status, 0) << cleaned.out << cleaned.err;
-        EXPECT_NE(cleaned.out.find("Verificação pós-limpeza: clean."), std::string::npos) << cleaned.out;
-        fs::path copy = dir / "limpas" / (std::string("documento_clean.") + c.extension);
-        ASSERT_TRUE(fs::exists(copy));
-
-        std::string copy_bytes = testing::read_file(copy);
+        std::string copy_bytes = testing::read_file(run.copy);
         expect_media_type_first(copy_bytes);
         std::string before = testing::expanded_package(bytes);
         std::string after = testing::expanded_package(copy_bytes);
@@ -94,10 +87,8 @@ TEST(PackageFormats, AnalysisFindsWhatTheCleanCopyNoLongerHolds) {
             }
         }
 
-        auto again = testing::run_program({"analyze", "--json", copy.string()});
-        std::set<std::string> left = testing::keys_in(again.out);
-        for (const auto& key : left) EXPECT_FALSE(c.found.count(key)) << key << " stayed";
-        for (const auto& key : c.kept) EXPECT_TRUE(left.count(key)) << key << " went";
+        for (const auto& key : run.left) EXPECT_FALSE(c.found.count(key)) << key << " stayed";
+        for (const auto& key : c.kept) EXPECT_TRUE(run.left.count(key)) << key << " went";
     }
 }
 

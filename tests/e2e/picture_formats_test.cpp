@@ -48,27 +48,19 @@ TEST(PictureFormats, AnalysisFindsWhatTheCleanCopyNoLongerHolds) {
         fs::path original = dir / (std::string("foto.") + c.extension);
         testing::write_file(original, testing::picture_with_metadata(c.extension));
 
-        auto analysis = testing::run_program({"analyze", "--json", original.string()});
-        ASSERT_EQ(analysis.status, 0) << analysis.err;
-        std::set<std::string> keys = testing::keys_in(analysis.out);
-        for (const auto& key : c.found) EXPECT_TRUE(keys.count(key)) << key;
-        for (const auto& key : c.kept) EXPECT_TRUE(keys.count(key)) << key;
+        auto run = testing::clean_through_program(original);
+        for (const auto& key : c.found) EXPECT_TRUE(run.found.count(key)) << key;
+        for (const auto& key : c.kept) EXPECT_TRUE(run.found.count(key)) << key;
+        EXPECT_NE(run.cleaned.out.find("Verificação pós-limpeza: " + std::string(c.status) + "."), std::string::npos)
+            << run.cleaned.out;
+        ASSERT_TRUE(fs::exists(run.copy));
 
-        fs::create_directories(dir / "limpas");
-        auto cleaned = testing::run_program({"clean", original.string(), "-o", (dir / "limpas").string()});
-        ASSERT_EQ(cleaned.status, 0) << cleaned.out << cleaned.err;
-        EXPECT_NE(cleaned.out.find("Verificação pós-limpeza: " + std::string(c.status) + "."), std::string::npos)
-            << cleaned.out;
-        fs::path copy = dir / "limpas" / (std::string("foto_clean.") + c.extension);
-        ASSERT_TRUE(fs::exists(copy));
-
-        std::string bytes = testing::read_file(copy);
+        std::string bytes = testing::read_file(run.copy);
         for (const auto& value : testing::HIDDEN_PICTURE_VALUES()) EXPECT_EQ(bytes.find(value), std::string::npos) << value;
-        auto after = testing::run_program({"analyze", "--json", copy.string()});
-        std::set<std::string> left = testing::keys_in(after.out);
-        for (const auto& key : left) EXPECT_FALSE(c.found.count(key)) << key << " stayed";
-        for (const auto& key : c.kept) EXPECT_TRUE(left.count(key)) << key << " went";
-        for (int frame = 0; frame < c.frames; ++frame) EXPECT_EQ(differing_pixels(original, copy, frame), "0") << frame;
+        for (const auto& key : run.left) EXPECT_FALSE(c.found.count(key)) << key << " stayed";
+        for (const auto& key : c.kept) EXPECT_TRUE(run.left.count(key)) << key << " went";
+        for (int frame = 0; frame < c.frames; ++frame)
+            EXPECT_EQ(differing_pixels(original, run.copy, frame), "0") << frame;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "support/fixtures.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -488,6 +489,24 @@ bool process_ended(pid_t pid) {
         ::usleep(20000);
     }
     return false;
+}
+
+CleanedThroughProgram clean_through_program(const fs::path& original) {
+    CleanedThroughProgram run;
+    auto analysis = run_program({"analyze", "--json", original.string()});
+    EXPECT_EQ(analysis.status, 0) << analysis.err;
+    run.found = keys_in(analysis.out);
+    fs::path folder = original.parent_path() / "limpas";
+    fs::create_directories(folder);
+    run.cleaned = run_program({"clean", original.string(), "-o", folder.string()});
+    EXPECT_EQ(run.cleaned.status, 0) << run.cleaned.out << run.cleaned.err;
+    run.copy = folder / (original.stem().string() + "_clean" + original.extension().string());
+    if (fs::exists(run.copy)) {
+        auto after = run_program({"analyze", "--json", run.copy.string()});
+        EXPECT_EQ(after.status, 0) << after.err;
+        run.left = keys_in(after.out);
+    }
+    return run;
 }
 
 std::set<std::string> keys_in(const std::string& json) {

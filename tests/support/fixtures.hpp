@@ -116,6 +116,16 @@ struct ProgramRun {
 ProgramRun run_program(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
 // The registry keys of the fields in `analyze --json` output.
 std::set<std::string> keys_in(const std::string& json);
+// A file analysed, cleaned into the folder "limpas" beside it and its copy
+// analysed again, through the built program; an analysis that fails is a
+// test failure. `copy` is where the clean copy is (checked by the caller).
+struct CleanedThroughProgram {
+    std::set<std::string> found;  // the keys of the original's analysis
+    ProgramRun cleaned;
+    fs::path copy;
+    std::set<std::string> left;  // the keys of the copy's analysis
+};
+CleanedThroughProgram clean_through_program(const fs::path& original);
 // The same without the powers of root (as "nobody" when run as root), so that
 // permissions apply; the files it needs must be open to others.
 ProgramRun run_program_unprivileged(const std::vector<std::string>& args,
