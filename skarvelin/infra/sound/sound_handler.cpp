@@ -109,6 +109,22 @@ void check_chunks(const Path& path, Format format, const std::string& shown) {
     if (!found[0] || !found[1]) throw DamagedFileError("Arquivo de som sem formato ou sem amostras: " + shown);
 }
 
+// An Ogg stream's comment header, rewritten without its fields and pictures.
+template <typename OggFile>
+void clear_ogg(TagLib::FileName name, const std::string& shown) {
+    OggFile file(name, false);
+    check_opened(file, shown);
+    clear(file.tag());
+    check_saved(file.save(), shown);
+}
+
+template <typename Riff, std::size_t N>
+void keep_chunks(TagLib::FileName name, const std::array<std::string_view, N>& kept, const std::string& shown) {
+    ChunkFile<Riff> file(name, false);
+    check_opened(file, shown);
+    file.keep_only(kept);
+}
+
 }  // namespace
 
 SoundHandler::SoundHandler() {
@@ -157,34 +173,14 @@ void SoundHandler::strip_in_place(const Path& path, Format format, const std::st
             check_saved(file.save(), shown);
             return;
         }
-        case Format::OGG: {
-            TagLib::Ogg::Vorbis::File file(name, false);
-            check_opened(file, shown);
-            clear(file.tag());
-            check_saved(file.save(), shown);
-            return;
-        }
-        case Format::OPUS: {
-            TagLib::Ogg::Opus::File file(name, false);
-            check_opened(file, shown);
-            clear(file.tag());
-            check_saved(file.save(), shown);
-            return;
-        }
-        case Format::WAV: {
+        case Format::OGG: return clear_ogg<TagLib::Ogg::Vorbis::File>(name, shown);
+        case Format::OPUS: return clear_ogg<TagLib::Ogg::Opus::File>(name, shown);
+        case Format::WAV:
             check_chunks(path, format, shown);
-            ChunkFile<TagLib::RIFF::WAV::File> file(name, false);
-            check_opened(file, shown);
-            file.keep_only(WAV_CHUNKS);
-            return;
-        }
-        case Format::AIFF: {
+            return keep_chunks<TagLib::RIFF::WAV::File>(name, WAV_CHUNKS, shown);
+        case Format::AIFF:
             check_chunks(path, format, shown);
-            ChunkFile<TagLib::RIFF::AIFF::File> file(name, false);
-            check_opened(file, shown);
-            file.keep_only(AIFF_CHUNKS);
-            return;
-        }
+            return keep_chunks<TagLib::RIFF::AIFF::File>(name, AIFF_CHUNKS, shown);
         default:
             throw UnsupportedFormatError("Formato de som não suportado: " + std::string(label(format)));
     }
