@@ -9,6 +9,7 @@
 #include "container/services.hpp"
 #include "core/errors.hpp"
 #include "core/reports.hpp"
+#include "core/shown_fields.hpp"
 #include "core/text.hpp"
 #include "infra/filesystem/report_file.hpp"
 #include "infra/filesystem/same_file.hpp"
@@ -67,7 +68,8 @@ void run_clean(const Services& services, const CommandLine& line, std::ostream& 
     }
     SanitizationResult result = services.sanitizer->sanitize(*line.file, output);
     out << "Limpeza concluída: " << shown_name(result.output) << "\n";
-    out << result.removed.size() << " campos removidos (" << result.removed_identifying_count()
+    CleaningCounts counts = count_cleaning(result);
+    out << counts.removed << " campos removidos (" << counts.removed_identifying
         << " potencialmente identificáveis). Verificação pós-limpeza: " << value(result.status) << ".\n";
     if (!result.kept_elsewhere.empty()) {
         out << "Valores removidos que permanecem no conteúdo do documento:\n";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/display.hpp"
+#include "core/shown_fields.hpp"
 #include "core/text.hpp"
 
 namespace skarvelin {
@@ -33,31 +34,33 @@ void header(Lines& lines, const std::string& title) {
 }
 
 // "Label: value" as people read it.
-std::string field_line(const MetadataField& f, const FileInfo& file) {
-    return "  " + f.label + ": " + presented_value(f, file);
-}
+std::string field_line(const ShownField& f) { return "  " + f.field.label + ": " + f.value; }
 
+// Every field once, in the unit the counts above it use.
 void fields_section(Lines& lines, const AnalysisResult& analysis) {
+    std::vector<ShownField> fields = shown_fields(analysis);
     for (Category category : CATEGORY_ORDER) {
-        auto fields = analysis.fields_in(category);
-        if (fields.empty()) continue;
-        lines.push_back(text::to_upper(category_label(category)));
-        std::set<std::string> written;  // the same label and value (two tags, one fact) once
-        for (const auto& f : fields) {
+        bool titled = false;
+        for (const auto& shown : fields) {
+            const MetadataField& f = shown.field;
+            if (f.category != category) continue;
+            if (!titled) lines.push_back(text::to_upper(category_label(category)));
+            titled = true;
             std::string note;
             if (f.is_critical())
                 note = "  [CRÍTICO: caminho de arquivo de origem]";
             else if (category != Category::TECHNICAL)
                 note = "  [" + std::string(sensitivity_label(f.sensitivity)) + "]";
-            std::string line = field_line(f, analysis.file) + note;
-            if (!written.insert(line).second) continue;
-            lines.push_back(line);
-            if (f.key == "gps_position") {
-                if (auto decimal = format_gps(f.display_value))
-                    lines.push_back("    Coordenadas decimais: " + *decimal);
-            }
+            lines.push_back(field_line(shown) + note);
+            if (f.key == GPS_POSITION_KEY)
+                for (const auto& tag : analysis.fields)
+                    if (tag.key == GPS_POSITION_KEY)
+                        if (auto decimal = format_gps(tag.display_value)) {
+                            lines.push_back("    Coordenadas decimais: " + *decimal);
+                            break;
+                        }
         }
-        lines.push_back("");
+        if (titled) lines.push_back("");
     }
 }
 
@@ -94,9 +97,10 @@ std::string render_analysis_txt(const AnalysisResult& result, const ReportClock&
     lines.push_back("Formato: " + std::string(label(result.file.format)) + " · " + size_text(result.file.size));
     lines.push_back("Data da análise: " + now());
     lines.push_back("");
-    lines.push_back(std::to_string(result.fields.size()) + " metadados encontrados, " +
-                    std::to_string(result.identifying_fields().size()) + " potencialmente identificáveis, " +
-                    std::to_string(result.critical_fields().size()) + " críticos.");
+    FieldCounts counts = count_fields(result);
+    lines.push_back(std::to_string(counts.total) + " metadados encontrados, " + std::to_string(counts.identifying) +
+                    " potencialmente identificáveis, " + std::to_string(counts.critical) + " críticos.");
+    if (std::string note = technical_fields_note(counts.technical); !note.empty()) lines.push_back(note);
     lines.push_back("");
     if (result.fields.empty()) {
         lines.push_back("Nenhum metadado encontrado.");
@@ -115,18 +119,22 @@ std::string render_sanitization_txt(const SanitizationResult& result, const Repo
     lines.push_back("Cópia limpa: " + result.output.filename().string());
     lines.push_back("Data: " + now());
     lines.push_back("Resultado: " + result.message);
-    lines.push_back(std::to_string(result.removed.size()) + " campos removidos, " +
-                    std::to_string(result.removed_identifying_count()) + " deles potencialmente identificáveis.");
+    CleaningCounts counts = count_cleaning(result);
+    lines.push_back(std::to_string(counts.removed) + " campos removidos, " +
+                    std::to_string(counts.removed_identifying) + " deles potencialmente identificáveis.");
+    if (std::string note = technical_cleaning_note(counts.technical_before, counts.technical_after); !note.empty())
+        lines.push_back(note);
     lines.push_back("");
     lines.push_back("ANTES -> DEPOIS");
-    for (const auto& key : result.removed)
-        if (const MetadataField* f = result.before.get(key))
-            lines.push_back(field_line(*f, result.before.file) + " -> (removido)");
-    if (!result.remaining_identifying.empty()) {
+    for (const auto& change : counts.changes)
+        lines.push_back(field_line(change.before) + " -> " + (change.removed ? "(removido)" : change.after));
+    if (counts.remaining_identifying > 0) {
         lines.push_back("");
         lines.push_back("CAMPOS QUE PERMANECERAM");
-        for (const auto& key : result.remaining_identifying)
-            if (const MetadataField* f = result.after.get(key)) lines.push_back(field_line(*f, result.after.file));
+        std::set<std::string> remaining(result.remaining_identifying.begin(), result.remaining_identifying.end());
+        for (const auto& shown : shown_fields(result.after))
+            if (shown.field.category != Category::TECHNICAL && remaining.count(shown.field.key))
+                lines.push_back(field_line(shown));
     }
     if (!result.kept_elsewhere.empty()) {
         lines.push_back("");

@@ -51,14 +51,14 @@ TEST(Reports, AnalysisSectionsNotesAndGpsLine) {
     EXPECT_EQ(render_analysis_txt(r, fixed_now),
               RULE + "\n  RELATÓRIO DE METADADOS - SKARVELIN\n" + RULE +
                   "\n\nArquivo: foto.jpg\nFormato: JPEG · 10 B\nData da análise: 2026-01-02 03:04:05\n\n"
-                  "5 metadados encontrados, 4 potencialmente identificáveis, 1 críticos.\n\n"
+                  "3 metadados encontrados, 3 potencialmente identificáveis, 1 críticos.\n"
+                  "Além desses, 1 dado técnico do próprio arquivo (tipo, tamanho, dimensões…).\n\n"
                   "POTENCIALMENTE IDENTIFICÁVEIS\n"
                   "  Compartilhamento de rede de origem: \\\\srv\\docs\\a  [CRÍTICO: caminho de arquivo de origem]\n"
                   "  Autor: Ana  [Potencialmente identificável]\n\n"
                   "LOCALIZAÇÃO\n"
                   "  Localização (GPS): 22°54′30″ S, 43°11′47″ O  [Potencialmente identificável]\n"
-                  "    Coordenadas decimais: -22.908333, -43.196389\n"
-                  "  Localização (GPS): 22°54′30″ S  [Potencialmente identificável]\n\n"
+                  "    Coordenadas decimais: -22.908333, -43.196389\n\n"
                   "INFORMAÇÕES TÉCNICAS\n"
                   "  Tipo (MIME): image/jpeg\n\n" +
                   FOOT);

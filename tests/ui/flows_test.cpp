@@ -11,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 #include "container/services.hpp"
 #include "infra/crypto/crypto.hpp"
 #include "support/documents.hpp"
+#include "support/media.hpp"
+#include "support/open_packages.hpp"
 #include "support/fixtures.hpp"
 #include "ui/viewmodels/app_view_model.hpp"
 
@@ -137,40 +140,119 @@ TEST_F(Flow, AnalyseCleanAndSave) {
     EXPECT_FALSE(vm.has_pending_copy());
 }
 
+// Every number of both pages is recounted from their rows, and the reports and
+// the command line give the same numbers: one field as people see it (the
+// GPS position is one, the author written twice is one), technical fields
+// counted apart.
 TEST_F(Flow, ThePageTheCommandLineAndTheReportCountAlike) {
-    fs::path photo = dir / "foto.jpg";
-    testing::write_file(photo, testing::tiny_jpeg(16, 8));
-    ChildResult w = testing::exiftool({"-IFD0:Artist=Ana Souza", "-ExifIFD:SerialNumber=SN-1",
-                                       "-ExifIFD:LensSerialNumber=LS-2", "-GPS:GPSLatitude=22.9",
-                                       "-GPS:GPSLatitudeRef=S", "-GPS:GPSLongitude=43.2", "-GPS:GPSLongitudeRef=W",
-                                       "-XMP-dc:Creator=Ana Souza", "-overwrite_original", "--", photo.string()});
-    ASSERT_EQ(w.status, 0) << w.err;
-    vm.analyzePath(q(photo));
-    vm.clean();
-    ASSERT_EQ(vm.resultStatus(), "clean");
-    dialogs->answers.push_back(q(dir / "relatorio.txt"));
-    vm.exportReport();
-    std::string report = testing::read_file(dir / "relatorio.txt");
-    auto cli = testing::run_program({"clean", photo.string()}, {{"HOME", dir.path().string()}});
-    ASSERT_EQ(cli.status, 0) << cli.err;
+    struct Case {
+        const char* name;
+        std::function<std::string()> make;
+    };
+    auto photo = [this] {
+        fs::path p = dir / "gerada.jpg";
+        testing::write_file(p, testing::tiny_jpeg(16, 8));
+        ChildResult w = testing::exiftool({"-IFD0:Artist=Ana Souza", "-ExifIFD:SerialNumber=SN-1",
+                                           "-ExifIFD:LensSerialNumber=LS-2", "-GPS:GPSLatitude=22.9",
+                                           "-GPS:GPSLatitudeRef=S", "-GPS:GPSLongitude=43.2",
+                                           "-GPS:GPSLongitudeRef=W", "-XMP-dc:Creator=Ana Souza",
+                                           "-overwrite_original", "--", p.string()});
+        EXPECT_EQ(w.status, 0) << w.err;
+        return testing::read_file(p);
+    };
+    const Case cases[] = {
+        {"foto.jpg", photo},
+        {"comentado.docx", testing::docx_with_hidden_data},
+        {"contrato.pdf", [] { return testing::simple_pdf("/Author (Ana Souza) /Title (Contrato) /Creator (Word)"); }},
+        {"foto.webp", [] { return testing::picture_with_metadata("webp"); }},
+        {"texto.odt", [] { return testing::opendocument_with_metadata("odt"); }},
+        {"livro.epub", testing::epub_with_metadata},
+        {"video.mp4", [] { return testing::media_with_metadata("mp4"); }},
+        {"musica.mp3", [] { return testing::media_with_metadata("mp3"); }},
+    };
+    auto count_line = [](int total, int identifying, int critical) {
+        return std::to_string(total) + " metadados encontrados, " + std::to_string(identifying) +
+               " potencialmente identificáveis, " + std::to_string(critical) + " críticos.";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path file = dir / c.name;
+        testing::write_file(file, c.make());
 
-    int removed = vm.removedCount();
-    QString identifying = vm.resultSummary().section(' ', 3, 3);
-    EXPECT_TRUE(vm.resultSummary().startsWith(QString("%1 metadados removidos, ").arg(removed)))
-        << vm.resultSummary().toStdString();
-    std::string counts = std::to_string(removed) + " campos removidos, " + identifying.toStdString() +
-                         " deles potencialmente identificáveis.";
-    EXPECT_NE(report.find(counts), std::string::npos) << report;
-    EXPECT_NE(cli.out.find(std::to_string(removed) + " campos removidos (" + identifying.toStdString() +
-                           " potencialmente identificáveis)"),
-              std::string::npos)
-        << cli.out;
+        // The analysis page: each card counted once, the folded technical ones apart.
+        vm.analyzePath(q(file));
+        ASSERT_EQ(vm.page(), "analysis");
+        const RoleModel& cards = *vm.metadata_model();
+        int shown = 0, identifying = 0, critical = 0, technical = 0;
+        for (int i = 0; i < cards.rowCount(); ++i) {
+            if (cards.value(i, "section").toString() == TECHNICAL_SECTION) {
+                ++technical;
+                continue;
+            }
+            ++shown;
+            identifying += cards.value(i, "privacyRelevant").toBool();
+            critical += cards.value(i, "critical").toBool();
+        }
+        EXPECT_GT(shown, 0);
+        EXPECT_EQ(vm.totalCount(), shown);
+        EXPECT_EQ(vm.identifyingCount(), identifying);
+        EXPECT_EQ(vm.criticalCount(), critical);
+        EXPECT_EQ(vm.technicalCount(), technical);
+        // The sections' own counts add up to the cards above them.
+        QVariantMap sections = vm.sectionCounts();
+        EXPECT_EQ(sections.value(TECHNICAL_SECTION).toInt(), technical);
+        EXPECT_EQ(sections.value("Potencialmente identificáveis").toInt() + sections.value("Localização").toInt(),
+                  identifying);
+        if (technical > 0) EXPECT_TRUE(vm.countNote().contains(QString(" %1 dado").arg(technical))) << vm.countNote().toStdString();
+        std::string found = count_line(shown, identifying, critical);
+        dialogs->answers.push_back(q(dir / "analise.txt"));
+        vm.exportReport();
+        EXPECT_NE(testing::read_file(dir / "analise.txt").find(found), std::string::npos) << found;
+        auto analysed = testing::run_program({"analyze", file.string()}, {{"HOME", dir.path().string()}});
+        EXPECT_NE(analysed.out.find(found), std::string::npos) << analysed.out;
 
-    // Every field is in the before-and-after list: both serial numbers, both coordinates.
-    QStringList before;
-    for (int i = 0; i < vm.diff_model()->rowCount(); ++i) before << vm.diff_model()->value(i, "before").toString();
-    for (const char* value : {"SN-1", "LS-2", "22°54′0″ S", "43°12′0″ O"})
-        EXPECT_TRUE(before.contains(QString::fromUtf8(value))) << value << " in " << before.join(" | ").toStdString();
+        // The result page: what was found is what was there before, every
+        // field a row that says whether it went.
+        vm.clean();
+        ASSERT_EQ(vm.page(), "result");
+        EXPECT_EQ(vm.beforeTotal(), shown);
+        EXPECT_EQ(vm.diff_model()->rowCount(), shown);
+        int removed_rows = 0;
+        for (int i = 0; i < vm.diff_model()->rowCount(); ++i)
+            removed_rows += vm.diff_model()->value(i, "after").toString().isEmpty();
+        EXPECT_EQ(vm.removedCount(), removed_rows);
+        EXPECT_EQ(vm.removedCount() + vm.keptCount(), vm.beforeTotal());
+        QString summary = vm.resultSummary();
+        QString identifying_removed = summary.section(' ', 3, 3);
+        EXPECT_TRUE(summary.startsWith(QString("%1 metadados removidos, ").arg(vm.removedCount())))
+            << summary.toStdString();
+        dialogs->answers.push_back(q(dir / "limpeza.txt"));
+        vm.exportReport();
+        std::string report = testing::read_file(dir / "limpeza.txt");
+        std::string removed = std::to_string(vm.removedCount());
+        EXPECT_NE(report.find(removed + " campos removidos, " + identifying_removed.toStdString() +
+                              " deles potencialmente identificáveis."),
+                  std::string::npos)
+            << report;
+        EXPECT_NE(report.find(vm.resultCountNote().toStdString()), std::string::npos) << report;
+        auto cli = testing::run_program({"clean", file.string()}, {{"HOME", dir.path().string()}});
+        EXPECT_EQ(cli.status, 0) << cli.err;
+        EXPECT_NE(cli.out.find(removed + " campos removidos (" + identifying_removed.toStdString() +
+                               " potencialmente identificáveis)"),
+                  std::string::npos)
+            << cli.out;
+
+        if (std::string(c.name) == "foto.jpg") {
+            // Both serial numbers are rows; the place is one, as people write it.
+            QStringList before;
+            for (int i = 0; i < vm.diff_model()->rowCount(); ++i)
+                before << vm.diff_model()->value(i, "before").toString();
+            for (const char* value : {"SN-1", "LS-2", "22°54′0″ S, 43°12′0″ O"})
+                EXPECT_TRUE(before.contains(QString::fromUtf8(value))) << value << " in " << before.join(" | ").toStdString();
+            EXPECT_EQ(vm.beforeTotal(), 5);  // author, two serial numbers, place, other GPS data
+        }
+        vm.goHome();
+    }
 }
 
 TEST_F(Flow, CancelledSaveKeepsTheCopyToSaveAgain) {

@@ -14,34 +14,6 @@ MetadataField tagged(const std::string& key, const std::string& raw_tag, const s
     return f;
 }
 
-TEST(KeptFields, CountedByKeyAsTheCommandLineCounts) {
-    SanitizationResult result;
-    AnalysisResult& before = result.before;
-    AnalysisResult& after = result.after;
-    before.fields = {tagged("author", "IFD0:Artist", "Autor"), tagged("author", "XMP-dc:Creator", "Autor"),
-                     tagged("mime_type", "File:MIMEType", "Tipo MIME"),
-                     tagged("color_profile", "ICC_Profile:ProfileDescription", "Perfil de cor (ICC)"),
-                     tagged("unknown:File:FileSize", "File:FileSize", "File Size")};
-    // The copy has a new size value and a tag the original lacked; neither
-    // changes the tally of what was found.
-    after.fields = {tagged("mime_type", "File:MIMEType", "Tipo MIME"),
-                    tagged("color_profile", "ICC_Profile:ProfileDescription", "Perfil de cor (ICC)"),
-                    tagged("unknown:File:FileSize", "File:FileSize", "File Size"),
-                    tagged("unknown:XMP-x:XMPToolkit", "XMP-x:XMPToolkit", "XMP Toolkit")};
-    before.fields[0].category = before.fields[1].category = Category::IDENTIFYING;
-    result.removed = {"author"};
-    FieldTally t = tally_fields(result);
-    EXPECT_EQ(t.total, 4);  // the two author tags are one key
-    EXPECT_EQ(t.removed, 1);
-    EXPECT_EQ(t.removed_identifying, 1);
-    EXPECT_EQ(t.kept, 3);
-    EXPECT_EQ(t.removed + t.kept, t.total);
-    EXPECT_EQ(t.kept_labels, QStringList({"Tipo MIME", "Perfil de cor (ICC)", "File Size"}));
-
-    FieldTally none = tally_fields(SanitizationResult{});
-    EXPECT_EQ(none.removed + none.kept + none.total, 0);
-}
-
 TEST(KeptFields, NoteNamesWhatThePictureNeeds) {
     struct Case {
         std::vector<MetadataField> fields;

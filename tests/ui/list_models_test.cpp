@@ -64,13 +64,14 @@ TEST(ListModels, GpsCoordinatesAreOneRowWrittenAsPeopleWriteThem) {
     EXPECT_EQ(model.value(1, "rawTag").toString(), "GPS:GPSLatitude, GPS:GPSLatitudeRef, Composite:GPSPosition");
     EXPECT_EQ(model.value(2, "key").toString(), "gps_altitude");
 
-    // The before-and-after list shows every tag, as people write coordinates.
+    // The before-and-after list counts the place once too, written alike.
     DiffListModel diff;
-    diff.set_diff(r, AnalysisResult{});
-    ASSERT_EQ(diff.rowCount(), 5);
-    EXPECT_EQ(diff.value(1, "before").toString(), "22°54′29,88″ S");
-    EXPECT_EQ(diff.value(2, "before").toString(), "Sul");
-    EXPECT_EQ(diff.value(3, "before").toString(), "22°54′29,88″ S, 43°11′47,04″ O");
+    SanitizationResult cleaning;
+    cleaning.before = r;
+    diff.set_diff(cleaning);
+    ASSERT_EQ(diff.rowCount(), 3);
+    EXPECT_EQ(diff.value(1, "before").toString(), "22°54′29,88″ S, 43°11′47,04″ O");
+    EXPECT_EQ(diff.value(1, "after").toString(), "");
 
     // Without a pair to convert, the first value stands as read.
     r.fields = {lat, ref};
@@ -82,7 +83,9 @@ TEST(ListModels, GpsCoordinatesAreOneRowWrittenAsPeopleWriteThem) {
 TEST(ListModels, DiffShowsEveryFieldAndSkipsTechnicalAndRepeats) {
     DiffListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    AnalysisResult before, after;
+    SanitizationResult cleaning;
+    AnalysisResult& before = cleaning.before;
+    AnalysisResult& after = cleaning.after;
     MetadataField lens_serial = field("serial_number", "0042", Category::IDENTIFYING);
     lens_serial.raw_tag = "ExifIFD:LensSerialNumber";
     MetadataField ana_again = field("author", "Ana", Category::IDENTIFYING);
@@ -97,7 +100,7 @@ TEST(ListModels, DiffShowsEveryFieldAndSkipsTechnicalAndRepeats) {
                      field("keywords", "k", Category::DESCRIPTIVE),
                      field("create_date", "2024:03:01 09:00:00Z", Category::DATES)};
     after.fields = {field("keywords", "k", Category::DESCRIPTIVE)};
-    model.set_diff(before, after);
+    model.set_diff(cleaning);
     // Two tags saying "Ana" are one row; Bia and both serial numbers have their own.
     ASSERT_EQ(model.rowCount(), 7);
     EXPECT_EQ(model.value(0, "before").toString(), "Ana");

@@ -69,6 +69,15 @@ Item {
             }
         }
 
+        // What the counts above leave out, so each can be recounted from the cards.
+        Label {
+            visible: app.countNote.length > 0
+            text: app.countNote
+            color: page.theme.muted
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+        }
+
         Label {
             visible: !app.needsCleaning
             text: "Nenhum metadado removível: este arquivo já está limpo."
@@ -114,7 +123,9 @@ Item {
                 height: title.implicitHeight
                 Label {
                     id: title
-                    text: header.folding ? (page.showTechnical ? "▾ " : "▸ ") + header.section : header.section
+                    // Each section says how many cards it holds, so the counts above add up.
+                    text: (header.folding ? (page.showTechnical ? "▾ " : "▸ ") : "") + header.section + " ("
+                          + (app.sectionCounts[header.section] || 0) + ")"
                     font.bold: true
                     font.pixelSize: 15
                     color: page.theme.text
@@ -146,6 +157,7 @@ Item {
                 required property string severityLabel
                 required property string rawTag
                 width: ListView.view.width - 12
+                HoverHandler { id: hover }
                 // The gap below each card is part of it, so folded rows leave none.
                 height: folded ? 0 : column.implicitHeight + 26
                 color: "transparent"
@@ -184,9 +196,12 @@ Item {
                                 color: page.theme.muted
                                 font.pixelSize: 12
                             }
-                            // The tag as read, telling apart rows of one kind (six GPS parts).
+                            // The tags it was read from, for whoever wants them: shown
+                            // on the row pointed at or chosen, and taking its room always
+                            // so that nothing moves when it appears.
                             Label {
                                 text: row.rawTag
+                                opacity: hover.hovered || (row.ListView.isCurrentItem && fields.activeFocus) ? 1 : 0
                                 color: page.theme.muted
                                 font.pixelSize: 11
                                 font.family: "Geist Mono"

@@ -49,6 +49,14 @@ Item {
         }
 
         Label {
+            visible: app.resultCountNote.length > 0
+            text: app.resultCountNote
+            color: page.theme.muted
+            wrapMode: Text.WordWrap
+            Layout.fillWidth: true
+        }
+
+        Label {
             visible: app.remainingSummary.length > 0
             text: "Permaneceram: " + app.remainingSummary
             color: page.theme.warning

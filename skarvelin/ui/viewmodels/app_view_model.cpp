@@ -13,6 +13,7 @@
 #include "core/errors.hpp"
 #include "core/naming.hpp"
 #include "core/reports.hpp"
+#include "core/shown_fields.hpp"
 #include "core/text.hpp"
 #include "infra/filesystem/report_file.hpp"
 #include "infra/logging/logger.hpp"
@@ -161,12 +162,21 @@ QString AppViewModel::fileMeta() const {
     if (!analysis_) return {};
     return q(label(analysis_->file.format)) + " · " + fmt_size(analysis_->file.size);
 }
-int AppViewModel::totalCount() const { return analysis_ ? static_cast<int>(analysis_->fields.size()) : 0; }
-int AppViewModel::identifyingCount() const {
-    return analysis_ ? static_cast<int>(analysis_->identifying_fields().size()) : 0;
+// Every count of the page is of fields as its rows show them.
+int AppViewModel::totalCount() const { return analysis_ ? count_fields(*analysis_).total : 0; }
+int AppViewModel::identifyingCount() const { return analysis_ ? count_fields(*analysis_).identifying : 0; }
+int AppViewModel::criticalCount() const { return analysis_ ? count_fields(*analysis_).critical : 0; }
+int AppViewModel::technicalCount() const { return analysis_ ? count_fields(*analysis_).technical : 0; }
+QVariantMap AppViewModel::sectionCounts() const {
+    QVariantMap counts;
+    for (int i = 0; i < metadata_->rowCount(); ++i) {
+        QString section = metadata_->value(i, "section").toString();
+        counts[section] = counts.value(section).toInt() + 1;
+    }
+    return counts;
 }
-int AppViewModel::criticalCount() const {
-    return analysis_ ? static_cast<int>(analysis_->critical_fields().size()) : 0;
+QString AppViewModel::countNote() const {
+    return analysis_ ? q(technical_fields_note(count_fields(*analysis_).technical)) : QString();
 }
 bool AppViewModel::needsCleaning() const { return analysis_ && analysis_->needs_cleaning(); }
 QString AppViewModel::keptNote() const { return analysis_ ? kept_on_clean_note(*analysis_) : QString(); }
@@ -196,11 +206,11 @@ QString AppViewModel::resultTitle() const {
 
 QString AppViewModel::resultSummary() const {
     if (!result_) return {};
-    // Counted per key, like the cards beside it, the command line and the report.
-    FieldTally tally = tally_fields(*result_);
+    // Counted as the cards beside it, the command line and the report count.
+    CleaningCounts counts = count_cleaning(*result_);
     QString text = QString("%1 metadados removidos, %2 potencialmente identificáveis.")
-                       .arg(tally.removed)
-                       .arg(tally.removed_identifying);
+                       .arg(counts.removed)
+                       .arg(counts.removed_identifying);
     if (result_->status == SanitizeStatus::CLEAN) {
         text += " Verificação concluída: nenhuma informação identificável restante.";
         if (pending_) text += " O arquivo ainda não foi salvo.";
@@ -229,22 +239,24 @@ QString AppViewModel::remainingSummary() const {
 
 QString AppViewModel::outputName() const { return result_ ? from_path(result_->output.filename()) : QString(); }
 QString AppViewModel::outputPath() const { return result_ && !pending_ ? from_path(result_->output) : QString(); }
-int AppViewModel::beforeTotal() const { return result_ ? tally_fields(*result_).total : 0; }
-int AppViewModel::beforeIdentifying() const {
-    return result_ ? static_cast<int>(result_->before.identifying_fields().size()) : 0;
-}
-int AppViewModel::beforeCritical() const {
-    return result_ ? static_cast<int>(result_->before.critical_fields().size()) : 0;
-}
-int AppViewModel::afterTotal() const { return result_ ? static_cast<int>(result_->after.fields.size()) : 0; }
-int AppViewModel::afterIdentifying() const { return result_ ? tally_fields(*result_).remaining_identifying : 0; }
-int AppViewModel::afterCritical() const {
-    return result_ ? static_cast<int>(result_->after.critical_fields().size()) : 0;
-}
-int AppViewModel::removedCount() const { return result_ ? tally_fields(*result_).removed : 0; }
-int AppViewModel::keptCount() const { return result_ ? tally_fields(*result_).kept : 0; }
+int AppViewModel::beforeTotal() const { return result_ ? static_cast<int>(count_cleaning(*result_).changes.size()) : 0; }
+int AppViewModel::beforeIdentifying() const { return result_ ? count_fields(result_->before).identifying : 0; }
+int AppViewModel::beforeCritical() const { return result_ ? count_fields(result_->before).critical : 0; }
+int AppViewModel::afterTotal() const { return result_ ? count_fields(result_->after).total : 0; }
+int AppViewModel::afterIdentifying() const { return result_ ? count_cleaning(*result_).remaining_identifying : 0; }
+int AppViewModel::afterCritical() const { return result_ ? count_fields(result_->after).critical : 0; }
+int AppViewModel::removedCount() const { return result_ ? count_cleaning(*result_).removed : 0; }
+int AppViewModel::keptCount() const { return result_ ? count_cleaning(*result_).kept : 0; }
 QString AppViewModel::keptSummary() const {
-    return result_ ? tally_fields(*result_).kept_labels.join(", ") : QString();
+    if (!result_) return {};
+    QStringList labels;
+    for (const auto& label : count_cleaning(*result_).kept_labels) labels << q(label);
+    return labels.join(", ");
+}
+QString AppViewModel::resultCountNote() const {
+    if (!result_) return {};
+    CleaningCounts counts = count_cleaning(*result_);
+    return q(technical_cleaning_note(counts.technical_before, counts.technical_after));
 }
 
 // --- single-file flow ---------------------------------------------------------
@@ -330,7 +342,7 @@ void AppViewModel::clean() {
         }
         pending_ = std::move(pending);
         result_ = pending_->result();
-        diff_->set_diff(result_->before, result_->after);
+        diff_->set_diff(*result_);
         Q_EMIT stateChanged();
         set_page("result");
     };

@@ -55,6 +55,9 @@ class AppViewModel : public QObject, private FlowHost {
     Q_PROPERTY(int totalCount READ totalCount NOTIFY stateChanged)
     Q_PROPERTY(int identifyingCount READ identifyingCount NOTIFY stateChanged)
     Q_PROPERTY(int criticalCount READ criticalCount NOTIFY stateChanged)
+    Q_PROPERTY(int technicalCount READ technicalCount NOTIFY stateChanged)
+    Q_PROPERTY(QString countNote READ countNote NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap sectionCounts READ sectionCounts NOTIFY stateChanged)
     Q_PROPERTY(bool needsCleaning READ needsCleaning NOTIFY stateChanged)
     Q_PROPERTY(QString keptNote READ keptNote NOTIFY stateChanged)
     Q_PROPERTY(QString resultStatus READ resultStatus NOTIFY stateChanged)
@@ -76,6 +79,7 @@ class AppViewModel : public QObject, private FlowHost {
     Q_PROPERTY(int removedCount READ removedCount NOTIFY stateChanged)
     Q_PROPERTY(int keptCount READ keptCount NOTIFY stateChanged)
     Q_PROPERTY(QString keptSummary READ keptSummary NOTIFY stateChanged)
+    Q_PROPERTY(QString resultCountNote READ resultCountNote NOTIFY stateChanged)
     Q_PROPERTY(QString batchFolder READ batchFolder NOTIFY batchChanged)
     Q_PROPERTY(QString batchFolderName READ batchFolderName NOTIFY batchChanged)
     Q_PROPERTY(int batchSupportedCount READ batchSupportedCount NOTIFY batchChanged)
@@ -122,6 +126,10 @@ public:
     int totalCount() const;
     int identifyingCount() const;
     int criticalCount() const;
+    int technicalCount() const;
+    // The cards of each section of the analysis page, by section name.
+    QVariantMap sectionCounts() const;
+    QString countNote() const;
     bool needsCleaning() const;
     QString keptNote() const;
     QString resultStatus() const;
@@ -145,6 +153,7 @@ public:
     int removedCount() const;
     int keptCount() const;
     QString keptSummary() const;
+    QString resultCountNote() const;
     QString batchFolder() const { return batch_->folder(); }
     QString batchFolderName() const { return batch_->folder_name(); }
     int batchSupportedCount() const { return batch_->supported_count(); }

@@ -1,6 +1,5 @@
 #include "ui/viewmodels/kept_fields.hpp"
 
-#include <set>
 #include <string_view>
 
 #include "app/qt_text.hpp"
@@ -9,26 +8,6 @@
 namespace skarvelin::ui {
 
 using app::q;
-
-FieldTally tally_fields(const SanitizationResult& result) {
-    FieldTally tally;
-    tally.removed = static_cast<int>(result.removed.size());
-    tally.removed_identifying = result.removed_identifying_count();
-    // A key counts as kept when the copy still has it, whatever its value.
-    std::set<std::string> present, seen;
-    for (const auto& f : result.after.fields) present.insert(f.key);
-    for (const auto& f : result.before.fields) {
-        if (!seen.insert(f.key).second) continue;
-        ++tally.total;
-        if (!present.count(f.key)) continue;
-        ++tally.kept;
-        QString label = q(f.label);
-        if (!tally.kept_labels.contains(label)) tally.kept_labels << label;
-    }
-    tally.remaining_identifying = static_cast<int>(
-        std::set<std::string>(result.remaining_identifying.begin(), result.remaining_identifying.end()).size());
-    return tally;
-}
 
 QString kept_on_clean_note(const AnalysisResult& analysis) {
     if (analysis.fields.empty()) return {};

@@ -6,6 +6,7 @@
 #include "app/qt_text.hpp"
 #include "core/display.hpp"
 #include "core/presentation.hpp"
+#include "core/shown_fields.hpp"
 
 namespace skarvelin::ui {
 
@@ -14,21 +15,10 @@ using app::q;
 
 namespace {
 
-constexpr std::string_view GPS_KEY = "gps_position";
-
 // The window folds the technical fields into one closed group under this name.
 QString section_label(Category category) {
     if (category == Category::TECHNICAL) return QString::fromUtf8(TECHNICAL_SECTION);
     return q(category_label(category));
-}
-
-// The coordinates as the one tag holding both reads, written as the other
-// pages write values ("22°54′29,88″ S, 43°11′47,04″ O").
-QString shown_value(const AnalysisResult& r, const MetadataField& f) {
-    if (f.key == GPS_KEY)
-        for (const auto& pair : r.fields)
-            if (pair.key == GPS_KEY && format_gps(pair.display_value)) return q(presented_value(pair, r.file));
-    return q(presented_value(f, r.file));
 }
 
 constexpr std::pair<BatchItemStatus, const char*> STATUS_LABELS[] = {
@@ -97,60 +87,29 @@ MetadataListModel::MetadataListModel(QObject* parent)
 
 void MetadataListModel::set_result(const std::optional<AnalysisResult>& result) {
     std::vector<Row> rows;
-    if (result) {
-        std::set<std::pair<std::string, std::string>> seen;
-        // The coordinates come as several tags (latitude, longitude, their
-        // references, the composite pair): shown as one place, with every
-        // tag it was read from.
-        const MetadataField* gps = nullptr;
-        QStringList gps_tags;
-        for (const auto& f : result->fields) {
-            if (f.key != GPS_KEY) continue;
-            if (!gps || (f.is_critical() && !gps->is_critical())) gps = &f;
-            if (!gps_tags.contains(q(f.raw_tag))) gps_tags << q(f.raw_tag);
-        }
-        bool gps_shown = false;
-        for (const auto& f : result->fields) {
-            if (f.key == GPS_KEY) {
-                if (gps_shown) continue;
-                gps_shown = true;
-                const MetadataField& g = *gps;
-                rows.push_back({q(g.key), gps_tags.join(", "), q(g.label), shown_value(*result, g),
-                                q(skarvelin::value(g.category)), section_label(g.category),
-                                q(sensitivity_label(g.sensitivity)), g.is_privacy_relevant(), q(g.description),
-                                g.is_critical(), q(severity_label(g.severity)), g.known});
-                continue;
-            }
-            std::string shown = presented_value(f, result->file);
-            if (!seen.insert({f.label, shown}).second) continue;
-            rows.push_back({q(f.key), q(f.raw_tag), q(f.label), q(shown), q(skarvelin::value(f.category)),
+    if (result)
+        for (const auto& shown : shown_fields(*result)) {
+            const MetadataField& f = shown.field;
+            QStringList tags;
+            for (const auto& tag : shown.raw_tags) tags << q(tag);
+            rows.push_back({q(f.key), tags.join(", "), q(f.label), q(shown.value), q(skarvelin::value(f.category)),
                             section_label(f.category),
                             f.category == Category::TECHNICAL ? QString() : q(sensitivity_label(f.sensitivity)),
                             f.is_privacy_relevant(), q(f.description), f.is_critical(), q(severity_label(f.severity)),
                             f.known});
         }
-    }
     reset(std::move(rows));
 }
 
 DiffListModel::DiffListModel(QObject* parent) : RoleModel({"key", "label", "before", "after", "changed"}, parent) {}
 
-void DiffListModel::set_diff(const AnalysisResult& before, const AnalysisResult& after) {
-    // Every field of the original, each tag against the same tag in the copy:
-    // two serial numbers or the two halves of a position are two rows. Only
-    // rows that say the same thing twice are shown once.
+void DiffListModel::set_diff(const SanitizationResult& result) {
+    // The fields the counts above the list count, each against what the copy
+    // shows for the same tags.
     std::vector<Row> rows;
-    std::set<std::tuple<std::string, QString, QString>> seen;
-    for (const auto& f : before.fields) {
-        if (f.category == Category::TECHNICAL) continue;
-        const MetadataField* a = nullptr;
-        for (const auto& candidate : after.fields)
-            if (candidate.raw_tag == f.raw_tag) a = &candidate;
-        QString after_value = a ? q(presented_value(*a, after.file)) : QString();
-        QString before_value = q(presented_value(f, before.file));
-        if (!seen.insert({f.label, before_value, after_value}).second) continue;
-        rows.push_back({q(f.key), q(f.label), before_value, after_value, after_value != before_value});
-    }
+    for (const auto& change : count_cleaning(result).changes)
+        rows.push_back({q(change.before.field.key), q(change.before.field.label), q(change.before.value),
+                        q(change.after), change.after != change.before.value});
     reset(std::move(rows));
 }
 

@@ -40,8 +40,8 @@ private:
     std::vector<Row> rows_;
 };
 
-// The classified fields of one analysis, one row per key and value; the GPS
-// coordinates are one row.
+// The classified fields of one analysis as people count them: one row per
+// field, the GPS position one row.
 class MetadataListModel : public RoleModel {
     Q_OBJECT
 public:
@@ -49,12 +49,13 @@ public:
     void set_result(const std::optional<AnalysisResult>& result);
 };
 
-// Before and after values of one cleaning, one row per non-technical key.
+// Before and after values of one cleaning, one row per field that is not
+// technical.
 class DiffListModel : public RoleModel {
     Q_OBJECT
 public:
     explicit DiffListModel(QObject* parent = nullptr);
-    void set_diff(const AnalysisResult& before, const AnalysisResult& after);
+    void set_diff(const SanitizationResult& result);
 };
 
 // The section of the technical fields, closed until the user opens it.
