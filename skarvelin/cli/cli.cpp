@@ -113,7 +113,10 @@ void run_batch(const Services& services, const CommandLine& line, std::ostream& 
     std::optional<Path> output_dir;
     if (line.out) output_dir = Path(*line.out);
     auto progress = [&](const BatchItem& item, int n, int total) {
-        out << "[" << n << "/" << total << "] " << shown_name(item.path) << ": " << value(item.status) << "\n";
+        out << "[" << n << "/" << total << "] " << shown_name(item.path) << ": " << value(item.status);
+        // A copy that keeps the document's own content says so where it is announced.
+        if (item.content_kept) out << " - " << item.error;
+        out << "\n";
         out.flush();
     };
     BatchResult result = services.runner->run(scan, progress, nullptr, output_dir);

@@ -206,6 +206,32 @@ std::string altitude_text(std::string_view value) {
     return {};
 }
 
+// "0.025", "1.00 s", "100.00%" with a decimal comma; a number with more
+// than one point (a version) is not a decimal.
+std::string decimal_text(std::string_view value) {
+    static const Regex decimal(R"(\A(\d{1,15})\.(\d{1,15})( s|%| kbps| Mbps)?\z)");
+    auto m = decimal.find(value);
+    if (!m) return {};
+    return *m->groups[0] + "," + *m->groups[1] + m->groups[2].value_or("");
+}
+
+// Sizes in pixels, by the tag's name without its group.
+constexpr std::string_view PIXEL_TAGS[] = {"ImageWidth",       "ImageHeight",       "ExifImageWidth",
+                                           "ExifImageHeight",  "SourceImageWidth",  "SourceImageHeight",
+                                           "PictureWidth",     "PictureHeight"};
+
+// "320" as "320 px" for a width or height, "320x240" as "320 × 240 px".
+std::string pixels_text(std::string_view tag, std::string_view value) {
+    std::string_view name = tag.substr(tag.rfind(':') == std::string_view::npos ? 0 : tag.rfind(':') + 1);
+    static const Regex number(R"(\A\d{1,9}\z)");
+    static const Regex size(R"(\A(\d{1,9})x(\d{1,9})\z)");
+    if (name == "ImageSize")
+        if (auto m = size.find(value)) return *m->groups[0] + " \xC3\x97 " + *m->groups[1] + " px";
+    for (std::string_view pixels : PIXEL_TAGS)
+        if (name == pixels && number.search(value)) return std::string(value) + " px";
+    return {};
+}
+
 }  // namespace
 
 std::string size_text(std::uint64_t bytes) {
@@ -232,7 +258,15 @@ std::string presented_text(std::string_view value) {
 
 std::string presented_value(const MetadataField& field, const FileInfo& file) {
     if (field.key == "file_size" && file.size > 0) return size_text(file.size);
-    return presented_text(field.display_value);
+    std::string shown = presented_text(field.display_value);
+    // Technical measures read with a comma; versions ("1.01") keep their
+    // point, and so does anything a person wrote (a title "3.5").
+    if (field.category == Category::TECHNICAL && shown == field.display_value) {
+        if (std::string pixels = pixels_text(field.raw_tag, shown); !pixels.empty()) return pixels;
+        if (field.raw_tag.find("Version") == std::string::npos)
+            if (std::string decimal = decimal_text(shown); !decimal.empty()) return decimal;
+    }
+    return shown;
 }
 
 }  // namespace skarvelin

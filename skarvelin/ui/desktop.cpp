@@ -7,13 +7,10 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QThreadPool>
-#include <QTranslator>
 #include <QUrl>
 
 #include <iostream>
@@ -25,6 +22,7 @@
 #include "infra/platform/app_paths.hpp"
 #include "infra/platform/interrupts.hpp"
 #include "ui/icon_provider.hpp"
+#include "ui/portuguese_qt.hpp"
 #include "ui/viewmodels/app_view_model.hpp"
 
 namespace skarvelin::ui {
@@ -96,23 +94,6 @@ void install_macos_persistence(QApplication& app, QQmlApplicationEngine& engine)
     app.installEventFilter(new ReopenOnActivate(&engine));
 }
 
-int load_qt_translations(QCoreApplication& app) {
-    // Qt's own texts (file dialogs and their questions) in Portuguese, as every
-    // other text: the program speaks Brazilian Portuguese whatever the locale.
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    int loaded = 0;
-    for (const char* catalogue : {"qtbase", "qtdeclarative"}) {
-        auto* translator = new QTranslator(&app);
-        if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), catalogue, "_", folder)) {
-            QCoreApplication::installTranslator(translator);
-            ++loaded;
-        } else {
-            delete translator;
-        }
-    }
-    return loaded;
-}
-
 int run_desktop(const std::vector<std::string>& args, std::unique_ptr<Services> services) {
     // A window closed by the session's end or a kill leaves no ExifTool and no
     // working files behind, as a command does.
@@ -127,7 +108,7 @@ int run_desktop(const std::vector<std::string>& args, std::unique_ptr<Services> 
     QApplication::setApplicationVersion(VERSION);
     // Ties the window to its menu entry (icon and name on Wayland docks).
     QGuiApplication::setDesktopFileName("io.github.skarvelin.Skarvelin");
-    load_qt_translations(app);
+    speak_portuguese(app);
     if (QString icon = window_icon_path(resource_dir("resources/icon")); !icon.isEmpty())
         QApplication::setWindowIcon(QIcon(icon));
     load_fonts();

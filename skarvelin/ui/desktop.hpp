@@ -20,9 +20,6 @@ class AppViewModel;
 // it builds the default set.
 int run_desktop(const std::vector<std::string>& args, std::unique_ptr<Services> services = nullptr);
 
-// Installs Qt's own Brazilian Portuguese translations (Debian's
-// qt6-translations-l10n); returns how many catalogues were found.
-int load_qt_translations(QCoreApplication& app);
 // Registers resources/fonts/*.ttf and makes "Geist" at 14 px the default font when present.
 void load_fonts();
 // The engine with the "icons" provider, the ui/qml import path, `app`, and "Main.qml" loaded.

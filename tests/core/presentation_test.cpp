@@ -85,5 +85,43 @@ TEST(Presentation, TheFileSizeComesFromTheFileInOneForm) {
     EXPECT_EQ(size_text(3ULL << 20), "3,0 MB");
 }
 
+// Technical measures read with a decimal comma; versions and what people
+// wrote stay as read.
+TEST(Presentation, MeasuresOfAFieldTakeADecimalComma) {
+    struct Case {
+        const char* tag;
+        const char* read;
+        const char* shown;
+    } cases[] = {
+        {"Composite:Megapixels", "0.025", "0,025"},
+        {"QuickTime:Duration", "1.00 s", "1,00 s"},
+        {"Track1:TrackVolume", "100.00%", "100,00%"},
+        {"JFIF:JFIFVersion", "1.01", "1.01"},
+        {"QuickTime:MinorVersion", "0.2.0", "0.2.0"},
+        {"GPS:GPSVersionID", "2.3.0.0", "2.3.0.0"},
+        {"XMP-x:Origin", "192.168.0.1", "192.168.0.1"},
+        {"IFD0:XResolution", "72", "72"},
+        {"File:ImageWidth", "320", "320 px"},
+        {"ExifIFD:ExifImageHeight", "240", "240 px"},
+        {"Composite:ImageSize", "320x240", "320 × 240 px"},
+        {"Composite:ImageSize", "320 240", "320 240"},
+    };
+    FileInfo file{"/x/video.mp4", Format::MP4, 10, "video/mp4"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        MetadataField f;
+        f.key = "media_format";
+        f.raw_tag = c.tag;
+        f.display_value = c.read;
+        EXPECT_EQ(presented_value(f, file), c.shown);
+    }
+    MetadataField title;
+    title.key = "title";
+    title.category = Category::DESCRIPTIVE;
+    title.raw_tag = "QuickTime:Title";
+    title.display_value = "3.5";
+    EXPECT_EQ(presented_value(title, file), "3.5");
+}
+
 }  // namespace
 }  // namespace skarvelin

@@ -126,6 +126,9 @@ TEST(PackageFormats, ABatchCleansEveryOne) {
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("documento.epub: sanitizado\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("documento.odt: cleaned - Limpo, com conteúdo mantido: 1 comentário"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("documento.epub: cleaned\n"), std::string::npos) << run.out;
     for (const auto& c : CASES) {
         fs::path copy = dir / "saida" / (std::string("documento.") + c.extension);
         ASSERT_TRUE(fs::exists(copy)) << copy << "\n" << run.out;

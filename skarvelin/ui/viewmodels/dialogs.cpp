@@ -5,12 +5,23 @@
 #include <QPushButton>
 
 #include "core/models.hpp"
+#include "ui/portuguese_qt.hpp"
 
 namespace skarvelin::ui {
 
 namespace {
 
-std::optional<QString> answer(const QString& path) {
+// As QFileDialog's static functions do (the platform's dialog where there is
+// one), with Qt's own dialog speaking Portuguese where there is not.
+std::optional<QString> ask(const QString& title, const QString& start, const QString& filter,
+                           QFileDialog::FileMode mode, QFileDialog::AcceptMode accept) {
+    QFileDialog dialog(nullptr, title, start, filter);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly);
+    portuguese_file_list(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    QString path = dialog.selectedFiles().first();
     if (path.isEmpty()) return std::nullopt;
     return path;
 }
@@ -29,20 +40,20 @@ std::optional<QString> NativeDialogs::open_file(const QString& title) {
         for (auto extension : row.extensions)
             patterns << "*." + QString::fromLatin1(extension.data(), extension.size());
     QString filter = "Documentos, imagens, livros, vídeos e sons (" + patterns.join(' ') + ")";
-    return answer(QFileDialog::getOpenFileName(nullptr, title, QString(), filter));
+    return ask(title, QString(), filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen);
 }
 
 std::optional<QString> NativeDialogs::open_folder(const QString& title) {
-    return answer(QFileDialog::getExistingDirectory(nullptr, title, QString()));
+    return ask(title, QString(), QString(), QFileDialog::Directory, QFileDialog::AcceptOpen);
 }
 
 std::optional<QString> NativeDialogs::save_file(const QString& title, const QString& suggested_name) {
-    return answer(QFileDialog::getSaveFileName(nullptr, title, suggested_name, QStringLiteral("Texto (*.txt)")));
+    return ask(title, suggested_name, QStringLiteral("Texto (*.txt)"), QFileDialog::AnyFile, QFileDialog::AcceptSave);
 }
 
 std::optional<QString> NativeDialogs::save_clean_file(const QString& title, const QString& suggested_path,
                                                       const QString& extension) {
-    return answer(QFileDialog::getSaveFileName(nullptr, title, suggested_path, clean_file_filter(extension)));
+    return ask(title, suggested_path, clean_file_filter(extension), QFileDialog::AnyFile, QFileDialog::AcceptSave);
 }
 
 bool NativeDialogs::confirm(const QString& title, const QString& text, const QString& accept) {
