@@ -160,16 +160,46 @@ TEST_F(Flow, ThePageTheCommandLineAndTheReportCountAlike) {
         EXPECT_EQ(w.status, 0) << w.err;
         return testing::read_file(p);
     };
+    auto office = [](const char* kind) {
+        return [kind] {
+            return testing::make_office(kind, testing::core_xml("<dc:creator>Ana Souza</dc:creator>"),
+                                        testing::app_xml("<Company>ACME</Company>"));
+        };
+    };
+    auto picture = [](const char* ext) { return [ext] { return testing::picture_with_metadata(ext); }; };
+    auto opendocument = [](const char* ext) { return [ext] { return testing::opendocument_with_metadata(ext); }; };
+    auto media = [](const char* ext) { return [ext] { return testing::media_with_metadata(ext); }; };
+    // One file of every format.
     const Case cases[] = {
         {"foto.jpg", photo},
         {"comentado.docx", testing::docx_with_hidden_data},
+        {"planilha.xlsx", office("xlsx")},
+        {"slides.pptx", office("pptx")},
         {"contrato.pdf", [] { return testing::simple_pdf("/Author (Ana Souza) /Title (Contrato) /Creator (Word)"); }},
-        {"foto.webp", [] { return testing::picture_with_metadata("webp"); }},
-        {"texto.odt", [] { return testing::opendocument_with_metadata("odt"); }},
+        {"imagem.png", [] { return testing::tiny_png(4, 4, {{"Author", "Ana Souza"}, {"Comment", "/home/ana"}}); }},
+        {"foto.webp", picture("webp")},
+        {"foto.gif", picture("gif")},
+        {"foto.tiff", picture("tiff")},
+        {"foto.heic", picture("heic")},
+        {"foto.avif", picture("avif")},
+        {"desenho.svg", picture("svg")},
+        {"texto.odt", opendocument("odt")},
+        {"tabela.ods", opendocument("ods")},
+        {"slides.odp", opendocument("odp")},
+        {"desenho.odg", opendocument("odg")},
         {"livro.epub", testing::epub_with_metadata},
-        {"video.mp4", [] { return testing::media_with_metadata("mp4"); }},
-        {"musica.mp3", [] { return testing::media_with_metadata("mp3"); }},
+        {"video.mp4", media("mp4")},
+        {"video.mov", media("mov")},
+        {"som.m4a", media("m4a")},
+        {"video.3gp", media("3gp")},
+        {"musica.mp3", media("mp3")},
+        {"musica.flac", media("flac")},
+        {"musica.ogg", media("ogg")},
+        {"voz.opus", media("opus")},
+        {"gravacao.wav", media("wav")},
+        {"gravacao.aiff", media("aiff")},
     };
+    ASSERT_EQ(std::size(cases), ALL_FORMATS.size());
     auto count_line = [](int total, int identifying, int critical) {
         return std::to_string(total) + " metadados encontrados, " + std::to_string(identifying) +
                " potencialmente identificáveis, " + std::to_string(critical) + " críticos.";
