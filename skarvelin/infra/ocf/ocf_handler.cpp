@@ -8,6 +8,7 @@
 #include "infra/ooxml/package_reader.hpp"
 #include "infra/ooxml/package_texts.hpp"
 #include "infra/ooxml/zip_archive.hpp"
+#include "infra/platform/os.hpp"
 
 namespace skarvelin {
 
@@ -38,15 +39,19 @@ Opened open(const Path& path) {
 
 }  // namespace
 
-void OcfHandler::strip(const Path& path, Format format) const {
-    Opened opened = open(path);
+void OcfHandler::strip(const Path& path, Format format) const { strip_into(path, path, format); }
+
+// One read of the original and one write of the copy, as for Office packages.
+bool OcfHandler::strip_into(const Path& source, const Path& target, Format format) const {
+    Opened opened = open(source);
     std::set<std::string> keys = registry::removable_keys(format);
     if (opened.kind == Kind::Book)
         epub::clean(opened.archive, keys);
     else
         odf::clean(opened.archive, keys);
     // The reader made sure "mimetype" comes first; the writer stores it.
-    ooxml::save_package(path, opened.archive, "mimetype");
+    ooxml::save_package(target, opened.archive, "mimetype", os::file_mode(source).mode);
+    return true;
 }
 
 void OcfHandler::write(const Path&, const FieldWrites& fields) const {

@@ -14,6 +14,7 @@
 #include "infra/ooxml/package_reader.hpp"
 #include "infra/ooxml/package_texts.hpp"
 #include "infra/ooxml/zip_archive.hpp"
+#include "infra/platform/os.hpp"
 #include "infra/xml/xml_tree.hpp"
 
 namespace skarvelin {
@@ -271,10 +272,15 @@ RawTags inspect_archive(const zip::Archive& archive, int depth) {
 
 }  // namespace
 
-void OoxmlAdapter::strip(const Path& path, Format format) const {
-    zip::Archive archive = ooxml::read_package(path);
+void OoxmlAdapter::strip(const Path& path, Format format) const { strip_into(path, path, format); }
+
+// The parts are read from the source as they are written: one read of the
+// original and one write of the copy, which keeps the original's permission bits.
+bool OoxmlAdapter::strip_into(const Path& source, const Path& target, Format format) const {
+    zip::Archive archive = ooxml::read_package(source);
     sanitize_archive(archive, registry::removable_keys(format), 0, PropertyRule::AllowList);
-    ooxml::save_package(path, archive, CONTENT_TYPES);
+    ooxml::save_package(target, archive, CONTENT_TYPES, os::file_mode(source).mode);
+    return true;
 }
 
 void OoxmlAdapter::screen(const Path& path) const {

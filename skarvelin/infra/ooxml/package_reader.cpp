@@ -105,9 +105,10 @@ void write_package(const zip::Archive& package, zip::Writer& writer, std::string
     writer.finish();
 }
 
-void save_package(const Path& path, const zip::Archive& package, std::string_view first) {
+void save_package(const Path& path, const zip::Archive& package, std::string_view first,
+                  std::optional<unsigned> mode) {
     try {
-        ReplacementFile file(path);
+        ReplacementFile file(path, mode);
         zip::Writer writer([&](std::string_view bytes) { file.write(bytes); });
         write_package(package, writer, first);
         file.commit();

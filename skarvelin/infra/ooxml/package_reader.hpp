@@ -36,7 +36,8 @@ void write_package(const zip::Archive& package, zip::Writer& writer, std::string
 // readable until the rename, so unchanged entries are copied from it.
 // Throws DamagedFileError when the source no longer holds what it listed,
 // SanitizeFailedError when the replacement cannot be written.
-void save_package(const Path& path, const zip::Archive& package, std::string_view first);
+void save_package(const Path& path, const zip::Archive& package, std::string_view first,
+                  std::optional<unsigned> mode = std::nullopt);
 
 // What became of a package stored inside another.
 enum class Nested { Opened, TooDeep, Unopened };

@@ -26,6 +26,7 @@
 #include "infra/filesystem/durable_file.hpp"
 #include "infra/images/picture_metadata.hpp"
 #include "infra/pdf_rewrite/xmp_editor.hpp"
+#include "infra/platform/os.hpp"
 
 namespace skarvelin {
 
@@ -152,12 +153,14 @@ private:
 
 // Writes the whole document anew beside the file, flushed and closed, then
 // renames it over the file; on any failure the file is left as it was.
-void save_over(std::unique_ptr<QPDF> pdf, const Path& path) {
+// Writes `pdf` as `path`, a new file with `mode` when given, else replacing
+// the file there and keeping its bits.
+void save_over(std::unique_ptr<QPDF> pdf, const Path& path, std::optional<unsigned> mode = std::nullopt) {
     // Without the old identifier qpdf derives both halves of /ID from the new
     // content, so nothing links the copy to the original.
     pdf->getTrailer().removeKey("/ID");
     try {
-        ReplacementFile out(path);
+        ReplacementFile out(path, mode);
         {
             ReplacementPipeline pipeline(out);
             QPDFWriter writer(*pdf);
@@ -536,12 +539,16 @@ void PdfRewriter::screen(const Path& path) const {
     }
 }
 
-void PdfRewriter::strip(const Path& path, Format) const {
-    auto pdf = open(path);
+void PdfRewriter::strip(const Path& path, Format format) const { strip_into(path, path, format); }
+
+// qpdf reads the original and writes the copy: no copy of the original first.
+bool PdfRewriter::strip_into(const Path& source, const Path& target, Format) const {
+    auto pdf = open(source);
     if (pdf->isEncrypted()) throw ProtectedOrCorruptError("PDF criptografado; a limpeza não é suportada.");
     strip_objects(
         *pdf, [](const char*) { return true; }, true);
-    save_over(std::move(pdf), path);
+    save_over(std::move(pdf), target, os::file_mode(source).mode);
+    return true;
 }
 
 RawTags PdfRewriter::inspect(const Path& path) const {

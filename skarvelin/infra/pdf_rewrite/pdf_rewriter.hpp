@@ -17,6 +17,7 @@ public:
     // authors and dates of markup annotations. Throws ProtectedOrCorruptError
     // (DamagedFileError) for a damaged, encrypted or password-protected document.
     void strip(const Path& path, Format format) const override;
+    bool strip_into(const Path& source, const Path& target, Format format) const override;
     // Sets or removes author, title, subject, keywords, creator_tool, producer
     // in the information dictionary and the XMP packet. Throws InvalidValueError
     // for any other key, ProtectedOrCorruptError as strip.
