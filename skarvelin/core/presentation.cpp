@@ -216,9 +216,8 @@ std::string decimal_text(std::string_view value) {
 }
 
 // Sizes in pixels, by the tag's name without its group.
-constexpr std::string_view PIXEL_TAGS[] = {"ImageWidth",       "ImageHeight",       "ExifImageWidth",
-                                           "ExifImageHeight",  "SourceImageWidth",  "SourceImageHeight",
-                                           "PictureWidth",     "PictureHeight"};
+constexpr std::string_view PIXEL_TAGS[] = {"ImageWidth",       "ImageHeight",       "ExifImageWidth", "ExifImageHeight",
+                                           "SourceImageWidth", "SourceImageHeight", "PictureWidth",   "PictureHeight"};
 
 // "320" as "320 px" for a width or height, "320x240" as "320 × 240 px".
 std::string pixels_text(std::string_view tag, std::string_view value) {

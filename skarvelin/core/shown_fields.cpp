@@ -104,8 +104,8 @@ CleaningCounts count_cleaning(const SanitizationResult& result) {
 
 std::string technical_fields_note(int technical) {
     if (technical <= 0) return {};
-    return "Além desses, " + std::to_string(technical) +
-           (technical == 1 ? " dado técnico" : " dados técnicos") + " do próprio arquivo (tipo, tamanho, dimensões…).";
+    return "Além desses, " + std::to_string(technical) + (technical == 1 ? " dado técnico" : " dados técnicos") +
+           " do próprio arquivo (tipo, tamanho, dimensões…).";
 }
 
 std::string technical_cleaning_note(int before, int after) {

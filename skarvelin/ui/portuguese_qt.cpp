@@ -47,8 +47,7 @@ public:
             QModelIndex source = mapToSource(index);
             if (index.column() == 1 && !files->isDir(source))
                 return QString::fromStdString(size_text(static_cast<std::uint64_t>(files->size(source))));
-            if (index.column() == 3)
-                return files->lastModified(source).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+            if (index.column() == 3) return files->lastModified(source).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
         }
         return QIdentityProxyModel::data(index, role);
     }

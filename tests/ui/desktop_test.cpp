@@ -7,9 +7,9 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLocale>
-#include <QThread>
 #include <QQmlApplicationEngine>
 #include <QSettings>
+#include <QThread>
 #include <QVariant>
 #include <gtest/gtest.h>
 

@@ -233,7 +233,8 @@ TEST_F(Flow, ThePageTheCommandLineAndTheReportCountAlike) {
         EXPECT_EQ(sections.value(TECHNICAL_SECTION).toInt(), technical);
         EXPECT_EQ(sections.value("Potencialmente identificáveis").toInt() + sections.value("Localização").toInt(),
                   identifying);
-        if (technical > 0) EXPECT_TRUE(vm.countNote().contains(QString(" %1 dado").arg(technical))) << vm.countNote().toStdString();
+        if (technical > 0)
+            EXPECT_TRUE(vm.countNote().contains(QString(" %1 dado").arg(technical))) << vm.countNote().toStdString();
         std::string found = count_line(shown, identifying, critical);
         dialogs->answers.push_back(q(dir / "analise.txt"));
         vm.exportReport();
@@ -278,7 +279,8 @@ TEST_F(Flow, ThePageTheCommandLineAndTheReportCountAlike) {
             for (int i = 0; i < vm.diff_model()->rowCount(); ++i)
                 before << vm.diff_model()->value(i, "before").toString();
             for (const char* value : {"SN-1", "LS-2", "22°54′0″ S, 43°12′0″ O"})
-                EXPECT_TRUE(before.contains(QString::fromUtf8(value))) << value << " in " << before.join(" | ").toStdString();
+                EXPECT_TRUE(before.contains(QString::fromUtf8(value)))
+                    << value << " in " << before.join(" | ").toStdString();
             EXPECT_EQ(vm.beforeTotal(), 5);  // author, two serial numbers, place, other GPS data
         }
         vm.goHome();

@@ -239,7 +239,9 @@ QString AppViewModel::remainingSummary() const {
 
 QString AppViewModel::outputName() const { return result_ ? from_path(result_->output.filename()) : QString(); }
 QString AppViewModel::outputPath() const { return result_ && !pending_ ? from_path(result_->output) : QString(); }
-int AppViewModel::beforeTotal() const { return result_ ? static_cast<int>(count_cleaning(*result_).changes.size()) : 0; }
+int AppViewModel::beforeTotal() const {
+    return result_ ? static_cast<int>(count_cleaning(*result_).changes.size()) : 0;
+}
 int AppViewModel::beforeIdentifying() const { return result_ ? count_fields(result_->before).identifying : 0; }
 int AppViewModel::beforeCritical() const { return result_ ? count_fields(result_->before).critical : 0; }
 int AppViewModel::afterTotal() const { return result_ ? count_fields(result_->after).total : 0; }
