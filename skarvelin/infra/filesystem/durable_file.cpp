@@ -138,8 +138,8 @@ void ReplacementFile::commit() {
     committed_ = true;
 }
 
-void replace_file(const fs::path& target, std::string_view bytes) {
-    ReplacementFile file(target);
+void replace_file(const fs::path& target, std::string_view bytes, std::optional<unsigned> mode) {
+    ReplacementFile file(target, mode);
     file.write(bytes);
     file.commit();
 }

@@ -62,7 +62,9 @@ private:
     bool committed_ = false;
 };
 
-// Replaces `target` whole with `bytes` through a ReplacementFile.
-void replace_file(const std::filesystem::path& target, std::string_view bytes);
+// Replaces `target` whole with `bytes` through a ReplacementFile (with
+// `mode` as there).
+void replace_file(const std::filesystem::path& target, std::string_view bytes,
+                  std::optional<unsigned> mode = std::nullopt);
 
 }  // namespace skarvelin

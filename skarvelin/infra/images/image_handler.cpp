@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "core/errors.hpp"
 #include "core/registry.hpp"
@@ -10,6 +11,7 @@
 #include "infra/images/image_stripper.hpp"
 #include "infra/images/picture_metadata.hpp"
 #include "infra/images/svg_drawing.hpp"
+#include "infra/platform/os.hpp"
 #include "infra/xml/xml_tree.hpp"
 
 namespace skarvelin {
@@ -21,6 +23,11 @@ namespace {
 // locations, which an allow-list of our own would have to do box by box.
 constexpr Format WRITTEN_BY_EXIFTOOL[] = {Format::HEIC, Format::AVIF};
 
+bool written_by_exiftool(Format format) {
+    return std::find(std::begin(WRITTEN_BY_EXIFTOOL), std::end(WRITTEN_BY_EXIFTOOL), format) !=
+           std::end(WRITTEN_BY_EXIFTOOL);
+}
+
 std::string read_whole(const Path& path) {
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -28,9 +35,11 @@ std::string read_whole(const Path& path) {
     return bytes;
 }
 
-void publish(const Path& path, const std::string& bytes) {
+// Writes `bytes` as `path`, a new file with `mode` when given, else
+// replacing the file there and keeping its bits.
+void publish(const Path& path, const std::string& bytes, std::optional<unsigned> mode = std::nullopt) {
     try {
-        replace_file(path, bytes);
+        replace_file(path, bytes, mode);
     } catch (const std::filesystem::filesystem_error& e) {
         throw SanitizeFailedError(std::string("Falha ao gravar a imagem: ") + e.code().message(),
                                   std::current_exception());
@@ -67,19 +76,25 @@ auto read_drawing(const Read& read) {
 }  // namespace
 
 void ImageHandler::strip(const Path& path, Format format) const {
-    if (format == Format::SVG) {
-        publish(path, read_drawing([&] { return svg::without_metadata(read_whole(path)); }));
-        return;
-    }
-    if (std::find(std::begin(WRITTEN_BY_EXIFTOOL), std::end(WRITTEN_BY_EXIFTOOL), format) !=
-        std::end(WRITTEN_BY_EXIFTOOL)) {
+    if (written_by_exiftool(format))
         exiftool_.delete_all_but_profile(path);
-        return;
+    else
+        strip_into(path, path, format);
+}
+
+// Our own strippers read the original and write the copy; ExifTool writes
+// only in place, so its formats are copied first.
+bool ImageHandler::strip_into(const Path& source, const Path& target, Format format) const {
+    if (written_by_exiftool(format)) return false;
+    std::optional<unsigned> mode = os::file_mode(source).mode;
+    if (format == Format::SVG) {
+        publish(target, read_drawing([&] { return svg::without_metadata(read_whole(source)); }), mode);
+        return true;
     }
     // Our own lossless allow-list, not an ExifTool write: the compressed
     // pixels are copied as they are, and no Perl writer has to start.
-    std::string name = path.filename().string();
-    StrippedPicture stripped = strip_to_rendering(read_whole(path));
+    std::string name = source.filename().string();
+    StrippedPicture stripped = strip_to_rendering(read_whole(source));
     if (!stripped.bytes) {
         switch (stripped.refusal) {
             case StripRefusal::Truncated:
@@ -95,7 +110,8 @@ void ImageHandler::strip(const Path& path, Format format) const {
         }
         throw ProtectedOrCorruptError("Imagem em formato inesperado: " + name);
     }
-    publish(path, *stripped.bytes);
+    publish(target, *stripped.bytes, mode);
+    return true;
 }
 
 FieldWrites ImageHandler::exact_tags(const FieldWrites& fields) {
