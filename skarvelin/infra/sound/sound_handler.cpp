@@ -17,6 +17,7 @@
 
 #include "core/errors.hpp"
 #include "infra/filesystem/durable_file.hpp"
+#include "infra/platform/os.hpp"
 
 namespace skarvelin {
 
@@ -132,21 +133,25 @@ SoundHandler::SoundHandler() {
     TagLib::setDebugListener(&listener);
 }
 
-void SoundHandler::strip(const Path& path, Format format) const {
-    // TagLib edits a file where it lies; it is given a copy beside the file,
-    // which then replaces it whole, so that nothing else sharing the file sees
-    // a half-edited one.
+void SoundHandler::strip(const Path& path, Format format) const { strip_into(path, path, format); }
+
+// TagLib edits a file where it lies; it is given a copy of the source beside
+// the target, which then replaces the target whole, so that nothing else
+// sharing it sees a half-edited file. Made straight from the original, the
+// copy is the only one.
+bool SoundHandler::strip_into(const Path& source, const Path& target, Format format) const {
     try {
-        ReplacementFile copy(path);
-        std::ifstream in(path, std::ios::binary);
+        ReplacementFile copy(target, os::file_mode(source).mode);
+        std::ifstream in(source, std::ios::binary);
         std::string block(1 << 20, '\0');
         while (in) {
             in.read(block.data(), static_cast<std::streamsize>(block.size()));
             copy.write(std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
         }
-        if (!in.eof()) throw FileAccessError("Falha ao ler " + path.filename().string());
-        strip_in_place(copy.path(), format, path.filename().string());
+        if (!in.eof()) throw FileAccessError("Falha ao ler " + source.filename().string());
+        strip_in_place(copy.path(), format, source.filename().string());
         copy.commit();
+        return true;
     } catch (const std::filesystem::filesystem_error& e) {
         throw SanitizeFailedError(std::string("Falha ao gravar o arquivo de som: ") + e.code().message(),
                                   std::current_exception());
