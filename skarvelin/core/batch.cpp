@@ -100,7 +100,7 @@ void BatchRunner::process(BatchItem& item, const Path& root, const Path& output_
         item.error = "Nenhuma limpeza necessária";
         return;
     }
-    PendingSanitization pending = sanitizer_.sanitize_to_temp(item.path, analysis);
+    PendingSanitization pending = sanitizer_.sanitize_to_temp(item.path, analysis, output_dir);
     if (!pending.result().publishable()) {
         item.status = BatchItemStatus::ATTENTION;
         item.output.reset();

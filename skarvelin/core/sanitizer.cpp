@@ -73,11 +73,12 @@ SanitizationResult PendingSanitization::save(const Path& destination) {
     return saved;
 }
 
-PendingSanitization Sanitizer::sanitize_to_temp(const Path& path, const std::optional<AnalysisResult>& given) const {
+PendingSanitization Sanitizer::sanitize_to_temp(const Path& path, const std::optional<AnalysisResult>& given,
+                                                const std::optional<Path>& save_in) const {
     AnalysisResult before = given ? *given : analyzer_.analyze(path);
     const Path source = before.file.path;
     const Format format = before.file.format;
-    std::unique_ptr<Workspace> workspace = fs_.workspace();
+    std::unique_ptr<Workspace> workspace = fs_.workspace(save_in);
     const Path temp = workspace->dir() / working_name(fs_.clean_name(source), format);
     try {
         const FormatHandler& handler = handlers_.of(format);
@@ -120,7 +121,8 @@ std::string PendingSanitization::suggested_name() const { return fs_->clean_name
 
 SanitizationResult Sanitizer::sanitize(const Path& path, const std::optional<Path>& output) const {
     check_output_name(output ? output->filename().string() : fs_.clean_name(path));
-    PendingSanitization pending = sanitize_to_temp(path);
+    Path folder = (output ? *output : Path(path)).parent_path();
+    PendingSanitization pending = sanitize_to_temp(path, std::nullopt, fs_.resolve(folder.empty() ? Path(".") : folder));
     Path destination = output ? *output : fs_.clean_output_path(pending.result().original);
     return pending.save(destination);
 }

@@ -49,8 +49,10 @@ public:
     Sanitizer(const Analyzer& analyzer, const FileSystemPort& fs, const FormatHandlers& handlers)
         : analyzer_(analyzer), fs_(fs), handlers_(handlers) {}
 
-    PendingSanitization sanitize_to_temp(const Path& path,
-                                         const std::optional<AnalysisResult>& before = std::nullopt) const;
+    // `save_in`: the folder the copy will be saved in, when known, so that the
+    // working copy is made on its file system.
+    PendingSanitization sanitize_to_temp(const Path& path, const std::optional<AnalysisResult>& before = std::nullopt,
+                                         const std::optional<Path>& save_in = std::nullopt) const;
     SanitizationResult sanitize(const Path& path, const std::optional<Path>& output = std::nullopt) const;
 
     const FileSystemPort& fs() const { return fs_; }

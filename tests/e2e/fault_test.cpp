@@ -182,6 +182,8 @@ public:
         limit_.reset();
         if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
     }
+    // A file system of its own, rather than a limit on every write.
+    bool mounted() const { return mounted_; }
 
 private:
     fs::path folder_;
@@ -205,11 +207,20 @@ TEST_F(Faults, AFullDisk) {
     for (const fs::path& small : {out, tmp}) {
         SCOPED_TRACE(small.string());
         testing::ProgramRun r;
+        bool elsewhere = false;
         {
             SmallDisk disk(small, 200 * 1024);
+            // A full temporary folder on a disk of its own does not stop a copy
+            // saved on another: the working copy is made beside it.
+            elsewhere = small == tmp && disk.mounted();
             r = testing::run_program({"clean", input.string(), "-o", (out / "grande.pdf").string()}, env);
-            EXPECT_FALSE(fs::exists(out / "grande.pdf"));
+            EXPECT_EQ(fs::exists(out / "grande.pdf"), elsewhere);
             expect_guarantees();
+        }
+        if (elsewhere) {
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+            fs::remove(out / "grande.pdf");
+            continue;
         }
         EXPECT_EQ(r.status, 2) << r.out << r.err;
         EXPECT_EQ(r.err.find("inesperado"), std::string::npos) << r.err;

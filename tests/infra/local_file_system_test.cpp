@@ -7,12 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "core/errors.hpp"
 #include "infra/crypto/crypto.hpp"
 #include "infra/filesystem/durable_file.hpp"
+#include "infra/platform/os.hpp"
 #include "support/fixtures.hpp"
 
 namespace skarvelin {
@@ -155,6 +159,63 @@ TEST(Workspace, PrivateAndRemovedOnce) {
         kept = ws->dir();
     }
     EXPECT_FALSE(fs::exists(kept));
+}
+
+// With the temporary folder on another file system (a tmpfs) than the folder
+// a copy will be saved in, the working folder is made in that folder, hidden
+// and private, so that saving the copy is a rename; on the same one, and
+// when no folder is given, it stays in the temporary folder.
+TEST(Workspace, MadeBesideADestinationOnAnotherFileSystem) {
+    TempDir dir;
+    fs::path shm = "/dev/shm";
+    if (!fs::is_directory(shm) || os::same_volume(shm, dir.path())) GTEST_SKIP() << "no second file system here";
+    fs::path temp = shm / ("skarvelin-teste-" + std::to_string(::getpid()));
+    fs::create_directories(temp);
+    const char* old = std::getenv("TMPDIR");
+    std::string saved = old ? old : "";
+    setenv("TMPDIR", temp.c_str(), 1);
+    struct Restore {
+        std::string saved;
+        bool had;
+        fs::path temp;
+        ~Restore() {
+            had ? setenv("TMPDIR", saved.c_str(), 1) : unsetenv("TMPDIR");
+            std::error_code ec;
+            fs::remove_all(temp, ec);
+        }
+    } restore{saved, old != nullptr, temp};
+
+    // A workspace a killed run left there is swept; anything else stays.
+    fs::create_directory(dir / ".skarvelin-4194300-abcdef");
+    testing::write_file(dir / ".skarvelin-4194300-abcdef" / "x.jpg", "x");
+    fs::create_directory(dir / ".skarvelin-fotos");
+    LocalFileSystem lfs;
+    {
+        auto ws = lfs.workspace(dir.path());
+        EXPECT_EQ(ws->dir().parent_path(), dir.path());
+        EXPECT_EQ(ws->dir().filename().string().rfind(".skarvelin-" + std::to_string(::getpid()) + "-", 0), 0u);
+        EXPECT_EQ(fs::status(ws->dir()).permissions(), fs::perms::owner_all);
+        EXPECT_FALSE(fs::exists(dir / ".skarvelin-4194300-abcdef"));
+        EXPECT_TRUE(fs::exists(dir / ".skarvelin-fotos"));
+        ws->cleanup();
+        EXPECT_FALSE(fs::exists(ws->dir()));
+    }
+    for (const std::optional<fs::path>& near : {std::optional<fs::path>(temp), std::optional<fs::path>()}) {
+        auto ws = lfs.workspace(near);
+        EXPECT_EQ(ws->dir().parent_path(), temp);
+        EXPECT_EQ(ws->dir().filename().string().rfind("skarvelin-", 0), 0u);
+    }
+
+    // Through the program: the copy is saved and nothing is left in either place.
+    testing::identifying_jpeg(dir / "foto.jpg");
+    auto run = testing::run_program({"clean", (dir / "foto.jpg").string()}, {{"TMPDIR", temp.string()}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(dir / "foto_clean.jpg"));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".skarvelin-fotos", "foto.jpg", "foto_clean.jpg"}));
+    EXPECT_TRUE(fs::is_empty(temp));
 }
 
 TEST(Workspace, CleanupFromManyThreadsRunsTheRemoverOnce) {

@@ -109,8 +109,8 @@ public:
     void copy_content(const Path& source, const Path& destination) const override {
         log.push_back("copy " + source.string() + " -> " + destination.string());
     }
-    std::unique_ptr<Workspace> workspace() const override {
-        log.push_back("workspace");
+    std::unique_ptr<Workspace> workspace(const std::optional<Path>& near = std::nullopt) const override {
+        log.push_back(near ? "workspace near " + near->string() : "workspace");
         return std::make_unique<FakeWorkspace>("/espaco", workspace_cleanups);
     }
     bool move_into_place(const Path& temp, const Path& destination) const override {

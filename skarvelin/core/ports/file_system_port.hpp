@@ -38,7 +38,11 @@ public:
     virtual std::unique_ptr<Staged> stage(const Path& source, const Path& destination) const = 0;
     // Copies bytes and permission bits (owner-write added), never write protection.
     virtual void copy_content(const Path& source, const Path& destination) const = 0;
-    virtual std::unique_ptr<Workspace> workspace() const = 0;
+    // A private working folder, in the temporary folder; given the folder a
+    // copy will be saved in, one on that folder's file system (a hidden one
+    // inside it when the temporary folder lies on another), so that saving
+    // is a rename rather than a copy. Throws FileAccessError.
+    virtual std::unique_ptr<Workspace> workspace(const std::optional<Path>& near = std::nullopt) const = 0;
     // Atomically places the temporary file's content at the destination, with
     // the file and its folder flushed to the disk. With an expected digest, a
     // copy whose bytes differ is refused before it replaces anything

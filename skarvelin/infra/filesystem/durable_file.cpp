@@ -74,7 +74,7 @@ fs::path hidden_working_path(const fs::path& destination) {
 
 std::optional<int> working_name_owner(const std::string& file_name) {
     static const Regex hidden_re(R"(\.skarvelin-(\d{1,9})-[0-9a-f]{8}\.tmp\z)");
-    static const Regex workspace_re(R"(\Askarvelin-(\d{1,9})-[A-Za-z0-9]{6}\z)");
+    static const Regex workspace_re(R"(\A\.?skarvelin-(\d{1,9})-[A-Za-z0-9]{6}\z)");
     auto m = hidden_re.find(file_name);
     if (!m || file_name.front() != '.') m = workspace_re.find(file_name);
     if (!m || !m->groups[0]) return std::nullopt;

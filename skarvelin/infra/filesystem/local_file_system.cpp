@@ -145,12 +145,13 @@ void remove_live_workspaces() {
     for (TempWorkspace* w : all.live) w->cleanup();
 }
 
-void sweep_stale_workspaces() {
+void sweep_stale_workspaces() { sweep_stale_workspaces(os::temp_folder()); }
+
+void sweep_stale_workspaces(const Path& folder) {
     std::error_code ec;
-    Path temp = os::temp_folder();
-    for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (name.rfind("skarvelin-", 0) != 0) continue;
+        if (name.rfind("skarvelin-", 0) != 0 && name.rfind(".skarvelin-", 0) != 0) continue;
         auto owner = working_name_owner(name);
         std::error_code type_ec;
         if (owner && os::process_gone(*owner) && it->symlink_status(type_ec).type() == fs::file_type::directory)
@@ -160,18 +161,20 @@ void sweep_stale_workspaces() {
 
 // --- TempWorkspace -------------------------------------------------------
 
-TempWorkspace::TempWorkspace() {
+TempWorkspace::TempWorkspace(const std::optional<Path>& parent) {
     // The owner's process id in the name lets a later run remove what a killed
-    // run left behind (sweep_stale_workspaces).
-    std::string prefix = "skarvelin-" + std::to_string(os::process_id()) + "-";
+    // run left behind (sweep_stale_workspaces). Hidden where it is made in
+    // the user's own folder.
+    std::string prefix = (parent ? "." : "") + std::string("skarvelin-") + std::to_string(os::process_id()) + "-";
     // Created and registered under the lock, so an interrupt that removes the
     // live workspaces on another thread never misses one being made.
     LiveWorkspaces& all = LiveWorkspaces::get();
     std::lock_guard lock(all.mutex);
     if (all.closed)
-        throw fs_error("workspace", os::temp_folder() / prefix, std::make_error_code(std::errc::operation_canceled));
+        throw fs_error("workspace", parent.value_or(os::temp_folder()) / prefix,
+                       std::make_error_code(std::errc::operation_canceled));
     std::error_code ec;
-    dir_ = os::make_private_temp_folder(prefix, ec);
+    dir_ = os::make_private_folder(parent.value_or(os::temp_folder()), prefix, ec);
     if (ec) throw fs_error("workspace", dir_, ec);
     all.live.insert(this);
 }
@@ -288,7 +291,18 @@ void LocalFileSystem::copy_content(const Path& source, const Path& destination) 
     skarvelin::copy_content(source, destination);
 }
 
-std::unique_ptr<Workspace> LocalFileSystem::workspace() const { return std::make_unique<TempWorkspace>(); }
+std::unique_ptr<Workspace> LocalFileSystem::workspace(const std::optional<Path>& near) const {
+    // Beside the destination only where the temporary folder cannot reach it
+    // by a rename, and only in a folder that takes it; else as always.
+    if (near && is_folder(*near) && !os::same_volume(os::temp_folder(), *near)) {
+        sweep_stale_workspaces(*near);
+        try {
+            return std::make_unique<TempWorkspace>(*near);
+        } catch (const fs::filesystem_error&) {
+        }
+    }
+    return std::make_unique<TempWorkspace>();
+}
 
 bool LocalFileSystem::move_into_place(const Path& temp_file, const Path& destination) const {
     if (!usable_working_copy(temp_file)) throw FileAccessError("Cópia de trabalho ausente ou vazia; nada foi gravado.");

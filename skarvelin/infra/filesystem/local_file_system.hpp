@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "core/ports/file_system_port.hpp"
@@ -13,12 +14,13 @@ namespace skarvelin {
 
 inline constexpr std::uintmax_t MAX_SIZE = 2147483648ULL;
 
-// A private folder in the system's temporary directory (mode 0700). It is
-// removed exactly once: at cleanup(), at destruction or at normal program end,
-// whichever comes first, even when these meet on different threads.
+// A private folder (mode 0700) in the system's temporary directory, or a
+// hidden one in `parent`. It is removed exactly once: at cleanup(), at
+// destruction or at normal program end, whichever comes first, even when
+// these meet on different threads.
 class TempWorkspace : public Workspace {
 public:
-    TempWorkspace();
+    explicit TempWorkspace(const std::optional<Path>& parent = std::nullopt);
     ~TempWorkspace() override;
     const Path& dir() const override { return dir_; }
     void cleanup() override;
@@ -57,7 +59,7 @@ public:
     std::string clean_name(const Path& source, const std::string& suffix = "_clean") const override;
     std::unique_ptr<Staged> stage(const Path& source, const Path& destination) const override;
     void copy_content(const Path& source, const Path& destination) const override;
-    std::unique_ptr<Workspace> workspace() const override;
+    std::unique_ptr<Workspace> workspace(const std::optional<Path>& near = std::nullopt) const override;
     bool move_into_place(const Path& temp_file, const Path& destination) const override;
     Path publish(const Path& temp_file, const Path& destination,
                  const std::string& expected_sha256 = "") const override;
@@ -78,9 +80,11 @@ public:
 // Throws std::filesystem::filesystem_error.
 void copy_content(const Path& source, const Path& destination);
 
-// Removes workspaces left in the temporary folder by processes that no longer
-// run (killed before they could clean up). Best effort.
+// Removes workspaces left in the temporary folder (or in `folder`, where
+// hidden ones are made beside destinations) by processes that no longer run
+// (killed before they could clean up). Best effort.
 void sweep_stale_workspaces();
+void sweep_stale_workspaces(const Path& folder);
 
 // Removes every workspace of this process still alive (an interrupted run).
 void remove_live_workspaces();

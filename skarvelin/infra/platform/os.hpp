@@ -91,11 +91,16 @@ bool same_volume(const Path& a, const Path& b);
 // A new folder; fails when the name exists.
 void make_folder(const Path& path, std::error_code& ec);
 
-// A new folder only the user can enter, "{prefix}{6 letters or digits}" in the
-// temporary folder.
-Path make_private_temp_folder(const std::string& prefix, std::error_code& ec);
+// A new folder only the user can enter, "{prefix}{6 letters or digits}" in
+// `parent`.
+Path make_private_folder(const Path& parent, const std::string& prefix, std::error_code& ec);
 
 Path temp_folder();
+
+// The same in the temporary folder.
+inline Path make_private_temp_folder(const std::string& prefix, std::error_code& ec) {
+    return make_private_folder(temp_folder(), prefix, ec);
+}
 
 // Permission bits as POSIX writes them (on Windows 0444, or 0666 unless the
 // read-only attribute is set) and macOS's file flags.

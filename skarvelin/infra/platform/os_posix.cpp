@@ -198,9 +198,9 @@ void make_folder(const Path& path, std::error_code& ec) {
     if (::mkdir(path.c_str(), 0777) != 0) ec = last_error();
 }
 
-Path make_private_temp_folder(const std::string& prefix, std::error_code& ec) {
+Path make_private_folder(const Path& parent, const std::string& prefix, std::error_code& ec) {
     ec.clear();
-    std::string pattern = (temp_folder() / (prefix + "XXXXXX")).string();
+    std::string pattern = (parent / (prefix + "XXXXXX")).string();
     // mkdtemp creates the folder with mode 0700.
     if (::mkdtemp(pattern.data()) == nullptr) ec = last_error();
     return pattern;

@@ -311,16 +311,17 @@ void make_folder(const Path& path, std::error_code& ec) {
     if (!::CreateDirectoryW(path.c_str(), nullptr)) ec = last_error();
 }
 
-Path make_private_temp_folder(const std::string& prefix, std::error_code& ec) {
+Path make_private_folder(const Path& parent, const std::string& prefix, std::error_code& ec) {
     // The user's own temporary folder already admits only the user; the new
-    // folder inherits that.
+    // folder inherits that. (Workspaces are made nowhere else here: volumes
+    // are never told apart, so none is made beside a destination.)
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device random;
     Path folder;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = prefix;
         for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
-        folder = temp_folder() / widen(name);
+        folder = parent / widen(name);
         make_folder(folder, ec);
         if (!ec || ec.value() != ERROR_ALREADY_EXISTS) return folder;
     }
