@@ -101,6 +101,35 @@ TEST(MediaFormats, ATrackOfTimedMetadataIsFoundAndRemoved) {
     EXPECT_EQ(testing::media_fingerprint(copy), testing::media_fingerprint(film));
 }
 
+// A drone's flight record written as subtitles is timed metadata and leaves
+// the copy; captions are the film's own words and stay.
+TEST(MediaFormats, SubtitlesThatAreAFlightRecordAreRemovedAndCaptionsStay) {
+    struct Case {
+        const char* text;
+        bool record;
+    } cases[] = {
+        {"F/2.8, SS 320, ISO 100, EV 0, GPS (-43.2000, -22.9000, 19), D 24.64m, H 10.00m", true},
+        {"FrameCnt: 1 [iso : 100] [latitude: -22.900000] [longitude: -43.200000] [rel_alt: 1.200]", true},
+        {"Feliz aniversário, Ana!", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TempDir dir;
+        fs::path film = dir / "voo.mp4";
+        testing::write_file(film, testing::film_with_subtitles(c.text));
+        auto analysis = testing::run_program({"analyze", "--json", film.string()});
+        ASSERT_EQ(analysis.status, 0) << analysis.err;
+        EXPECT_EQ(testing::keys_in(analysis.out).count("timed_metadata"), c.record ? 1u : 0u) << analysis.out;
+        auto cleaned = testing::run_program({"clean", film.string()});
+        ASSERT_EQ(cleaned.status, 0) << cleaned.out << cleaned.err;
+        fs::path copy = dir / "voo_clean.mp4";
+        std::string text = c.record ? "-22.9000" : "Feliz anivers";
+        if (!c.record) EXPECT_NE(testing::read_file(copy).find(text), std::string::npos);
+        if (c.record) EXPECT_EQ(testing::read_file(copy).find("22.9"), std::string::npos);
+        EXPECT_EQ(testing::media_fingerprint(copy), testing::media_fingerprint(film));
+    }
+}
+
 // Nothing of a film or a sound file is edited field by field; the refusal
 // says so in the system's own words.
 TEST(MediaFormats, AnEditIsRefusedForWhatItIs) {

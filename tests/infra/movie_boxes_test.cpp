@@ -79,6 +79,24 @@ TEST(MovieBoxes, TimedMetadataTracks) {
 // Metadata boxes become free boxes of zeros where they lie, free boxes are
 // emptied and header dates zeroed; the spherical description of a 360° film
 // and every other box stay.
+TEST(MovieBoxes, FlightRecordsAreToldFromWords) {
+    struct Case {
+        std::string sample;
+        bool record;
+    } cases[] = {
+        {std::string("\0\x40", 2) + "F/2.8, SS 320, ISO 100, EV 0, GPS (-43.2, -22.9, 19), D 24.64m", true},
+        {"[iso : 100] [latitude: -22.900000] [longitude: -43.200000]", true},
+        {"[Latitude : 22.9]", true},
+        {"O GPS (do carro) falhou", false},
+        {"Feliz aniversário!", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sample);
+        EXPECT_EQ(is_flight_record(c.sample), c.record);
+    }
+}
+
 TEST(MovieBoxes, MetadataPatches) {
     using testing::box;
     using testing::full_box;

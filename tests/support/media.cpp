@@ -138,6 +138,15 @@ std::string make_media(const std::string& extension, const std::string& seconds,
 
 std::string film_with_timed_metadata() { return make_media("mp4", "1", true); }
 
+std::string film_with_subtitles(const std::string& text) {
+    TempDir dir;
+    fs::path srt = dir / "legenda.srt", out = dir / "legendado.mp4";
+    write_file(srt, "1\n00:00:00,000 --> 00:00:01,000\n" + text + "\n\n");
+    run_or_throw({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=176x144:rate=10:duration=1",
+                  "-i", srt.string(), "-c:v", "mpeg4", "-c:s", "mov_text", out.string()});
+    return read_file(out);
+}
+
 std::string media_with_metadata(const std::string& extension, const std::string& seconds) {
     return make_media(extension, seconds, false);
 }

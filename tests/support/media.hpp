@@ -24,6 +24,10 @@ std::string media_with_metadata(const std::string& extension, const std::string&
 // own, holds coordinates, "Ana Souza" and the serial "SN-0042".
 std::string film_with_timed_metadata();
 
+// A one-second MP4 with one subtitle track (mov_text) showing `text`, as a
+// drone writes its flight record or a person their captions.
+std::string film_with_subtitles(const std::string& text);
+
 // Boxes of the ISO media format, built by hand: a box around its payload, a
 // full box (version 0 and `flags` before the payload), and a GoPro-style
 // "gpmd" track of one sample at `sample_offset`, `sample_size` bytes long.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/regex.hpp"
+
 namespace skarvelin::movie {
 
 namespace {
@@ -219,7 +221,13 @@ std::optional<Range> movie_box(std::istream& in, std::uint64_t size) {
     return std::nullopt;
 }
 
-std::vector<TimedTrack> timed_metadata_tracks(std::string_view moov, std::uint64_t file_size) {
+bool is_flight_record(std::string_view sample) {
+    static const Regex record(R"(GPS\s*\(\s*-?\d|\[\s*latitude\s*:|\[\s*longitude\s*:)", Regex::Options{true});
+    return record.search(sample);
+}
+
+std::vector<TimedTrack> timed_metadata_tracks(std::string_view moov, std::uint64_t file_size,
+                                              const SampleReader& read) {
     std::vector<TimedTrack> tracks;
     auto top = children(moov);
     if (top.empty() || top.front().type != "moov") throw std::runtime_error("caixa moov ausente");
@@ -235,7 +243,8 @@ std::vector<TimedTrack> timed_metadata_tracks(std::string_view moov, std::uint64
         std::string_view format = stsd && stsd->size() >= 16 ? stsd->substr(12, 4) : "";
         bool timed = handler == "meta" || handler == "camm" ||
                      std::find(std::begin(TIMED_FORMATS), std::end(TIMED_FORMATS), format) != std::end(TIMED_FORMATS);
-        if (!timed) continue;
+        bool subtitles = handler == "sbtl" || handler == "text" || format == "tx3g" || format == "text";
+        if (!timed && !(subtitles && read)) continue;
         TimedTrack t;
         if (auto tkhd = descend(track, {"tkhd"})) t.id = static_cast<std::uint32_t>(read_be(*tkhd, read_be(*tkhd, 0, 1) == 1 ? 20 : 12, 4));
         t.format = std::string(format.empty() ? handler : format);
@@ -243,6 +252,8 @@ std::vector<TimedTrack> timed_metadata_tracks(std::string_view moov, std::uint64
         auto stbl = descend(track, {"mdia", "minf", "stbl"});
         if (!stbl) throw std::runtime_error("faixa sem tabelas de amostras");
         t.samples = sample_ranges(*stbl, file_size);
+        // Subtitles are the film's own words unless they are a flight record.
+        if (!timed && (t.samples.empty() || !is_flight_record(read(t.samples.front())))) continue;
         tracks.push_back(std::move(t));
     }
     return tracks;

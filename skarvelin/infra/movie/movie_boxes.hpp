@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -37,10 +38,20 @@ struct TimedTrack {
     std::vector<Range> samples;
 };
 
-// The timed-metadata tracks of a movie box held in memory. Throws
+// The first bytes of a sample, read from the file; empty when unreadable.
+using SampleReader = std::function<std::string(const Range&)>;
+
+// True when a subtitle sample is a drone's flight record rather than words to
+// show: DJI writes the camera settings and the position of every frame as a
+// subtitle track ("GPS (-43.2, -22.9, 19)", "[latitude: -22.9]").
+bool is_flight_record(std::string_view sample);
+
+// The timed-metadata tracks of a movie box held in memory; with `read`, also
+// the subtitle tracks whose first sample is a flight record. Throws
 // std::runtime_error when a track's tables contradict each other or point
 // outside a file of `file_size` bytes.
-std::vector<TimedTrack> timed_metadata_tracks(std::string_view moov, std::uint64_t file_size);
+std::vector<TimedTrack> timed_metadata_tracks(std::string_view moov, std::uint64_t file_size,
+                                              const SampleReader& read = {});
 
 // A stretch of the movie box to write over, relative to its start: with
 // zeros, after `header` (the box's own header, renamed "free") if any.

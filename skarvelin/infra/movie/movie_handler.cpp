@@ -65,7 +65,16 @@ Movie read_movie(const Path& path) {
         at += length;
     }
     try {
-        m.timed = movie::timed_metadata_tracks(m.moov, m.size);
+        // A subtitle's first sample, to tell a flight record from words.
+        auto first_bytes = [&](const movie::Range& sample) {
+            std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(sample.size, 1024)), '\0');
+            in.clear();
+            in.seekg(static_cast<std::streamoff>(sample.offset));
+            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+            return bytes;
+        };
+        m.timed = movie::timed_metadata_tracks(m.moov, m.size, first_bytes);
         m.in_movie = movie::metadata_patches(m.moov);
     } catch (const std::runtime_error& e) {
         throw DamagedFileError(std::string("Índice do vídeo incoerente (") + e.what() + "): " + name);
