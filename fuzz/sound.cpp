@@ -2,6 +2,7 @@
 // and the film handler's box check and track tables on arbitrary bytes: every input is
 // cleaned or refused with the system's errors, and a cleaned file is one the
 // handler cleans again to the same bytes.
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <stdexcept>
@@ -21,7 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     movie::top_level_layout(boxes, size);
     try {
         std::string_view moov(reinterpret_cast<const char*>(data), size);
-        movie::timed_metadata_tracks(moov, 1u << 20);
+        // Samples are read from the input itself, as far as it goes.
+        auto read = [&](const movie::Range& r) {
+            if (r.offset >= moov.size()) return std::string();
+            return std::string(moov.substr(static_cast<std::size_t>(r.offset),
+                                           static_cast<std::size_t>(std::min<std::uint64_t>(r.size, 1024))));
+        };
+        movie::timed_metadata_tracks(moov, 1u << 20, read);
         movie::metadata_patches(moov);
     } catch (const std::runtime_error&) {
     }
