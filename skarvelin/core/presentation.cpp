@@ -221,7 +221,7 @@ constexpr std::string_view PIXEL_TAGS[] = {"ImageWidth",       "ImageHeight",   
 
 // "320" as "320 px" for a width or height, "320x240" as "320 × 240 px".
 std::string pixels_text(std::string_view tag, std::string_view value) {
-    std::string_view name = tag.substr(tag.rfind(':') == std::string_view::npos ? 0 : tag.rfind(':') + 1);
+    const std::string name = bare(tag);
     static const Regex number(R"(\A\d{1,9}\z)");
     static const Regex size(R"(\A(\d{1,9})x(\d{1,9})\z)");
     if (name == "ImageSize")

@@ -71,11 +71,13 @@ CleaningCounts count_cleaning(const SanitizationResult& result) {
     CleaningCounts counts;
     std::vector<ShownField> after = shown_fields(result.after);
     std::set<std::string> remaining(result.remaining_identifying.begin(), result.remaining_identifying.end());
+    std::map<std::string, const ShownField*> by_tag;  // the copy's field of each tag
     for (const auto& shown : after) {
         if (shown.field.category == Category::TECHNICAL)
             ++counts.technical_after;
         else if (remaining.count(shown.field.key))
             ++counts.remaining_identifying;
+        for (const auto& tag : shown.raw_tags) by_tag.emplace(tag, &shown);
     }
     for (auto& shown : shown_fields(result.before)) {
         if (shown.field.category == Category::TECHNICAL) {
@@ -84,9 +86,8 @@ CleaningCounts count_cleaning(const SanitizationResult& result) {
         }
         // The copy's field that holds one of the same tags.
         const ShownField* now = nullptr;
-        for (const auto& candidate : after)
-            for (const auto& tag : shown.raw_tags)
-                if (!now && has_tag(candidate, tag)) now = &candidate;
+        for (const auto& tag : shown.raw_tags)
+            if (auto it = by_tag.find(tag); !now && it != by_tag.end()) now = it->second;
         FieldChange change{std::move(shown), now ? now->value : std::string(), now == nullptr};
         if (change.removed) {
             ++counts.removed;
