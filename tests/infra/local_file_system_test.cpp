@@ -189,6 +189,7 @@ TEST(Workspace, MadeBesideADestinationOnAnotherFileSystem) {
     fs::create_directory(dir / ".skarvelin-4194300-abcdef");
     testing::write_file(dir / ".skarvelin-4194300-abcdef" / "x.jpg", "x");
     fs::create_directory(dir / ".skarvelin-fotos");
+    fs::create_directory(dir / "skarvelin-4194300-ferias");  // the user's, named alike but not hidden
     LocalFileSystem lfs;
     {
         auto ws = lfs.workspace(dir.path());
@@ -197,6 +198,7 @@ TEST(Workspace, MadeBesideADestinationOnAnotherFileSystem) {
         EXPECT_EQ(fs::status(ws->dir()).permissions(), fs::perms::owner_all);
         EXPECT_FALSE(fs::exists(dir / ".skarvelin-4194300-abcdef"));
         EXPECT_TRUE(fs::exists(dir / ".skarvelin-fotos"));
+        EXPECT_TRUE(fs::exists(dir / "skarvelin-4194300-ferias"));
         ws->cleanup();
         EXPECT_FALSE(fs::exists(ws->dir()));
     }
@@ -214,7 +216,8 @@ TEST(Workspace, MadeBesideADestinationOnAnotherFileSystem) {
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{".skarvelin-fotos", "foto.jpg", "foto_clean.jpg"}));
+    EXPECT_EQ(left, (std::vector<std::string>{".skarvelin-fotos", "foto.jpg", "foto_clean.jpg",
+                                              "skarvelin-4194300-ferias"}));
     EXPECT_TRUE(fs::is_empty(temp));
 }
 

@@ -145,19 +145,28 @@ void remove_live_workspaces() {
     for (TempWorkspace* w : all.live) w->cleanup();
 }
 
-void sweep_stale_workspaces() { sweep_stale_workspaces(os::temp_folder()); }
+namespace {
 
-void sweep_stale_workspaces(const Path& folder) {
+// Removes the folders named `prefix`… whose owner no longer runs.
+void sweep_workspaces_named(const Path& folder, const std::string& prefix) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (name.rfind("skarvelin-", 0) != 0 && name.rfind(".skarvelin-", 0) != 0) continue;
+        if (name.rfind(prefix, 0) != 0) continue;
         auto owner = working_name_owner(name);
         std::error_code type_ec;
         if (owner && os::process_gone(*owner) && it->symlink_status(type_ec).type() == fs::file_type::directory)
             remove_tree(it->path());
     }
 }
+
+}  // namespace
+
+void sweep_stale_workspaces() { sweep_workspaces_named(os::temp_folder(), "skarvelin-"); }
+
+// In the user's own folder only the hidden names this program gives are
+// ours: a visible "skarvelin-…" folder there is the user's.
+void sweep_stale_workspaces(const Path& folder) { sweep_workspaces_named(folder, ".skarvelin-"); }
 
 // --- TempWorkspace -------------------------------------------------------
 

@@ -80,8 +80,8 @@ public:
 // Throws std::filesystem::filesystem_error.
 void copy_content(const Path& source, const Path& destination);
 
-// Removes workspaces left in the temporary folder (or in `folder`, where
-// hidden ones are made beside destinations) by processes that no longer run
+// Removes workspaces left in the temporary folder (or the hidden ones in
+// `folder`, made there beside a destination) by processes that no longer run
 // (killed before they could clean up). Best effort.
 void sweep_stale_workspaces();
 void sweep_stale_workspaces(const Path& folder);
