@@ -52,13 +52,8 @@ void fields_section(Lines& lines, const AnalysisResult& analysis) {
             else if (category != Category::TECHNICAL)
                 note = "  [" + std::string(sensitivity_label(f.sensitivity)) + "]";
             lines.push_back(field_line(shown) + note);
-            if (f.key == GPS_POSITION_KEY)
-                for (const auto& tag : analysis.fields)
-                    if (tag.key == GPS_POSITION_KEY)
-                        if (auto decimal = format_gps(tag.display_value)) {
-                            lines.push_back("    Coordenadas decimais: " + *decimal);
-                            break;
-                        }
+            if (const MetadataField* pair = f.key == GPS_POSITION_KEY ? gps_pair(analysis) : nullptr)
+                lines.push_back("    Coordenadas decimais: " + format_gps(pair->display_value).value_or(""));
         }
         if (titled) lines.push_back("");
     }

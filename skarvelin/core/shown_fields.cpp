@@ -16,9 +16,8 @@ namespace {
 // references, the composite pair): one place, written from the tag that holds
 // both when there is one ("22°54′29,88″ S, 43°11′47,04″ O").
 std::string gps_value(const AnalysisResult& analysis, const MetadataField& shown) {
-    for (const auto& f : analysis.fields)
-        if (f.key == GPS_POSITION_KEY && format_gps(f.display_value)) return presented_value(f, analysis.file);
-    return presented_value(shown, analysis.file);
+    const MetadataField* pair = gps_pair(analysis);
+    return presented_value(pair ? *pair : shown, analysis.file);
 }
 
 bool has_tag(const ShownField& shown, const std::string& raw_tag) {
@@ -26,6 +25,12 @@ bool has_tag(const ShownField& shown, const std::string& raw_tag) {
 }
 
 }  // namespace
+
+const MetadataField* gps_pair(const AnalysisResult& analysis) {
+    for (const auto& f : analysis.fields)
+        if (f.key == GPS_POSITION_KEY && format_gps(f.display_value)) return &f;
+    return nullptr;
+}
 
 std::vector<ShownField> shown_fields(const AnalysisResult& analysis) {
     std::vector<ShownField> out;

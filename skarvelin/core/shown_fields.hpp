@@ -23,6 +23,9 @@ struct ShownField {
 // In the order the fields were read; the position where its first tag was.
 std::vector<ShownField> shown_fields(const AnalysisResult& analysis);
 
+// The GPS tag that holds both coordinates, if the analysis has one.
+const MetadataField* gps_pair(const AnalysisResult& analysis);
+
 struct FieldCounts {
     int total = 0;  // every field that is not technical
     int identifying = 0;
