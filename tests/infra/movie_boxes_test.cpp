@@ -55,6 +55,14 @@ TEST(MovieBoxes, TopLevelLayout) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(layout_of(c.bytes), c.expected);
     }
+    // The one pass also says where each box and the movie box lie.
+    std::string file = ftyp + large_box("mdat", 30) + box("moov", 40);
+    std::istringstream in(file);
+    TopLevel top = read_top_level(in, file.size());
+    ASSERT_EQ(top.boxes.size(), 3u);
+    EXPECT_EQ(top.boxes[1].range, (Range{20, 46}));
+    EXPECT_EQ(top.boxes[1].head.substr(4, 4), "mdat");
+    EXPECT_EQ(top.movie, (Range{66, 48}));
 }
 
 // A movie box with a sound-free video track stand-in and a GoPro track.

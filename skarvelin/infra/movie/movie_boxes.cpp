@@ -176,50 +176,42 @@ std::optional<Patch> top_level_patch(std::string_view header, std::uint64_t offs
     return Patch{offset, length, freed};
 }
 
-Layout top_level_layout(std::istream& in, std::uint64_t size) {
-    bool movie = false;
+TopLevel read_top_level(std::istream& in, std::uint64_t size) {
+    TopLevel top;
+    auto cut_short = [&] {
+        top.layout = Layout::CutShort;
+        top.movie.reset();
+        return top;
+    };
     std::uint64_t at = 0;
     // Fewer bytes than a box header at the end are padding some writers leave.
     while (size - at >= 8) {
-        unsigned char head[16];
+        char bytes[32];
+        in.clear();
         in.seekg(static_cast<std::streamoff>(at));
-        if (!in.read(reinterpret_cast<char*>(head), 8)) return Layout::CutShort;
-        std::uint64_t length = big_endian(head, 4);
+        in.read(bytes, static_cast<std::streamsize>(std::min<std::uint64_t>(sizeof bytes, size - at)));
+        std::string head(bytes, static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+        if (head.size() < 8) return cut_short();
+        const auto* h = reinterpret_cast<const unsigned char*>(head.data());
+        std::uint64_t length = big_endian(h, 4);
         std::uint64_t header = 8;
         if (length == 1) {
-            if (size - at < 16 || !in.read(reinterpret_cast<char*>(head + 8), 8)) return Layout::CutShort;
-            length = big_endian(head + 8, 8);
+            if (head.size() < 16) return cut_short();
+            length = big_endian(h + 8, 8);
             header = 16;
         } else if (length == 0) {
             length = size - at;  // the last box runs to the end of the file
         }
-        if (length < header) return Layout::CutShort;
-        if (length > size - at) return Layout::CutShort;
-        movie = movie || std::string_view(reinterpret_cast<const char*>(head + 4), 4) == "moov";
+        if (length < header || length > size - at) return cut_short();
+        if (!top.movie && head.compare(4, 4, "moov") == 0) top.movie = Range{at, length};
+        top.boxes.push_back({{at, length}, std::move(head)});
         at += length;
     }
-    return movie ? Layout::Whole : Layout::NoMovie;
+    top.layout = top.movie ? Layout::Whole : Layout::NoMovie;
+    return top;
 }
 
-std::optional<Range> movie_box(std::istream& in, std::uint64_t size) {
-    if (top_level_layout(in, size) != Layout::Whole) return std::nullopt;
-    in.clear();
-    for (std::uint64_t at = 0; size - at >= 8;) {
-        unsigned char head[16];
-        in.seekg(static_cast<std::streamoff>(at));
-        in.read(reinterpret_cast<char*>(head), 8);
-        std::uint64_t length = big_endian(head, 4);
-        if (length == 1) {
-            in.read(reinterpret_cast<char*>(head + 8), 8);
-            length = big_endian(head + 8, 8);
-        } else if (length == 0) {
-            length = size - at;
-        }
-        if (std::string_view(reinterpret_cast<const char*>(head + 4), 4) == "moov") return Range{at, length};
-        at += length;
-    }
-    return std::nullopt;
-}
+Layout top_level_layout(std::istream& in, std::uint64_t size) { return read_top_level(in, size).layout; }
 
 bool is_flight_record(std::string_view sample) {
     static const Regex record(R"(GPS\s*\(\s*-?\d|\[\s*latitude\s*:|\[\s*longitude\s*:)", Regex::Options{true});

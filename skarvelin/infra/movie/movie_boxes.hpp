@@ -16,16 +16,31 @@ namespace skarvelin::movie {
 // there (NoMovie). ExifTool's writer rewrites such files without a word.
 enum class Layout { Whole, CutShort, NoMovie };
 
-// Reads only the box headers of `in`, a file of `size` bytes.
-Layout top_level_layout(std::istream& in, std::uint64_t size);
-
-// Where a whole file's movie box lies: its offset and size, header included.
+// Where something lies in the file: its offset and size, header included.
 struct Range {
     std::uint64_t offset = 0;
     std::uint64_t size = 0;
     bool operator==(const Range&) const = default;
 };
-std::optional<Range> movie_box(std::istream& in, std::uint64_t size);
+
+// One box at the top level: where it lies and its first bytes (up to 32:
+// the header and what tells a vendor box apart).
+struct TopBox {
+    Range range;
+    std::string head;
+};
+
+// The top-level boxes of `in`, a file of `size` bytes, read in one pass over
+// their headers only; `boxes` holds those read before a fault, all of them
+// when the layout is Whole.
+struct TopLevel {
+    Layout layout = Layout::NoMovie;
+    std::vector<TopBox> boxes;
+    std::optional<Range> movie;  // the movie box of a Whole file
+};
+TopLevel read_top_level(std::istream& in, std::uint64_t size);
+
+Layout top_level_layout(std::istream& in, std::uint64_t size);
 
 // A track that holds timed metadata rather than sound or pictures: GoPro's
 // GPS and sensor stream (gpmd), Google's camera motion (camm), Apple's

@@ -33,37 +33,22 @@ Movie read_movie(const Path& path) {
     m.size = std::filesystem::file_size(path, ec);
     std::ifstream in(path, std::ios::binary);
     if (ec || !in) throw FileAccessError("Falha ao ler " + name);
-    switch (movie::top_level_layout(in, m.size)) {
+    movie::TopLevel top = movie::read_top_level(in, m.size);
+    switch (top.layout) {
         case movie::Layout::CutShort: throw DamagedFileError("Vídeo termina antes do fim: " + name);
         case movie::Layout::NoMovie: throw DamagedFileError("Vídeo sem o índice de amostras (moov): " + name);
         case movie::Layout::Whole: break;
     }
-    in.clear();
-    m.box = *movie::movie_box(in, m.size);
+    m.box = *top.movie;
     if (m.box.size > MAX_MOVIE_BOX) throw ProtectedOrCorruptError("Índice do vídeo grande demais: " + name);
     m.moov.assign(static_cast<std::size_t>(m.box.size), '\0');
     in.clear();
     in.seekg(static_cast<std::streamoff>(m.box.offset));
     if (!in.read(m.moov.data(), static_cast<std::streamsize>(m.moov.size())))
         throw FileAccessError("Falha ao ler " + name);
-    // The top-level boxes again, their headers and what identifies a vendor box.
-    in.clear();
-    for (std::uint64_t at = 0; m.size - at >= 8;) {
-        char head[32] = {};
-        in.seekg(static_cast<std::streamoff>(at));
-        in.read(head, sizeof head);
-        std::string_view header(head, static_cast<std::size_t>(in.gcount()));
-        in.clear();
-        std::uint64_t length = 0;
-        for (int i = 0; i < 4; ++i) length = length << 8 | static_cast<unsigned char>(head[i]);
-        if (length == 1) {
-            length = 0;
-            for (int i = 8; i < 16; ++i) length = length << 8 | static_cast<unsigned char>(head[i]);
-        }
-        if (length == 0) length = m.size - at;
-        if (auto patch = movie::top_level_patch(header, at, length)) m.top_level.push_back(std::move(*patch));
-        at += length;
-    }
+    for (const auto& box : top.boxes)
+        if (auto patch = movie::top_level_patch(box.head, box.range.offset, box.range.size))
+            m.top_level.push_back(std::move(*patch));
     try {
         // A subtitle's first sample, to tell a flight record from words.
         auto first_bytes = [&](const movie::Range& sample) {
