@@ -7,6 +7,7 @@
 #include "core/display.hpp"
 #include "core/errors.hpp"
 #include "core/registry.hpp"
+#include "core/text.hpp"
 #include "core/value_risk.hpp"
 
 namespace skarvelin {
@@ -63,7 +64,8 @@ std::vector<MetadataField> classify(const RawTags& raw, Format fmt) {
         f.key = cap->key;
         f.raw_tag = tag;
         f.value = value;
-        f.display_value = shown;
+        // LAME's name in an MP3's first frame runs on into the frame's other bytes ("LAME3.100\x04P5").
+        f.display_value = cap->key == "encoding_library" ? text::before_control(shown) : shown;
         f.category = cap->category;
         f.sensitivity = cap->sensitivity;
         f.label = registry::field_label(*cap, tag);

@@ -414,7 +414,10 @@ const std::vector<Row>& rows() {
          "pdf:- office:- image:- ocf:- movie:- sound:-", {"IFD0:Orientation"},
          "Rotação a aplicar ao exibir a imagem; preservada para manter a aparência.", T::NotEscalated},
         {"encoding_library", "Biblioteca de codificação", C::TECHNICAL, S::TECHNICAL_ONLY,
-         "pdf:- office:- image:- ocf:- movie:- sound:-", {"Vorbis:Vendor"},
+         "pdf:- office:- image:- ocf:- movie:- sound:-",
+         // The Vorbis vendor string and LAME's name in the first frame of an MP3 are part of the sound
+         // stream, not tags: every encoder of the kind writes them, and they stay.
+         {"Vorbis:Vendor", "MPEG:Encoder"},
          "Nome e versão da biblioteca que codificou o som; faz parte do cabeçalho do fluxo e permanece na cópia.",
          T::NotEscalated},
         // Films and sound: the container, its tracks and how they are encoded.

@@ -1,5 +1,7 @@
 #include "core/text.hpp"
 
+#include <algorithm>
+
 #include <unicode/uchar.h>
 
 #include <charconv>
@@ -179,6 +181,13 @@ bool is_hidden_format(char32_t c) {
 }
 
 }  // namespace
+
+std::string before_control(std::string_view utf8) {
+    std::u32string code_points = to_u32(sanitize_utf8(utf8));
+    auto end = std::find_if(code_points.begin(), code_points.end(),
+                            [](char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); });
+    return to_utf8(std::u32string_view(code_points.data(), static_cast<std::size_t>(end - code_points.begin())));
+}
 
 std::string visible(std::string_view utf8) {
     std::string out;

@@ -45,6 +45,9 @@ char ascii_other_case(char c);
 // paragraph separators and bidirectional or invisible format characters as
 // "\u202e". Invalid bytes become U+FFFD. Printable text is unchanged.
 std::string visible(std::string_view utf8);
+// The text before its first C0 or C1 control character: a name read from a
+// fixed-size binary field, where what follows is the field's other bytes.
+std::string before_control(std::string_view utf8);
 
 std::string join(const std::vector<std::string>& items, std::string_view separator = ", ");
 

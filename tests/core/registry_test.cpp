@@ -48,7 +48,7 @@ TEST(Registry, TableFiguresAndInvariants) {
             EXPECT_EQ(p.max_length, 255);
         }
     }
-    EXPECT_EQ(tag_entries, 1054);
+    EXPECT_EQ(tag_entries, 1055);
     EXPECT_EQ(bare_entries, 96);
     EXPECT_EQ(per_category[Category::IDENTIFYING], 45);
     EXPECT_EQ(per_category[Category::LOCATION], 6);

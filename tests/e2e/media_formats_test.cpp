@@ -63,6 +63,31 @@ TEST(MediaFormats, AnalysisFindsWhatTheCleanCopyNoLongerHoldsAndTheMediaStays) {
     }
 }
 
+// Most MP3s are encoded by LAME, whose name stays in the first frame: it is
+// part of the sound, shown as such, and no remnant. The copy, which keeps no
+// tag, is still read by ExifTool.
+TEST(MediaFormats, AnMp3EncodedByLameWithBothTagVersionsIsCleaned) {
+    TempDir dir;
+    fs::path original = dir / "musica.mp3";
+    testing::write_file(original, testing::lame_mp3_with_tags());
+
+    auto run = testing::clean_through_program(original);
+    for (const char* key : {"author", "title", "album", "comment"}) EXPECT_TRUE(run.found.count(key)) << key;
+    EXPECT_NE(run.cleaned.out.find("Verificação pós-limpeza: clean."), std::string::npos) << run.cleaned.out;
+    std::string bytes = testing::read_file(run.copy);
+    for (const char* value : {"Ana Souza", "Aniversário", "/home/ana"})
+        EXPECT_EQ(bytes.find(value), std::string::npos) << value;
+    ASSERT_GT(bytes.size(), 128u);
+    EXPECT_NE(bytes.substr(bytes.size() - 128, 3), "TAG") << "the ID3v1 tag stayed";
+    EXPECT_EQ(bytes.substr(0, 10), std::string("ID3\x04\0\0\0\0\0\0", 10)) << "an empty tag header comes first";
+    EXPECT_EQ(testing::media_fingerprint(run.copy), testing::media_fingerprint(original));
+
+    auto report = testing::run_program({"analyze", run.copy.string()});
+    EXPECT_EQ(report.status, 0) << report.err;
+    EXPECT_NE(report.out.find("Biblioteca de codificação: LAME3.100\n"), std::string::npos) << report.out;
+    EXPECT_EQ(report.out.find("\\x"), std::string::npos) << report.out;
+}
+
 // The header dates a film cannot lose are set to zero, which the analysis
 // does not show as a date; the dates ExifTool can delete are gone.
 TEST(MediaFormats, AFilmsHeaderDatesAreZeroedNotLeft) {

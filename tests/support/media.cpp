@@ -138,6 +138,17 @@ std::string make_media(const std::string& extension, const std::string& seconds,
 
 std::string film_with_timed_metadata() { return make_media("mp4", "1", true); }
 
+std::string lame_mp3_with_tags() {
+    TempDir dir;
+    fs::path wav = dir / "som.wav";
+    fs::path mp3 = dir / "som.mp3";
+    run_or_throw({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", wav.string()});
+    run_or_throw({"lame", "--quiet", "--add-id3v2", "--ta", "Ana Souza", "--tt", "Aniversário", "--tl",
+                  "Álbum da Ana", "--tc", "gravado no estúdio da Ana em /home/ana/gravacoes" + std::string(200, '.'),
+                  wav.string(), mp3.string()});
+    return read_file(mp3);
+}
+
 std::string film_with_subtitles(const std::string& text) {
     TempDir dir;
     fs::path srt = dir / "legenda.srt", out = dir / "legendado.mp4";

@@ -28,6 +28,11 @@ std::string film_with_timed_metadata();
 // drone writes its flight record or a person their captions.
 std::string film_with_subtitles(const std::string& text);
 
+// An MP3 encoded by the real LAME, as most MP3s people have are: the
+// encoder's name and version in the first frame ("LAME3.100"), an ID3v2.3
+// tag naming "Ana Souza" with a long comment, and an ID3v1 tag at the end.
+std::string lame_mp3_with_tags();
+
 // Boxes of the ISO media format, built by hand: a box around its payload, a
 // full box (version 0 and `flags` before the payload), and a GoPro-style
 // "gpmd" track of one sample at `sample_offset`, `sample_size` bytes long.

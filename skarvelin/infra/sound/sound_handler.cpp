@@ -126,6 +126,26 @@ void keep_chunks(TagLib::FileName name, const std::array<std::string_view, N>& k
     file.keep_only(kept);
 }
 
+// An ID3v2.4 header announcing a tag of no frames and no padding.
+constexpr std::string_view EMPTY_ID3V2{"ID3\x04\0\0\0\0\0\0", 10};
+
+bool starts_with_tag_header(const Path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[3] = {};
+    return in.read(head, 3) && std::string_view(head, 3) == "ID3";
+}
+
+void append_file(ReplacementFile& out, const Path& from, std::uint64_t offset) {
+    std::ifstream in(from, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::string block(1 << 20, '\0');
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        out.write(std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
+    }
+    if (!in.eof()) throw FileAccessError("Falha ao ler " + from.filename().string());
+}
+
 }  // namespace
 
 SoundHandler::SoundHandler() {
@@ -141,15 +161,20 @@ void SoundHandler::strip(const Path& path, Format format) const { strip_into(pat
 // copy is the only one.
 bool SoundHandler::strip_into(const Path& source, const Path& target, Format format) const {
     try {
-        ReplacementFile copy(target, os::file_mode(source).mode);
-        std::ifstream in(source, std::ios::binary);
-        std::string block(1 << 20, '\0');
-        while (in) {
-            in.read(block.data(), static_cast<std::streamsize>(block.size()));
-            copy.write(std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
-        }
-        if (!in.eof()) throw FileAccessError("Falha ao ler " + source.filename().string());
+        const auto mode = os::file_mode(source).mode;
+        ReplacementFile copy(target, mode);
+        append_file(copy, source, 0);
         strip_in_place(copy.path(), format, source.filename().string());
+        if (format == Format::MP3 && !starts_with_tag_header(copy.path())) {
+            // ExifTool, and some players, find no sound in an MP3 whose first
+            // bytes are not a frame they sync on unless a tag header comes
+            // first: the copy starts with an empty one, which names nothing.
+            ReplacementFile framed(target, mode);
+            framed.write(EMPTY_ID3V2);
+            append_file(framed, copy.path(), 0);
+            framed.commit();
+            return true;
+        }
         copy.commit();
         return true;
     } catch (const std::filesystem::filesystem_error& e) {
