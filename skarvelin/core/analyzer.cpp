@@ -96,6 +96,7 @@ constexpr std::string_view DAMAGE_WARNINGS[] = {
 };
 
 void refuse_damaged(const RawTags& raw, Format format, const Path& path) {
+    if (format_row(format).damage_read_by_handler) return;
     for (const auto& [tag, value] : raw) {
         if (tag != "ExifTool:Warning") continue;
         std::string warning = display(value);

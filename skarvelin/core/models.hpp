@@ -71,6 +71,10 @@ struct FormatRow {
     // Cleaning holds the file's parts in memory: a batch cleans such files
     // within a shared budget of bytes.
     bool held_in_memory = false;
+    // The family's own reader walks the whole structure and decides whether
+    // the file is damaged; the metadata reader's warnings about truncated
+    // metadata (which it stops reading, while the file plays) do not.
+    bool damage_read_by_handler = false;
 };
 const std::vector<FormatRow>& FORMAT_ROWS();
 const FormatRow& format_row(Format f);

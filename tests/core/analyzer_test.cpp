@@ -136,6 +136,31 @@ TEST(Analyzer, OneReadingGivesTheTypeAndTheTags) {
     }
 }
 
+// ExifTool stops at a metadata box it cannot parse and says "Truncated" of a
+// film that plays; the film family's own reader walks every box and decides.
+// For a picture the warning still means a cut file.
+TEST(Analyzer, TheMetadataReadersTruncationWarningRefusesOnlyWhereNoOwnReaderDecides) {
+    struct Case {
+        const char* type;
+        bool refused;
+    } cases[] = {{"MP4", false}, {"M4A", false}, {"JPEG", true}, {"PDF", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        testing::FakeFileSystem fs;
+        testing::FakeReader reader;
+        reader.type = c.type;
+        reader.tags = {{"File:FileType", RawValue(c.type)},
+                       {"ExifTool:Warning", RawValue("Truncated '\\x00\\x00\\x00\\x00' data")}};
+        testing::FakeHandler images, ooxml, pdf, packages, movies, sounds;
+        FormatHandlers handlers = testing::handlers_of(images, ooxml, pdf, packages, movies, sounds);
+        Analyzer analyzer(reader, fs, handlers);
+        if (c.refused)
+            EXPECT_THROW(analyzer.analyze(fs.existing_file()), ProtectedOrCorruptError);
+        else
+            EXPECT_NO_THROW(analyzer.analyze(fs.existing_file()));
+    }
+}
+
 TEST(Analyzer, AFileThatVanishesWhileReadIsAnAccessFailure) {
     testing::FakeFileSystem fs;  // accepts any path, as a file that existed a moment ago
     testing::FakeReader reader;

@@ -88,6 +88,21 @@ TEST(MediaFormats, AnMp3EncodedByLameWithBothTagVersionsIsCleaned) {
     EXPECT_EQ(report.out.find("\\x"), std::string::npos) << report.out;
 }
 
+// An audiobook's chapters are a text track: the book's own words, which stay.
+TEST(MediaFormats, AnAudiobookWithChaptersIsCleanedAndKeepsItsChapters) {
+    TempDir dir;
+    fs::path original = dir / "livro.m4b";
+    testing::write_file(original, testing::audiobook_with_chapters());
+
+    auto run = testing::clean_through_program(original);
+    EXPECT_TRUE(run.found.count("author"));
+    EXPECT_NE(run.cleaned.out.find("Verificação pós-limpeza: clean."), std::string::npos) << run.cleaned.out;
+    std::string bytes = testing::read_file(run.copy);
+    EXPECT_EQ(bytes.find("Ana Souza"), std::string::npos);
+    for (const char* chapter : {"Capítulo 1", "Capítulo 2"}) EXPECT_NE(bytes.find(chapter), std::string::npos);
+    EXPECT_EQ(testing::media_fingerprint(run.copy), testing::media_fingerprint(original));
+}
+
 // The header dates a film cannot lose are set to zero, which the analysis
 // does not show as a date; the dates ExifTool can delete are gone.
 TEST(MediaFormats, AFilmsHeaderDatesAreZeroedNotLeft) {

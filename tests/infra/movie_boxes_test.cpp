@@ -82,6 +82,17 @@ TEST(MovieBoxes, TimedMetadataTracks) {
     EXPECT_THROW(timed_metadata_tracks(movie_with(testing::gpmd_track(3, 990, 40)), 1000), std::runtime_error);
     std::string cut = testing::gpmd_track(3, 100, 40);
     EXPECT_THROW(timed_metadata_tracks(movie_with(cut.substr(0, cut.size() - 6)), 1000), std::runtime_error);
+
+    // A sample-size table of no fields, as tools that cut the media out of a
+    // film leave it, lists no sample: the film is not damaged for it.
+    std::string track = testing::gpmd_track(3, 100, 40);
+    std::string sizes = testing::full_box("stsz", testing::be32(0) + testing::be32(1) + testing::be32(40));
+    auto at = track.find(sizes);
+    ASSERT_NE(at, std::string::npos);
+    track.replace(at, sizes.size(), testing::box("stsz", "") + testing::box("free", std::string(8, '\0')));
+    auto emptied = timed_metadata_tracks(movie_with(track), 1000);
+    ASSERT_EQ(emptied.size(), 1u);
+    EXPECT_TRUE(emptied[0].samples.empty());
 }
 
 // Metadata boxes become free boxes of zeros where they lie, free boxes are

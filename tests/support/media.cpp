@@ -138,6 +138,18 @@ std::string make_media(const std::string& extension, const std::string& seconds,
 
 std::string film_with_timed_metadata() { return make_media("mp4", "1", true); }
 
+std::string audiobook_with_chapters() {
+    TempDir dir;
+    fs::path chapters = dir / "capitulos.txt";
+    fs::path book = dir / "livro.m4b";
+    write_file(chapters, ";FFMETADATA1\nartist=Ana Souza\ntitle=Livro da Ana\n"
+                         "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=500\ntitle=Capítulo 1\n"
+                         "[CHAPTER]\nTIMEBASE=1/1000\nSTART=500\nEND=1000\ntitle=Capítulo 2\n");
+    run_or_throw({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1", "-i", chapters.string(),
+                  "-map_metadata", "1", "-map_chapters", "1", "-c:a", "aac", book.string()});
+    return read_file(book);
+}
+
 std::string lame_mp3_with_tags() {
     TempDir dir;
     fs::path wav = dir / "som.wav";

@@ -33,6 +33,10 @@ std::string film_with_subtitles(const std::string& text);
 // tag naming "Ana Souza" with a long comment, and an ID3v1 tag at the end.
 std::string lame_mp3_with_tags();
 
+// An audiobook (M4B) by ffmpeg: artist "Ana Souza", a title and two
+// chapters, "Capítulo 1" and "Capítulo 2", in a chapter text track.
+std::string audiobook_with_chapters();
+
 // Boxes of the ISO media format, built by hand: a box around its payload, a
 // full box (version 0 and `flags` before the payload), and a GoPro-style
 // "gpmd" track of one sample at `sample_offset`, `sample_size` bytes long.

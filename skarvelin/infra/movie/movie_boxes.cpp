@@ -77,6 +77,9 @@ std::vector<Range> sample_ranges(std::string_view stbl, std::uint64_t file_size)
     auto stco = descend(stbl, {"stco"});
     auto co64 = descend(stbl, {"co64"});
     if (!stsz || !stsc || (!stco && !co64)) throw std::runtime_error("faixa sem tabelas de amostras");
+    // An empty sample-size table, as tools that cut the media out of a film
+    // leave it (a chapter track with its text gone), lists no sample.
+    if (stsz->empty()) return {};
     const std::uint64_t fixed = read_be(*stsz, 4, 4), count = read_be(*stsz, 8, 4);
     const std::string_view offsets = stco ? *stco : *co64;
     const int width = stco ? 4 : 8;
