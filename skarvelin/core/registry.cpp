@@ -98,6 +98,11 @@ const std::vector<Row>& rows() {
         {"vendor_metadata", "Dados de aplicativos de livros", C::IDENTIFYING, S::CONTEXTUAL,
          "pdf:- office:- image:- ocf:M movie:- sound:-", {"EPUB:VendorMeta"},
          "Datas, identificadores e preferências que programas como o calibre guardam no livro."},
+        {"unlisted_part", "Arquivo fora do manifesto", C::IDENTIFYING, S::CONTEXTUAL,
+         "pdf:- office:- image:- ocf:M movie:- sound:-", {"Package:UnlistedPart"},
+         "Arquivo guardado no pacote sem fazer parte do documento (pasta de controle de versão, índices do sistema, "
+         "cópias de segurança de editores); pode conter qualquer coisa, até versões antigas do documento. A limpeza "
+         "o remove."},
         {"camera_make", "Fabricante do dispositivo", C::IDENTIFYING, S::CONTEXTUAL,
          "pdf:- office:- image:M ocf:- movie:M sound:-",
          {"IFD0:Make", "XMP-tiff:Make", "Keys:Make", "UserData:Make"},

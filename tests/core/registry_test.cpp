@@ -18,7 +18,7 @@ std::set<std::string> editable_keys(Format fmt) {
 }
 
 TEST(Registry, TableFiguresAndInvariants) {
-    ASSERT_EQ(REGISTRY().size(), 88u);
+    ASSERT_EQ(REGISTRY().size(), 89u);
     std::set<std::string> keys, tags;
     std::map<Category, int> per_category;
     int tag_entries = 0, bare_entries = 0;
@@ -48,9 +48,9 @@ TEST(Registry, TableFiguresAndInvariants) {
             EXPECT_EQ(p.max_length, 255);
         }
     }
-    EXPECT_EQ(tag_entries, 1055);
+    EXPECT_EQ(tag_entries, 1056);
     EXPECT_EQ(bare_entries, 96);
-    EXPECT_EQ(per_category[Category::IDENTIFYING], 45);
+    EXPECT_EQ(per_category[Category::IDENTIFYING], 46);
     EXPECT_EQ(per_category[Category::LOCATION], 6);
     EXPECT_EQ(per_category[Category::DATES], 9);
     EXPECT_EQ(per_category[Category::DESCRIPTIVE], 13);
@@ -128,7 +128,8 @@ TEST(Registry, DerivedKeySetsPerFormat) {
         if (row.writer != Writer::Ocf) continue;
         SCOPED_TRACE(row.value);
         Set expected = ooxml_removable;
-        expected.insert({"revision_author", "printed_by", "publisher", "custom_property", "vendor_metadata", "thumbnail"});
+        expected.insert({"revision_author", "printed_by", "publisher", "custom_property", "vendor_metadata", "thumbnail",
+                         "unlisted_part"});
         expected.insert(picture_keys.begin(), picture_keys.end());
         if (row.format == Format::EPUB) expected.erase("title");
         EXPECT_EQ(registry::removable_keys(row.format), expected);

@@ -34,7 +34,7 @@ std::set<std::string> with(std::set<std::string> a, const std::set<std::string>&
 const std::set<std::string> DOCUMENT_KEYS = with(
     {"author", "creator_tool", "printed_by", "custom_property", "template", "create_date", "modify_date",
      "total_edit_time", "revision", "last_printed", "title", "subject", "description", "keywords", "comment_author",
-     "printer_settings", "digital_signature", "thumbnail", "hidden_path"},
+     "printer_settings", "digital_signature", "thumbnail", "hidden_path", "unlisted_part"},
     PICTURE_KEYS);
 
 const Case CASES[] = {
@@ -44,7 +44,8 @@ const Case CASES[] = {
     {"odg", DOCUMENT_KEYS, {"kept_content"}},
     {"ott", with(DOCUMENT_KEYS, {"revision_author"}), {"kept_content"}},
     // A book keeps its title and the identifier the format requires.
-    {"epub", with({"author", "publisher", "create_date", "description", "vendor_metadata"}, PICTURE_KEYS),
+    {"epub", with({"author", "publisher", "create_date", "description", "vendor_metadata", "unlisted_part"},
+                  PICTURE_KEYS),
      {"title", "book_identifier"}},
 };
 
@@ -109,6 +110,28 @@ TEST(PackageFormats, TheManifestStaysTheListOfTheParts) {
         EXPECT_FALSE(copy.has(gone)) << gone;
         EXPECT_EQ(manifest.find(gone), std::string::npos) << gone;
     }
+}
+
+// Some book tools leave the media type out; readers go by the container
+// document, and so does cleaning. ExifTool then reads the book as a bare ZIP,
+// so what the package document says is found by the book's own reader.
+TEST(PackageFormats, ABookWithoutItsMediaTypeIsReadAndGetsOne) {
+    TempDir dir;
+    zip::Archive book = zip::read_bytes(testing::epub_with_metadata());
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& name : book.names)
+        if (name != "mimetype") entries.emplace_back(name, book.data.at(name));
+    fs::path original = dir / "livro.epub";
+    testing::write_file(original, zip::build(entries));
+
+    auto run = testing::clean_through_program(original);
+    for (const char* key : {"author", "publisher", "description", "unlisted_part"})
+        EXPECT_TRUE(run.found.count(key)) << key;
+    EXPECT_NE(run.cleaned.out.find("Verificação pós-limpeza: clean."), std::string::npos) << run.cleaned.out;
+    std::string copy = testing::read_file(run.copy);
+    expect_media_type_first(copy);
+    std::string after = testing::expanded_package(copy);
+    for (const char* value : {"Carlos Autor", "Editora Exemplo"}) EXPECT_EQ(after.find(value), std::string::npos);
 }
 
 // A folder of them goes through the batch as the other formats do.

@@ -164,6 +164,9 @@ std::string opendocument_with_metadata(const std::string& extension, bool signed
         // LibreOffice writes this part into every document, empty.
         {"Configurations2/accelerator/current.xml", ""},
         {"META-INF/documentsignatures.xml", signature},
+        // The lock file LibreOffice keeps beside an open document, zipped in
+        // by someone who packed the folder: listed nowhere.
+        {".~lock.documento#", ",Joao Silva,joao-pc,01.03.2024 10:00,file:///home/joao/.config/libreoffice/4;"},
         {"META-INF/manifest.xml", manifest(mime, {{"content.xml", "text/xml"},
                                                   {"styles.xml", "text/xml"},
                                                   {"meta.xml", "text/xml"},
@@ -227,6 +230,8 @@ std::string epub_with_metadata() {
         {"OEBPS/nav.xhtml", nav},
         {"OEBPS/cap1.xhtml", chapter},
         {"OEBPS/capa.jpg", jpeg_with_metadata()},
+        // A working copy's version-control folder, with an older package document.
+        {".svn/text-base/content.opf.svn-base", opf},
         {"META-INF/calibre_bookmarks.txt", "encoding=json+base64:\nW3sicG9zIjogMTB9XQ=="},
         {"iTunesMetadata.plist",
          "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>apple-id</key><string>comprador@exemplo.com"

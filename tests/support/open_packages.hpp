@@ -14,13 +14,14 @@ namespace skarvelin::testing {
 // printer and a data source in the user's folder, with window positions; a
 // comment by a reviewer and (text and sheets) a tracked change by another; a
 // photo with an author, a serial number and GPS; the first page's picture; a
-// signature unless `signed_document` is false.
+// signature unless `signed_document` is false; a LibreOffice lock file the
+// manifest does not list.
 std::string opendocument_with_metadata(const std::string& extension, bool signed_document = true);
 
 // An EPUB 3 book as calibre leaves it: two authors' roles, a contributor,
 // a publisher, dates, a second identifier, calibre's entries, the author in
 // its table of contents, a store receipt naming the buyer, a cover photo
-// with metadata.
+// with metadata, a version-control folder holding an older package document.
 std::string epub_with_metadata();
 
 // The values those packages hide, each of which a cleaning must remove.

@@ -7,6 +7,7 @@
 #include "core/text.hpp"
 #include "infra/images/picture_metadata.hpp"
 #include "infra/ocf/package_xml.hpp"
+#include "infra/ocf/unlisted_parts.hpp"
 #include "infra/ooxml/ooxml_deep.hpp"
 #include "infra/ooxml/package_texts.hpp"
 
@@ -66,6 +67,24 @@ std::vector<std::string> package_documents(const zip::Archive& package) {
     }
     if (found.empty()) throw ProtectedOrCorruptError("Livro EPUB sem documento de pacote (META-INF/container.xml).");
     return found;
+}
+
+// What the books' package documents list, with the documents themselves.
+std::set<std::string> listed_parts(const zip::Archive& package) {
+    // Stores' files are told apart as what they are.
+    std::set<std::string> listed(std::begin(VENDOR_FILES), std::end(VENDOR_FILES));
+    for (const auto& part : package_documents(package)) {
+        listed.insert(part);
+        auto slash = part.rfind('/');
+        std::string base = slash == std::string::npos ? "" : part.substr(0, slash + 1);
+        xml::ScanHandlers handlers;
+        handlers.on_start = [&](const std::vector<xml::QName>& path, const std::vector<xml::Attribute>& attrs) {
+            if (path.size() >= 2 && path.back().local == "item" && path[path.size() - 2].local == "manifest")
+                listed.insert(ocf::manifest_path(base, attribute(attrs, "href")));
+        };
+        ocf::scan_part(part, package.data.at(part), handlers);
+    }
+    return listed;
 }
 
 // An entry of the package document's metadata: a direct child of
@@ -130,7 +149,16 @@ bool is_encrypted(const zip::Archive& package) {
     return beyond_fonts;
 }
 
-RawTags inspect(const zip::Archive& package) {
+RawTags inspect(const zip::Archive& package, bool with_package_metadata) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> dublin_core;
+    auto add_dc = [&](const std::string& local, const std::string& value) {
+        std::string shown = text::trim(value);
+        if (shown.empty() || local.empty()) return;
+        std::string tag = "XML-dc:" + text::to_upper(local.substr(0, 1)) + local.substr(1);
+        auto it = std::find_if(dublin_core.begin(), dublin_core.end(), [&](const auto& e) { return e.first == tag; });
+        if (it == dublin_core.end()) it = dublin_core.insert(dublin_core.end(), {tag, {}});
+        if (std::find(it->second.begin(), it->second.end(), shown) == it->second.end()) it->second.push_back(shown);
+    };
     std::vector<std::string> vendor;
     auto add = [&](const std::string& value) {
         std::string shown = text::trim(value);
@@ -155,10 +183,13 @@ RawTags inspect(const zip::Archive& package) {
         handlers.on_text = [&](const std::vector<xml::QName>& path, const std::string& text) {
             if (!pending.empty() && path.back().local == "meta" && !text::is_blank(text)) add(pending + " = " + text);
             pending.clear();
+            std::vector<xml::QName> ancestors(path.begin(), path.end() - 1);
+            if (with_package_metadata && path.back().ns == DC_NS && in_metadata(ancestors))
+                add_dc(path.back().local, text);
         };
         ocf::scan_part(part, bytes, handlers);
     }
-    std::vector<std::pair<std::string, std::vector<std::string>>> lists;
+    std::vector<std::pair<std::string, std::vector<std::string>>> lists = dublin_core;
     if (!vendor.empty()) lists.emplace_back("EPUB:VendorMeta", vendor);
     PictureFindings pictures;
     for (const auto& name : package.names)
@@ -167,12 +198,15 @@ RawTags inspect(const zip::Archive& package) {
     std::vector<std::string> known;
     for (const auto& list : lists) known.insert(known.end(), list.second.begin(), list.second.end());
     RawTags tags = text_tags(lists);
+    for (auto& tag : ocf::unlisted_tags(ocf::unlisted_parts(package, listed_parts(package))))
+        tags.push_back(std::move(tag));
     for (auto& tag : ooxml::hidden_places(package, known)) tags.push_back(std::move(tag));
     return tags;
 }
 
 void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
     auto wanted = [&](const char* key) { return remove_keys.count(key) > 0; };
+    ocf::remove_unlisted(package, ocf::unlisted_parts(package, listed_parts(package)), remove_keys);
     for (const auto& part : package_documents(package)) {
         std::string& bytes = package.data.at(part);
         Keep keep = what_to_keep(part, bytes, remove_keys);

@@ -17,8 +17,11 @@ bool is_encrypted(const zip::Archive& package);
 // What applications that made or sold the book left in it ("EPUB:VendorMeta":
 // "calibre:timestamp = …", a store's receipt file), the paths, addresses and
 // pictures' metadata found anywhere. The package document's own metadata is
-// read by ExifTool. Throws ProtectedOrCorruptError for malformed XML.
-RawTags inspect(const zip::Archive& package);
+// read by ExifTool, except in a book without its "mimetype" entry, which
+// ExifTool takes for a bare ZIP: `with_package_metadata` then reports each
+// Dublin Core entry as ExifTool would ("XML-dc:Creator"). Throws
+// ProtectedOrCorruptError for malformed XML.
+RawTags inspect(const zip::Archive& package, bool with_package_metadata = false);
 
 // Each package document's metadata keeps only the book's one required
 // identifier, its titles and languages, its rights unless the keys say

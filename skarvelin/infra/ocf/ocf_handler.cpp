@@ -21,13 +21,24 @@ enum class Kind { OpenDocument, Book };
 struct Opened {
     zip::Archive archive;
     Kind kind;
+    bool had_mimetype = true;
 };
+
+constexpr const char* BOOK_MIME = "application/epub+zip";
 
 Opened open(const Path& path) {
     Opened opened{ooxml::read_open_container(path), Kind::OpenDocument};
-    auto it = opened.archive.data.find("mimetype");
-    std::string mime = it == opened.archive.data.end() ? "" : text::trim(it->second);
-    if (mime == "application/epub+zip")
+    zip::Archive& archive = opened.archive;
+    // A book without its "mimetype" entry (the reader let it through only
+    // beside a container document) gets one, first, in the clean copy.
+    if (!archive.has("mimetype")) {
+        opened.had_mimetype = false;
+        archive.data["mimetype"] = BOOK_MIME;
+        archive.names.insert(archive.names.begin(), "mimetype");
+    }
+    auto it = archive.data.find("mimetype");
+    std::string mime = it == archive.data.end() ? "" : text::trim(it->second);
+    if (mime == BOOK_MIME)
         opened.kind = Kind::Book;
     else if (!mime.starts_with("application/vnd.oasis.opendocument."))
         throw UnsupportedFormatError("Pacote de tipo desconhecido: " + text::prefix(mime, 80));
@@ -61,7 +72,9 @@ void OcfHandler::write(const Path&, const FieldWrites& fields) const {
 
 RawTags OcfHandler::inspect(const Path& path) const {
     Opened opened = open(path);
-    return opened.kind == Kind::Book ? epub::inspect(opened.archive) : odf::inspect(opened.archive);
+    // ExifTool reads a book without its "mimetype" entry as a bare ZIP.
+    return opened.kind == Kind::Book ? epub::inspect(opened.archive, !opened.had_mimetype)
+                                     : odf::inspect(opened.archive);
 }
 
 std::vector<FoundText> OcfHandler::find_texts(const Path& path, const std::vector<std::string>& needles) const {

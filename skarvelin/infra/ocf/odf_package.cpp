@@ -8,6 +8,7 @@
 #include "core/text.hpp"
 #include "infra/images/picture_metadata.hpp"
 #include "infra/ocf/package_xml.hpp"
+#include "infra/ocf/unlisted_parts.hpp"
 #include "infra/ooxml/kept_content.hpp"
 #include "infra/ooxml/ooxml_deep.hpp"
 #include "infra/ooxml/package_texts.hpp"
@@ -88,6 +89,22 @@ std::string setting_name(const xml::ElementView& e) {
     return name ? *name : "";
 }
 
+// The parts the manifest lists, and those every document has whether it
+// lists them or not; nothing at all without a manifest to go by.
+std::vector<std::string> unlisted(const zip::Archive& package) {
+    auto it = package.data.find(MANIFEST);
+    if (it == package.data.end()) return {};
+    std::set<std::string> listed = {"content.xml", "styles.xml", "meta.xml", "settings.xml", "manifest.rdf"};
+    xml::ScanHandlers handlers;
+    handlers.on_start = [&](const std::vector<xml::QName>& path, const std::vector<xml::Attribute>& attrs) {
+        if (path.back().local != "file-entry") return;
+        for (const auto& a : attrs)
+            if (a.name.ns == MANIFEST_NS && a.name.local == "full-path") listed.insert(a.value);
+    };
+    ocf::scan_part(MANIFEST, it->second, handlers);
+    return ocf::unlisted_parts(package, listed);
+}
+
 struct Found {
     std::vector<std::pair<std::string, std::vector<std::string>>> lists;
     void add(const char* tag, const std::string& value) {
@@ -164,6 +181,7 @@ RawTags inspect(const zip::Archive& package) {
     std::vector<std::string> known;
     for (const auto& list : found.lists) known.insert(known.end(), list.second.begin(), list.second.end());
     RawTags tags = text_tags(found.lists);
+    for (auto& tag : ocf::unlisted_tags(unlisted(package))) tags.push_back(std::move(tag));
     for (auto& tag : ooxml::hidden_places(package, known)) tags.push_back(std::move(tag));
     for (auto& tag : ooxml::kept_content(package)) tags.push_back(std::move(tag));
     return tags;
@@ -171,6 +189,7 @@ RawTags inspect(const zip::Archive& package) {
 
 void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
     auto wanted = [&](const char* key) { return !*key || remove_keys.count(key) > 0; };
+    ocf::remove_unlisted(package, unlisted(package), remove_keys);
     std::set<std::string> gone;
     for (const auto& [part, key] : DROPPED_PARTS)
         if (wanted(key) && package.has(part)) {
@@ -196,6 +215,8 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
                 if (e.name.local != "config-item") return dropped(false);
                 for (const auto& [dropped_setting, key] : DROPPED_SETTINGS)
                     if (setting == dropped_setting && wanted(key)) return dropped(true);
+                // The data source's table ("CurrentDatabaseTableURL"…), a file in the user's profile.
+                if (setting.ends_with("TableURL") && wanted("hidden_path")) return dropped(true);
                 return dropped(false);
             });
         } else if (is_part(name, "content.xml") || is_part(name, "styles.xml")) {

@@ -43,9 +43,12 @@ void office_names(const std::vector<std::string>& names) {
 
 // OpenDocument and EPUB name their kind in an entry "mimetype", which
 // belongs first; a writer that put it elsewhere made a file the applications
-// still open, and the clean copy has it first.
+// still open, and the clean copy has it first. Some book tools leave it out
+// altogether, and readers then go by META-INF/container.xml.
 void open_container_names(const std::vector<std::string>& names) {
-    if (!safe_names(names).count("mimetype")) throw ProtectedOrCorruptError("Pacote sem a entrada \"mimetype\".");
+    auto safe = safe_names(names);
+    if (!safe.count("mimetype") && !safe.count("META-INF/container.xml"))
+        throw ProtectedOrCorruptError("Pacote sem a entrada \"mimetype\".");
 }
 
 // The ZIP reader's failures become the system's here, where it is called,
