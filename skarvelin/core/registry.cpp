@@ -93,7 +93,7 @@ const std::vector<Row>& rows() {
          "Editora ou pessoa que publicou o livro."},
         {"custom_property", "Propriedade personalizada", C::IDENTIFYING, S::CONTEXTUAL,
          "pdf:- office:- image:- ocf:M movie:- sound:-",
-         {"XMP-meta:User-defined", "XMP-meta:User-definedName", "XMP-meta:User-definedValue-type"},
+         {"XMP-meta:User-defined", "XMP-meta:User-definedName"},
          "Campo criado por uma pessoa ou por um sistema de documentos, com nomes e valores livres."},
         {"vendor_metadata", "Dados de aplicativos de livros", C::IDENTIFYING, S::CONTEXTUAL,
          "pdf:- office:- image:- ocf:M movie:- sound:-", {"EPUB:VendorMeta"},
@@ -543,6 +543,9 @@ const std::set<std::string, std::less<>>& IGNORED_TAGS() {
         "XMP-meta:TemplateActuate",
         "XMP-meta:Auto-reloadType",
         "XMP-meta:Auto-reloadActuate",
+        // The kind of a user-defined field's value ("string", "float"): a
+        // word of the format's vocabulary, in every settings part.
+        "XMP-meta:User-definedValue-type",
     };
     return tags;
 }

@@ -19,6 +19,19 @@ std::set<std::string> writable_keys(const AnalysisResult& analysis) {
 
 namespace {
 
+// Words of the formats' own vocabulary (value types, booleans, units) that a
+// field may hold and every file of the kind repeats in its structure
+// (config:type="string" in each OpenDocument settings part): found in the
+// copy, they say nothing of where the file came from.
+constexpr std::string_view VOCABULARY[] = {"string", "float",   "double", "int",   "long", "short",   "boolean",
+                                           "date",   "time",    "true",   "false", "none", "percentage", "currency",
+                                           "void",   "default", "auto",   "yes",   "no"};
+
+bool is_vocabulary(const std::string& value) {
+    std::string lower = text::ascii_lower(value);
+    return std::find(std::begin(VOCABULARY), std::end(VOCABULARY), lower) != std::end(VOCABULARY);
+}
+
 // The values searched for in a cleaned copy, each with the first field (in
 // analysis order) it came from: the display value of every privacy-relevant
 // field that was removed or was expected to be, and each item of a list value
@@ -29,7 +42,7 @@ std::map<std::string, const MetadataField*> needle_fields(const AnalysisResult& 
     const MetadataField* field = nullptr;
     auto add = [&](const std::string& value) {
         std::string t = text::trim(value);
-        if (text::length(t) >= MIN_NEEDLE_LENGTH) needles.emplace(t, field);
+        if (text::length(t) >= MIN_NEEDLE_LENGTH && !is_vocabulary(t)) needles.emplace(t, field);
     };
     for (const auto& f : before.fields) {
         // Values that stay where they are content are found again by the
@@ -47,12 +60,34 @@ std::string with_place(const std::string& label, const std::string& place) {
     return place.empty() ? label : label + " (em " + place + ")";
 }
 
+// Places of one field, in the order met: a few named, many counted, so that
+// a deck with six hundred charts gives one short line.
+constexpr std::size_t NAMED_PLACES = 3;
+
+std::string with_places(const std::string& label, const std::vector<std::string>& places) {
+    if (places.empty()) return label;
+    if (places.size() == 1) return with_place(label, places.front());
+    std::vector<std::string> named(places.begin(), places.begin() + std::min(places.size(), NAMED_PLACES));
+    if (places.size() <= NAMED_PLACES) {
+        std::string last = named.back();
+        named.pop_back();
+        return label + " (em " + text::join(named, ", ") + " e " + last + ")";
+    }
+    named.pop_back();
+    return label + " (em " + text::join(named, ", ") + " e em mais " + std::to_string(places.size() - named.size()) +
+           " lugares)";
+}
+
 }  // namespace
 
 std::vector<std::string> remnants(const Verification& v, const AnalysisResult& after) {
-    std::vector<std::string> lines;
-    auto add = [&](const std::string& line) {
-        if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+    // Each label once, with every place it stays in.
+    std::vector<std::pair<std::string, std::vector<std::string>>> by_label;
+    auto add_at = [&](const std::string& label, const std::string& place) {
+        auto it = std::find_if(by_label.begin(), by_label.end(), [&](const auto& e) { return e.first == label; });
+        if (it == by_label.end()) it = by_label.insert(by_label.end(), {label, {}});
+        if (!place.empty() && std::find(it->second.begin(), it->second.end(), place) == it->second.end())
+            it->second.push_back(place);
     };
     for (const auto& key : v.survivors)
         for (const auto& f : after.fields) {
@@ -63,9 +98,11 @@ std::vector<std::string> remnants(const Verification& v, const AnalysisResult& a
                 items.clear();
                 for (const auto& item : *list) items.push_back(display(item));
             }
-            for (const auto& item : items) add(with_place(f.label, std::string(place_of(item))));
+            for (const auto& item : items) add_at(f.label, std::string(place_of(item)));
         }
-    for (const auto& leak : v.leaks) add(with_place(leak.label, leak.place));
+    for (const auto& leak : v.leaks) add_at(leak.label, leak.place);
+    std::vector<std::string> lines;
+    for (const auto& [label, places] : by_label) lines.push_back(with_places(label, places));
     return lines;
 }
 

@@ -48,14 +48,14 @@ TEST(Registry, TableFiguresAndInvariants) {
             EXPECT_EQ(p.max_length, 255);
         }
     }
-    EXPECT_EQ(tag_entries, 1056);
+    EXPECT_EQ(tag_entries, 1055);
     EXPECT_EQ(bare_entries, 96);
     EXPECT_EQ(per_category[Category::IDENTIFYING], 46);
     EXPECT_EQ(per_category[Category::LOCATION], 6);
     EXPECT_EQ(per_category[Category::DATES], 9);
     EXPECT_EQ(per_category[Category::DESCRIPTIVE], 13);
     EXPECT_EQ(per_category[Category::TECHNICAL], 15);
-    EXPECT_EQ(registry::IGNORED_TAGS().size(), 19u);
+    EXPECT_EQ(registry::IGNORED_TAGS().size(), 20u);
 }
 
 // Policies are written per family; a format of a family differs only where

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "core/analyzer.hpp"
 #include "core/display.hpp"
 #include "core/text.hpp"
@@ -61,6 +63,18 @@ TEST(Verifier, OnlyRemovedPrivacyRelevantValuesAreSearched) {
 TEST(Verifier, ShortValuesAreNeverSearched) {
     auto before = analysis({{"PDF:Author", RawValue("Jo")}});
     auto v = verify(before, analysis({}), found_in("Jo Jo Jo"), PDF_EXPECTED);
+    EXPECT_EQ(v.status, SanitizeStatus::CLEAN);
+}
+
+// A field holding a word every file of the kind repeats in its structure
+// (a value type, a boolean) is no trace when the copy repeats it too.
+TEST(Verifier, WordsOfTheFormatsVocabularyAreNeverSearched) {
+    auto before = analysis({{"PDF:Author", RawValue("String")}, {"XMP-meta:User-defined", RawValue("true")}},
+                           Format::ODT);
+    std::vector<std::string> searched;
+    auto v = verify(before, analysis({}, Format::ODT), found_in("config:type=\"string\" true", &searched),
+                    std::set<std::string>{"author", "custom_property"});
+    EXPECT_TRUE(searched.empty());
     EXPECT_EQ(v.status, SanitizeStatus::CLEAN);
 }
 
@@ -156,8 +170,27 @@ TEST(Verifier, HitsAreSortedByTheirPlace) {
                                                                     RawValue(located("Bia", "word/comments.xml"))})}},
                          Format::DOCX);
     auto v = verify(left, left, {}, std::set<std::string>{"comment_author"});
-    EXPECT_EQ(remnants(v, left),
-              (Keys{"Autor de comentário (em word/people.xml)", "Autor de comentário (em word/comments.xml)"}));
+    EXPECT_EQ(remnants(v, left), (Keys{"Autor de comentário (em word/people.xml e word/comments.xml)"}));
+}
+
+// A value left in many objects is one line that counts them.
+TEST(Verifier, ARemnantIsListedOnceWhateverTheNumberOfPlaces) {
+    auto before = analysis({{"XML:Creator", RawValue("Ana Souza")}}, Format::ODP);
+    auto after = analysis({}, Format::ODP);
+    for (std::size_t count : {1u, 3u, 600u}) {
+        SCOPED_TRACE(count);
+        std::vector<FoundText> hits;
+        for (std::size_t i = 1; i <= count; ++i)
+            hits.push_back({"Ana Souza", "Object " + std::to_string(i) + "/settings.xml", ""});
+        auto v = verify(before, after, [&](const std::vector<std::string>&) { return hits; },
+                        std::set<std::string>{"author"});
+        const std::map<std::size_t, std::string> expected = {
+            {1, "Autor (em Object 1/settings.xml)"},
+            {3, "Autor (em Object 1/settings.xml, Object 2/settings.xml e Object 3/settings.xml)"},
+            {600, "Autor (em Object 1/settings.xml, Object 2/settings.xml e em mais 598 lugares)"},
+        };
+        EXPECT_EQ(remnants(v, after), Keys{expected.at(count)});
+    }
 }
 
 TEST(Verifier, ValuesAreSearchedWithoutThePlaceTheyWereFoundIn) {

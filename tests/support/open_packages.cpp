@@ -129,7 +129,7 @@ std::string opendocument_with_metadata(const std::string& extension, bool signed
         "<meta:printed-by>Joao Impressor</meta:printed-by><meta:print-date>2024-03-03T12:00:00</meta:print-date>"
         "<meta:template xlink:type=\"simple\" xlink:actuate=\"onRequest\" xlink:title=\"Modelo\" "
         "xlink:href=\"file:///home/joao/Modelos/modelo.ott\" meta:date=\"2024-01-01T00:00:00\"/>"
-        "<meta:user-defined meta:name=\"Projeto\">Projeto Sigiloso</meta:user-defined>"
+        "<meta:user-defined meta:name=\"Projeto\" meta:value-type=\"string\">Projeto Sigiloso</meta:user-defined>"
         "<meta:document-statistic meta:page-count=\"1\" meta:paragraph-count=\"2\" meta:word-count=\"5\"/>"
         "</office:meta>");
     std::string settings = document(
