@@ -119,7 +119,8 @@ const std::vector<Row>& rows() {
          {"ExifIFD:SerialNumber", "ExifIFD:LensSerialNumber", "*:SerialNumber", "*:InternalSerialNumber"},
          "Pode identificar unicamente o dispositivo usado."},
         {"owner", "Proprietário", C::IDENTIFYING, S::IDENTIFYING, "pdf:- office:- image:M ocf:- movie:M sound:-",
-         {"ExifIFD:OwnerName", "*:OwnerName", "XMP-xmpRights:Owner"},
+         // A film bought from a store names its buyer in its protection boxes.
+         {"ExifIFD:OwnerName", "*:OwnerName", "XMP-xmpRights:Owner", "*:UserName"},
          "Pode identificar o dono do dispositivo ou do documento."},
         // ExifTool does not write drawings: an SVG's rights are only removed.
         {"copyright", "Direitos autorais", C::IDENTIFYING, S::CONTEXTUAL,

@@ -48,8 +48,8 @@ TEST(Registry, TableFiguresAndInvariants) {
             EXPECT_EQ(p.max_length, 255);
         }
     }
-    EXPECT_EQ(tag_entries, 1055);
-    EXPECT_EQ(bare_entries, 96);
+    EXPECT_EQ(tag_entries, 1056);
+    EXPECT_EQ(bare_entries, 97);
     EXPECT_EQ(per_category[Category::IDENTIFYING], 46);
     EXPECT_EQ(per_category[Category::LOCATION], 6);
     EXPECT_EQ(per_category[Category::DATES], 9);

@@ -95,6 +95,19 @@ TEST(MovieBoxes, TimedMetadataTracks) {
     EXPECT_TRUE(emptied[0].samples.empty());
 }
 
+// A film bought from a store or under common encryption says so in its
+// sample entries; nothing else does.
+TEST(MovieBoxes, ProtectedTracksAreTold) {
+    for (const char* entry : {"drms", "drmi", "encv", "enca"}) {
+        SCOPED_TRACE(entry);
+        std::string track = testing::gpmd_track(3, 100, 40);
+        track.replace(track.find("gpmd"), 4, entry);
+        EXPECT_TRUE(is_protected(movie_with(track)));
+    }
+    EXPECT_FALSE(is_protected(movie_with(testing::gpmd_track(3, 100, 40))));
+    EXPECT_FALSE(is_protected(movie_with("")));
+}
+
 // Metadata boxes become free boxes of zeros where they lie, free boxes are
 // emptied and header dates zeroed; the spherical description of a 360° film
 // and every other box stay.

@@ -221,6 +221,21 @@ bool is_flight_record(std::string_view sample) {
     return record.search(sample);
 }
 
+bool is_protected(std::string_view moov) {
+    constexpr std::string_view PROTECTED[] = {"drms", "drmi", "drmv", "encv", "enca", "encs", "enct"};
+    auto top = children(moov);
+    if (top.empty() || top.front().type != "moov") throw std::runtime_error("caixa moov ausente");
+    std::string_view movie = contents(moov, top.front());
+    for (const Box& trak : children(movie)) {
+        if (trak.type != "trak") continue;
+        auto stsd = descend(contents(movie, trak), {"mdia", "minf", "stbl", "stsd"});
+        if (!stsd || stsd->size() < 8) continue;
+        for (const Box& entry : children(*stsd, 8))
+            if (std::find(std::begin(PROTECTED), std::end(PROTECTED), entry.type) != std::end(PROTECTED)) return true;
+    }
+    return false;
+}
+
 std::vector<TimedTrack> timed_metadata_tracks(std::string_view moov, std::uint64_t file_size,
                                               const SampleReader& read) {
     std::vector<TimedTrack> tracks;

@@ -86,6 +86,12 @@ struct Patch {
 // become zero. Throws std::runtime_error as timed_metadata_tracks does.
 std::vector<Patch> metadata_patches(std::string_view moov);
 
+// Whether a track's samples are encrypted: a film bought from a store
+// (iTunes' "drms"/"drmi", whose protection boxes name the buyer) or under
+// common encryption ("encv"/"enca"). Such a film cannot be rewritten by
+// anyone but its seller. Throws std::runtime_error as the readers above.
+bool is_protected(std::string_view moov);
+
 // The same for a box at the top level of the file, given its header bytes:
 // a metadata, XMP or vendor box becomes a free box of zeros, a free box is
 // zeroed, any other box is left (nullopt).

@@ -49,6 +49,7 @@ Movie read_movie(const Path& path) {
     for (const auto& box : top.boxes)
         if (auto patch = movie::top_level_patch(box.head, box.range.offset, box.range.size))
             m.top_level.push_back(std::move(*patch));
+    bool protected_film = false;
     try {
         // A subtitle's first sample, to tell a flight record from words.
         auto first_bytes = [&](const movie::Range& sample) {
@@ -61,9 +62,11 @@ Movie read_movie(const Path& path) {
         };
         m.timed = movie::timed_metadata_tracks(m.moov, m.size, first_bytes);
         m.in_movie = movie::metadata_patches(m.moov);
+        protected_film = movie::is_protected(m.moov);
     } catch (const std::runtime_error& e) {
         throw DamagedFileError(std::string("Índice do vídeo incoerente (") + e.what() + "): " + name);
     }
+    if (protected_film) throw ProtectedOrCorruptError("Vídeo protegido por DRM: " + name);
     return m;
 }
 
