@@ -393,6 +393,7 @@ RawTags deep_tags(QPDF& pdf) {
             if (dict.hasKey("/Metadata") && !(h.isIndirect() && h.getObjGen() == root.getObjGen()))
                 add("PDF-Doc:ObjectMetadata", object_label(h));
             if (dict.hasKey("/PieceInfo")) add("PDF-Doc:ObjectMetadata", object_label(h) + " (PieceInfo)");
+            if (dict.hasKey("/LastModified")) add("PDF-Doc:ObjectMetadata", object_label(h) + " (LastModified)");
             if (dict.hasKey("/PTEX.FileName")) add("PDF-Doc:SourceFile", text_of(dict.getKey("/PTEX.FileName")));
             if (is_markup_annotation(dict) && dict.hasKey("/T"))
                 add("PDF-Doc:AnnotationAuthor", text_of(dict.getKey("/T")));
@@ -479,7 +480,10 @@ void strip_objects(QPDF& pdf, const std::function<bool(const char*)>& wanted, bo
                 h.replaceStreamData("", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
             if (!is_root && dict.hasKey("/Metadata") && dict.getKey("/Metadata").isStream())
                 dict.removeKey("/Metadata");
+            // The date the private data was last changed, which a catalog
+            // or page must carry beside it and which repeats the Info date.
             dict.removeKey("/PieceInfo");
+            dict.removeKey("/LastModified");
         }
         // Pictures lose their EXIF, XMP and comments; the compressed pixels stay.
         if (pictures && is_jpeg_stream(h, dict))

@@ -86,7 +86,8 @@ TEST_F(PdfRewriting, StripReachesPagesUnderNestedPageTrees) {
     std::string meta = "<< /Type /Metadata /Subtype /XML /Length 4 >>\nstream\nxmp!\nendstream";
     testing::write_file(
         p, testing::make_pdf({
-               "<< /Type /Catalog /Pages 2 0 R /PieceInfo << /App << /Private (segredo-catalogo) >> >> >>",
+               "<< /Type /Catalog /Pages 2 0 R /PieceInfo << /App << /Private (segredo-catalogo) >> >> "
+               "/LastModified (D:20240301120000-03'00') >>",
                "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 >>",
                "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 >>",
                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /PieceInfo << /A << /P (segredo-3) >> >> >>",
@@ -97,8 +98,11 @@ TEST_F(PdfRewriting, StripReachesPagesUnderNestedPageTrees) {
     rewriter.strip(p, Format::PDF);
     std::string bytes = testing::read_file(p);
     EXPECT_EQ(bytes.find("segredo"), std::string::npos);
+    // The date the private data was last changed goes with it.
+    EXPECT_EQ(bytes.find("D:20240301"), std::string::npos);
     QPDF check;
     check.processFile(p.c_str());
+    EXPECT_FALSE(check.getRoot().hasKey("/LastModified"));
     auto pages = QPDFPageDocumentHelper(check).getAllPages();
     ASSERT_EQ(pages.size(), 3u);
     for (auto& page : pages) {
