@@ -1,10 +1,12 @@
 #include "infra/ooxml/package_reader.hpp"
 
+#include <algorithm>
 #include <set>
 #include <string_view>
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/text.hpp"
 #include "infra/filesystem/durable_file.hpp"
 #include "infra/images/picture_metadata.hpp"
 #include "infra/ooxml/ooxml_adapter.hpp"
@@ -14,8 +16,18 @@ namespace skarvelin::ooxml {
 
 namespace {
 
-bool unsafe_name(const std::string& name) {
-    if (name.rfind('/', 0) == 0 || name.find('\\') != std::string::npos) return true;
+// Some tools write part names with Windows' separator and the content
+// types part in lower case; Office, unzip and Python's zipfile open such
+// packages, and so does this reader, under the names Office would write.
+std::string canonical_name(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (text::ascii_lower(name) == text::ascii_lower(CONTENT_TYPES)) return CONTENT_TYPES;
+    return name;
+}
+
+bool unsafe_name(const std::string& given) {
+    const std::string name = canonical_name(given);
+    if (name.rfind('/', 0) == 0) return true;
     std::size_t start = 0;
     while (true) {
         std::size_t slash = name.find('/', start);
@@ -31,7 +43,7 @@ std::set<std::string> safe_names(const std::vector<std::string>& names) {
     std::set<std::string> seen;
     for (const auto& name : names) {
         // A repeated name could not be kept apart once in memory.
-        if (unsafe_name(name) || !seen.insert(name).second)
+        if (unsafe_name(name) || !seen.insert(canonical_name(name)).second)
             throw ProtectedOrCorruptError("Entrada de ZIP suspeita: " + name);
     }
     return seen;
@@ -51,12 +63,30 @@ void open_container_names(const std::vector<std::string>& names) {
         throw ProtectedOrCorruptError("Pacote sem a entrada \"mimetype\".");
 }
 
+// The names as canonical_name gives them; the entries stay where they are.
+zip::Archive with_canonical_names(zip::Archive archive) {
+    for (auto& name : archive.names) {
+        std::string canonical = canonical_name(name);
+        if (canonical == name) continue;
+        if (auto it = archive.data.find(name); it != archive.data.end()) {
+            archive.data.emplace(canonical, std::move(it->second));
+            archive.data.erase(it);
+        }
+        if (auto it = archive.stored.find(name); it != archive.stored.end()) {
+            archive.stored.emplace(canonical, it->second);
+            archive.stored.erase(it);
+        }
+        name = std::move(canonical);
+    }
+    return archive;
+}
+
 // The ZIP reader's failures become the system's here, where it is called,
 // so no caller meets a library's own error.
 template <typename Read>
 zip::Archive load_with(const Read& read) {
     try {
-        return read();
+        return with_canonical_names(read());
     } catch (const zip::InvalidArchive&) {
         throw DamagedFileError(INVALID_PACKAGE, std::current_exception());
     } catch (const zip::TooLarge&) {

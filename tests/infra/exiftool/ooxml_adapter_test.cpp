@@ -254,8 +254,9 @@ TEST_F(Ooxml, HostileNamesAreRefusedBeforeReading) {
     struct Case {
         std::string name;
         bool refused;
-    } cases[] = {{"/etc/x", true},   {"../x", true}, {"a/../x", true},     {"a/..", true},
-                 {"a\\b.xml", true}, {"..", true},   {"a..b/c..d", false}, {"a/.../b", false}};
+    } cases[] = {{"/etc/x", true},       {"../x", true},        {"a/../x", true},     {"a/..", true},
+                 {"..\\x", true},        {"a\\..\\x", true},    {"\\etc\\x", true},    {"..", true},
+                 {"a\\b.xml", false},    {"a..b/c..d", false},  {"a/.../b", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::path p = package("docx", testing::core_xml("<dc:creator>Ana</dc:creator>"), "", {{c.name, "x"}});
@@ -268,6 +269,29 @@ TEST_F(Ooxml, HostileNamesAreRefusedBeforeReading) {
             EXPECT_EQ(message, "<no error>");
         }
     }
+}
+
+// Some tools write Windows' separator and a lower-case content types part;
+// Office opens such packages, and the copy has the names Office writes.
+TEST_F(Ooxml, WindowsSeparatorsAndALowerCaseContentTypesPartAreRead) {
+    fs::path p = package("docx", testing::core_xml("<dc:creator>Ana Souza</dc:creator>"), "");
+    zip::Archive original = zip::read(p);
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& name : original.names) {
+        std::string renamed = name == CONTENT_TYPES ? "[content_types].xml" : name;
+        std::replace(renamed.begin(), renamed.end(), '/', '\\');
+        entries.emplace_back(renamed, original.data.at(name));
+    }
+    testing::write_file(p, zip::build(entries));
+    adapter.strip(p, Format::DOCX);
+    zip::Archive copy = zip::read(p);
+    EXPECT_EQ(copy.names.front(), CONTENT_TYPES);
+    EXPECT_TRUE(copy.has("docProps/core.xml"));
+    EXPECT_EQ(testing::read_file(p).find("Ana Souza"), std::string::npos);
+    // Two entries that are one name once read are refused.
+    testing::write_file(p, zip::build({{CONTENT_TYPES, "<Types/>"}, {"a/b.xml", "<a/>"}, {"a\\b.xml", "<b/>"}}));
+    EXPECT_EQ(testing::failure_of<ProtectedOrCorruptError>([&] { adapter.strip(p, Format::DOCX); }),
+              "Entrada de ZIP suspeita: a\\b.xml");
 }
 
 TEST_F(Ooxml, HostilePackagesEndInTheirErrors) {
