@@ -21,6 +21,10 @@ std::unique_ptr<Services> build_default(const std::optional<ExifToolLocation>& l
     s->handlers_.add(Writer::Ocf, *s->ocf_);
     s->handlers_.add(Writer::Movie, *s->movies_);
     s->handlers_.add(Writer::Sound, *s->sounds_);
+    // Members of containers go through the same handlers as files on disk.
+    s->members_ = std::make_unique<ContainerMembers>(*s->exiftool, s->handlers_);
+    s->ooxml_->use_members(*s->members_);
+    s->ocf_->use_members(*s->members_);
     s->analyzer = std::make_unique<Analyzer>(*s->exiftool, *s->fs, s->handlers_);
     s->sanitizer = std::make_unique<Sanitizer>(*s->analyzer, *s->fs, s->handlers_);
     s->editor = std::make_unique<Editor>(*s->analyzer, *s->fs, s->handlers_);

@@ -42,6 +42,7 @@ private:
     std::unique_ptr<SoundHandler> sounds_;
     std::unique_ptr<PdfRewriter> pdf_;
     FormatHandlers handlers_;
+    std::unique_ptr<ContainerMembers> members_;
 };
 
 // Locates ExifTool (unless a location is given) and wires every service; a

@@ -18,7 +18,7 @@ std::set<std::string> editable_keys(Format fmt) {
 }
 
 TEST(Registry, TableFiguresAndInvariants) {
-    ASSERT_EQ(REGISTRY().size(), 89u);
+    ASSERT_EQ(REGISTRY().size(), 90u);
     std::set<std::string> keys, tags;
     std::map<Category, int> per_category;
     int tag_entries = 0, bare_entries = 0;
@@ -48,9 +48,9 @@ TEST(Registry, TableFiguresAndInvariants) {
             EXPECT_EQ(p.max_length, 255);
         }
     }
-    EXPECT_EQ(tag_entries, 1056);
+    EXPECT_EQ(tag_entries, 1057);
     EXPECT_EQ(bare_entries, 97);
-    EXPECT_EQ(per_category[Category::IDENTIFYING], 46);
+    EXPECT_EQ(per_category[Category::IDENTIFYING], 47);
     EXPECT_EQ(per_category[Category::LOCATION], 6);
     EXPECT_EQ(per_category[Category::DATES], 9);
     EXPECT_EQ(per_category[Category::DESCRIPTIVE], 13);
@@ -98,7 +98,7 @@ TEST(Registry, DerivedKeySetsPerFormat) {
         "comment",      "template",          "hyperlink_base",    "create_date",    "modify_date",
         "last_printed", "revision",          "total_edit_time",   "title",          "subject",
         "description",  "keywords",          "category",          "comment_author", "printer_settings",
-        "custom_xml",   "digital_signature", "embedded_document", "hidden_path"};
+        "custom_xml",   "digital_signature", "embedded_document", "hidden_path",    "embedded_media"};
     const Set image_removable = {"author",        "creator_tool",  "camera_make",  "camera_model", "lens",
                                  "serial_number", "owner",         "copyright",    "comment",      "document_id",
                                  "history",       "gps_position",  "gps_altitude", "gps_other",    "create_date",

@@ -48,6 +48,14 @@ Opened open(const Path& path) {
     return opened;
 }
 
+// The parts both kinds read themselves: XML and what a book's chapters are
+// written in; every other entry is for the lookup.
+bool own_part(const std::string& name) {
+    for (const char* ext : {".xml", ".rdf", ".xhtml", ".html", ".htm", ".opf", ".ncx", ".css", ".svg"})
+        if (name.ends_with(ext)) return true;
+    return name == "mimetype";
+}
+
 }  // namespace
 
 void OcfHandler::strip(const Path& path, Format format) const { strip_into(path, path, format); }
@@ -60,6 +68,7 @@ bool OcfHandler::strip_into(const Path& source, const Path& target, Format forma
         epub::clean(opened.archive, keys);
     else
         odf::clean(opened.archive, keys);
+    if (members_ && keys.count("embedded_media")) clean_members(opened.archive, *members_, own_part);
     // The reader made sure "mimetype" comes first; the writer stores it.
     ooxml::save_package(target, opened.archive, "mimetype", os::file_mode(source).mode);
     return true;
@@ -73,8 +82,11 @@ void OcfHandler::write(const Path&, const FieldWrites& fields) const {
 RawTags OcfHandler::inspect(const Path& path) const {
     Opened opened = open(path);
     // ExifTool reads a book without its "mimetype" entry as a bare ZIP.
-    return opened.kind == Kind::Book ? epub::inspect(opened.archive, !opened.had_mimetype)
-                                     : odf::inspect(opened.archive);
+    RawTags tags = opened.kind == Kind::Book ? epub::inspect(opened.archive, !opened.had_mimetype)
+                                             : odf::inspect(opened.archive);
+    if (members_)
+        for (auto& tag : member_findings(opened.archive, *members_, own_part)) tags.push_back(std::move(tag));
+    return tags;
 }
 
 std::vector<FoundText> OcfHandler::find_texts(const Path& path, const std::vector<std::string>& needles) const {

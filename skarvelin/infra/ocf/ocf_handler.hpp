@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ports/format_handler.hpp"
+#include "infra/packages/container_members.hpp"
 
 namespace skarvelin {
 
@@ -21,6 +22,13 @@ public:
     std::vector<FoundText> find_texts(const Path& path, const std::vector<std::string>& needles) const override;
     // No screening of its own: the Office handler's screens every ZIP file,
     // whatever its extension, before anything reads it.
+
+    // Films, sounds and documents inside go through `members` (set once,
+    // while the services are wired).
+    void use_members(const ContainerMembers& members) { members_ = &members; }
+
+private:
+    const ContainerMembers* members_ = nullptr;
 };
 
 }  // namespace skarvelin

@@ -164,7 +164,12 @@ void properties_from_allow_list(zip::Archive& archive, const std::set<std::strin
     }
 }
 
-void sanitize_archive(zip::Archive& archive, const std::set<std::string>& remove_keys, int depth, PropertyRule rule) {
+// What Office's own code reads in a package: its XML and the Office packages
+// inside, which the nested walker follows; the rest is for the lookup.
+bool office_part(const std::string& name) { return ooxml::is_xml_part(name) || ooxml::is_embedded_package(name); }
+
+void sanitize_archive(zip::Archive& archive, const std::set<std::string>& remove_keys, int depth, PropertyRule rule,
+                      const ContainerMembers* members) {
     if (rule == PropertyRule::AllowList) properties_from_allow_list(archive, remove_keys);
     std::map<std::string, std::vector<xml::QName>> targets;
     for (const auto& [key, element] : KEY_TO_ELEMENT())
@@ -198,11 +203,12 @@ void sanitize_archive(zip::Archive& archive, const std::set<std::string>& remove
         if (!nested) continue;
         try {
             sanitize_archive(*nested, whole_nested ? nested_keys(remove_keys) : remove_keys, depth + 1,
-                             whole_nested && rule == PropertyRule::Edit ? PropertyRule::KnownKeys : rule);
+                             whole_nested && rule == PropertyRule::Edit ? PropertyRule::KnownKeys : rule, members);
             bytes = build_archive(*nested);
         } catch (const ProtectedOrCorruptError&) {
         }
     }
+    if (members && remove_keys.count("embedded_media")) clean_members(archive, *members, office_part);
 }
 
 // The document properties of an embedded package, as "name: Label = value".
@@ -245,8 +251,10 @@ void merge(RawTags& into, const RawTags& more) {
     }
 }
 
-RawTags inspect_archive(const zip::Archive& archive, int depth) {
+RawTags inspect_archive(const zip::Archive& archive, int depth, const ContainerMembers* members) {
     RawTags tags = ooxml::inspect(archive);
+    // Each member's findings stay a tag of their own.
+    RawTags in_members = members ? member_findings(archive, *members, office_part) : RawTags{};
     RawList properties;
     for (const auto& [name, bytes] : archive.data) {
         if (!ooxml::is_embedded_package(name)) continue;
@@ -258,7 +266,7 @@ RawTags inspect_archive(const zip::Archive& archive, int depth) {
         try {
             RawList found;
             nested_properties(name, *nested, found);
-            RawTags deeper = inspect_archive(*nested, depth + 1);
+            RawTags deeper = inspect_archive(*nested, depth + 1, members);
             properties.insert(properties.end(), found.begin(), found.end());
             merge(tags, deeper);
         } catch (const ProtectedOrCorruptError&) {
@@ -267,6 +275,7 @@ RawTags inspect_archive(const zip::Archive& archive, int depth) {
     }
     if (!properties.empty())
         merge(tags, {{"Office:EmbeddedDocument", properties.size() == 1 ? properties.front() : RawValue(properties)}});
+    for (auto& tag : in_members) tags.push_back(std::move(tag));
     return tags;
 }
 
@@ -278,7 +287,7 @@ void OoxmlAdapter::strip(const Path& path, Format format) const { strip_into(pat
 // original and one write of the copy, which keeps the original's permission bits.
 bool OoxmlAdapter::strip_into(const Path& source, const Path& target, Format format) const {
     zip::Archive archive = ooxml::read_package(source);
-    sanitize_archive(archive, registry::removable_keys(format), 0, PropertyRule::AllowList);
+    sanitize_archive(archive, registry::removable_keys(format), 0, PropertyRule::AllowList, members_);
     ooxml::save_package(target, archive, CONTENT_TYPES, os::file_mode(source).mode);
     return true;
 }
@@ -333,11 +342,13 @@ void OoxmlAdapter::write(const Path& path, const FieldWrites& values) const {
         }
     }
     for (auto& [part, doc] : parsed) archive.data[part] = serialize(*doc.root);
-    if (!removals.empty()) sanitize_archive(archive, removals, 0, PropertyRule::Edit);
+    if (!removals.empty()) sanitize_archive(archive, removals, 0, PropertyRule::Edit, members_);
     ooxml::save_package(path, archive, CONTENT_TYPES);
 }
 
-RawTags OoxmlAdapter::inspect(const Path& path) const { return inspect_archive(ooxml::read_package(path), 0); }
+RawTags OoxmlAdapter::inspect(const Path& path) const {
+    return inspect_archive(ooxml::read_package(path), 0, members_);
+}
 
 std::vector<FoundText> OoxmlAdapter::find_texts(const Path& path, const std::vector<std::string>& needles) const {
     return ooxml::find_texts(ooxml::read_package(path), needles);

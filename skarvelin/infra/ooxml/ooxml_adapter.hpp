@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/ports/format_handler.hpp"
+#include "infra/packages/container_members.hpp"
 
 namespace skarvelin {
 
@@ -60,6 +61,13 @@ public:
     // Refuses a package of more entries or bytes than can be read safely,
     // and one without a readable directory.
     void screen(const Path& path) const override;
+    // Films, sounds and documents of other families inside the package go
+    // through `members` (set once, while the services are wired); without
+    // it only pictures and Office packages inside are read and cleaned.
+    void use_members(const ContainerMembers& members) { members_ = &members; }
+
+private:
+    const ContainerMembers* members_ = nullptr;
 };
 
 }  // namespace skarvelin

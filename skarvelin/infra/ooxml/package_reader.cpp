@@ -11,6 +11,7 @@
 #include "infra/images/picture_metadata.hpp"
 #include "infra/ooxml/ooxml_adapter.hpp"
 #include "infra/ooxml/ooxml_deep.hpp"
+#include "infra/packages/container_members.hpp"
 
 namespace skarvelin::ooxml {
 
@@ -108,7 +109,8 @@ bool looked_at(const std::string& name, std::uint64_t size, std::string_view hea
     // A book's package document and navigation file are rewritten whatever their size.
     return size < SMALL || is_xml_part(name) || name.ends_with(".vml") || name.ends_with(".opf") ||
            name.ends_with(".ncx") || is_embedded_package(name) ||
-           head.starts_with(std::string_view("PK\x03\x04", 4)) || might_be_picture(head);
+           head.starts_with(std::string_view("PK\x03\x04", 4)) || might_be_picture(head) ||
+           ContainerMembers::might_be_member(head);
 }
 
 }  // namespace
