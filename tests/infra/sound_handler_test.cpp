@@ -87,8 +87,13 @@ TEST(SoundHandler, DamagedRecordingsAreRefused) {
         fs::path file = dir / "som";
         testing::write_file(file, c.bytes);
         EXPECT_THROW(SoundHandler().strip(file, c.format), DamagedFileError);
+        // The analysis refuses what the cleaning refuses.
+        EXPECT_THROW(SoundHandler().inspect(file), DamagedFileError);
         EXPECT_EQ(testing::read_file(file), c.bytes);
     }
+    testing::TempDir dir;
+    testing::write_file(dir / "som.wav", whole);
+    EXPECT_NO_THROW(SoundHandler().inspect(dir / "som.wav"));
 }
 
 }  // namespace

@@ -252,6 +252,17 @@ void ExifToolAdapter::check_path(const Path& path) const {
     if (!os::can_access(path, os::Access::Read)) throw FileAccessError("Sem permissão de leitura: " + name_of(path));
 }
 
+namespace {
+
+// An MPEG audio frame's sync word: eleven bits set.
+bool starts_with_frame_sync(const Path& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[2] = {};
+    return in.read(reinterpret_cast<char*>(head), 2) && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
+}
+
+}  // namespace
+
 RawTags ExifToolAdapter::read(const Path& path) const {
     check_path(path);
     ChildResult r = run({"-j", "-G1", "-s", "-q"}, path);
@@ -260,7 +271,38 @@ RawTags ExifToolAdapter::read(const Path& path) const {
         std::string err = trimmed(r.err);
         throw ExifToolError(err.empty() ? "ExifTool falhou (código " + std::to_string(r.status) + ")." : err);
     }
+    if (r.out.find("File format error") != std::string::npos && starts_with_frame_sync(path)) return read_framed(path);
     return tags_from_read_output(r.out);
+}
+
+// ExifTool 12.57 gives up on an MP3 that starts straight with a frame when
+// the first kilobytes of sound happen to hold the start code of an MPEG
+// video packet; behind a tag header it reads the same frames. A private copy
+// with an empty ID3v2 header in front is read in its place.
+RawTags ExifToolAdapter::read_framed(const Path& path) const {
+    std::error_code ec;
+    fs::path folder = os::make_private_temp_folder("skarvelin-" + std::to_string(os::process_id()) + "-", ec);
+    if (ec) throw FileAccessError("Não foi possível preparar uma pasta de trabalho: " + ec.message());
+    struct Cleanup {
+        fs::path folder;
+        ~Cleanup() {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } cleanup{folder};
+    fs::path framed = folder / ("copia" + path.extension().string());
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ofstream out(framed, std::ios::binary);
+        out.write("ID3\x04\0\0\0\0\0\0", 10);
+        out << in.rdbuf();
+        if (!out.good()) throw FileAccessError("Falha ao ler " + name_of(path));
+    }
+    ChildResult r = run({"-j", "-G1", "-s", "-q"}, framed);
+    RawTags tags = tags_from_read_output(r.out);
+    // The header added is no tag of the file's.
+    std::erase_if(tags, [](const auto& t) { return t.first == "ID3:ID3Size"; });
+    return tags;
 }
 
 std::optional<std::string> ExifToolAdapter::file_type(const Path& path) const {

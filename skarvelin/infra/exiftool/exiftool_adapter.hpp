@@ -64,6 +64,7 @@ public:
     static void validate_value(const std::string& tag, const std::optional<std::string>& value);
 
 private:
+    RawTags read_framed(const Path& path) const;
     ChildResult run(const std::vector<std::string>& arguments, const std::optional<Path>& path) const;
     void check_path(const Path& path) const;
     void write(std::vector<std::string> arguments, const Path& path) const;

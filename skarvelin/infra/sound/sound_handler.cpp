@@ -146,6 +146,21 @@ void append_file(ReplacementFile& out, const Path& from, std::uint64_t offset) {
     if (!in.eof()) throw FileAccessError("Falha ao ler " + from.filename().string());
 }
 
+// The sound format a file's first bytes name; an MP3 may begin with a tag,
+// a frame or, from some encoders, a few bytes of anything.
+Format format_of_sound(const Path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char bytes[64] = {};
+    in.read(bytes, sizeof bytes);
+    std::string_view head(bytes, static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    auto at = [&](std::size_t offset, std::string_view magic) { return head.substr(std::min(offset, head.size())).starts_with(magic); };
+    if (at(0, "fLaC")) return Format::FLAC;
+    if (at(0, "OggS")) return head.find("OpusHead") != std::string_view::npos ? Format::OPUS : Format::OGG;
+    if (at(0, "RIFF") && at(8, "WAVE")) return Format::WAV;
+    if (at(0, "FORM")) return Format::AIFF;
+    return Format::MP3;
+}
+
 }  // namespace
 
 SoundHandler::SoundHandler() {
@@ -221,7 +236,30 @@ void SoundHandler::write(const Path&, const FieldWrites& fields) const {
     throw UnsupportedOperationError("Vídeos e sons não recebem campos editados");
 }
 
-RawTags SoundHandler::inspect(const Path&) const { return {}; }
+// The checks strip makes before it writes, made on the file as it is, so
+// that the analysis refuses what the cleaning would.
+RawTags SoundHandler::inspect(const Path& path) const {
+    const auto* name = path.c_str();
+    const std::string shown = path.filename().string();
+    auto readable = [&](const TagLib::File& file) {
+        if (!file.isValid()) throw DamagedFileError("Arquivo de som ilegível: " + shown);
+    };
+    switch (format_of_sound(path)) {
+        case Format::MP3: {
+            TagLib::MPEG::File file(name, false);
+            readable(file);
+            if (file.firstFrameOffset() < 0) throw DamagedFileError("MP3 sem quadros de som: " + shown);
+            break;
+        }
+        case Format::FLAC: readable(TagLib::FLAC::File(name, false)); break;
+        case Format::OGG: readable(TagLib::Ogg::Vorbis::File(name, false)); break;
+        case Format::OPUS: readable(TagLib::Ogg::Opus::File(name, false)); break;
+        case Format::WAV:
+        case Format::AIFF: check_chunks(path, format_of_sound(path), shown); break;
+        default: break;
+    }
+    return {};
+}
 
 std::vector<FoundText> SoundHandler::find_texts(const Path&, const std::vector<std::string>&) const { return {}; }
 
