@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
     for (const char* ext : {"mp3", "flac", "ogg", "opus", "wav", "aiff", "mp4"})
         seed("sound", std::string("curto.") + ext, t::media_with_metadata(ext, "0.1"));
     seed("sound", "moov-gpmd", t::box("moov", t::box("mvhd", "") + t::gpmd_track(3, 100, 40)));
+    seed("sound", "moof-gpmd", t::gpmd_fragment(2, 9, 40));
     seed("open_packages", "vazio.odt", t::zipped({{"mimetype", "application/vnd.oasis.opendocument.text"}}));
     seed("zip_ooxml", "travessia.zip", t::make_zip({{"../fora.txt", "x"}, {"[Content_Types].xml", "<Types/>"}}));
 

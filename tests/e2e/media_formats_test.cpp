@@ -143,6 +143,33 @@ TEST(MediaFormats, ATrackOfTimedMetadataIsFoundAndRemoved) {
 
 // A drone's flight record written as subtitles is timed metadata and leaves
 // the copy; captions are the film's own words and stay.
+// Phones and live recorders write fragmented films: the samples, timed
+// metadata included, live in movie fragments after an empty index.
+TEST(MediaFormats, ATimedMetadataTrackInMovieFragmentsIsFoundAndRemoved) {
+    TempDir dir;
+    fs::path film = dir / "fragmentado.mp4";
+    testing::write_file(film, testing::fragmented_film_with_timed_metadata());
+
+    auto analysis = testing::run_program({"analyze", "--json", film.string()});
+    ASSERT_EQ(analysis.status, 0) << analysis.err;
+    EXPECT_NE(analysis.out.find("faixa 9 (gpmd, 1 amostra)"), std::string::npos) << analysis.out;
+
+    auto run = testing::clean_through_program(film);
+    EXPECT_NE(run.cleaned.out.find("Verificação pós-limpeza: clean."), std::string::npos) << run.cleaned.out;
+    std::string bytes = testing::read_file(run.copy);
+    for (const char* value : {"Ana Souza", "SN-0042", "-22.9000", "gpmd"})
+        EXPECT_EQ(bytes.find(value), std::string::npos) << value;
+    // The track's fragment went with its track; the film's own stay.
+    auto count = [](const std::string& in, const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = in.find(what); at != std::string::npos; at = in.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(bytes, "traf") + 1, count(testing::read_file(film), "traf"));
+    EXPECT_FALSE(run.left.count("timed_metadata"));
+    EXPECT_EQ(testing::media_fingerprint(run.copy), testing::media_fingerprint(film));
+}
+
 TEST(MediaFormats, SubtitlesThatAreAFlightRecordAreRemovedAndCaptionsStay) {
     struct Case {
         const char* text;

@@ -95,6 +95,47 @@ TEST(MovieBoxes, TimedMetadataTracks) {
     EXPECT_TRUE(emptied[0].samples.empty());
 }
 
+// A movie fragment lists the removed tracks' samples in the file and frees
+// their track fragments; counts written in it are checked against its box.
+TEST(MovieBoxes, MovieFragments) {
+    using testing::be32;
+    using testing::box;
+    using testing::full_box;
+    std::string moof = testing::gpmd_fragment(2, 9, 40);
+    Fragment f = read_fragment(moof, 1000, 2000, {9}, {});
+    ASSERT_EQ(f.samples.at(9), (std::vector<Range>{{1000 + moof.size() + 8, 40}}));
+    ASSERT_EQ(f.patches.size(), 1u);
+    EXPECT_EQ(f.patches[0].header.substr(4, 4), "free");
+    EXPECT_EQ(moof.substr(f.patches[0].offset + 4, 4), "traf");
+    // Another track's fragment is left as it is.
+    Fragment other = read_fragment(moof, 1000, 2000, {3}, {});
+    EXPECT_TRUE(other.samples.empty());
+    EXPECT_TRUE(other.patches.empty());
+
+    auto with_run = [&](const std::string& trun) {
+        return box("moof", full_box("mfhd", be32(1)) +
+                               box("traf", full_box("tfhd", be32(9), 0x020000) + trun));
+    };
+    struct Case {
+        const char* name;
+        std::string moof;
+    } refused[] = {
+        {"a count past the table", with_run(full_box("trun", be32(0xFFFFFFFF) + be32(8) + be32(4), 0x000201))},
+        {"a sample past the file", with_run(full_box("trun", be32(1) + be32(8) + be32(5000), 0x000201))},
+        {"no track header", box("moof", box("traf", ""))},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(read_fragment(c.moof, 0, 2000, {9}, {}), std::runtime_error);
+    }
+    // The index of fragments loses the removed track's list.
+    std::string mfra = box("mfra", full_box("tfra", be32(9) + std::string(8, '\0')) +
+                                       full_box("tfra", be32(1) + std::string(8, '\0')));
+    auto index = fragment_index_patches(mfra, {9});
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_EQ(index[0].offset, 8u);
+}
+
 // A film bought from a store or under common encryption says so in its
 // sample entries; nothing else does.
 TEST(MovieBoxes, ProtectedTracksAreTold) {

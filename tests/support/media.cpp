@@ -41,7 +41,9 @@ std::string full_box(const std::string& type, const std::string& payload, std::u
     return box(type, be32(flags) + payload);
 }
 
-std::string gpmd_track(std::uint32_t id, std::uint32_t sample_offset, std::uint32_t sample_size) {
+namespace {
+
+std::string gpmd_trak(std::uint32_t id, const std::string& tables) {
     std::string matrix = be32(0x10000) + be32(0) + be32(0) + be32(0) + be32(0x10000) + be32(0) + be32(0) + be32(0) +
                          be32(0x40000000);
     std::string tkhd = full_box("tkhd",
@@ -52,12 +54,33 @@ std::string gpmd_track(std::uint32_t id, std::uint32_t sample_offset, std::uint3
     std::string hdlr = full_box("hdlr", be32(0) + "meta" + std::string(12, '\0') + std::string("GoPro MET\0", 10));
     std::string dinf = box("dinf", full_box("dref", be32(1) + full_box("url ", "", 1)));
     std::string stsd = full_box("stsd", be32(1) + box("gpmd", std::string(6, '\0') + std::string("\0\1", 2)));
-    std::string stbl = box("stbl", stsd + full_box("stts", be32(1) + be32(1) + be32(1000)) +
-                                       full_box("stsc", be32(1) + be32(1) + be32(1) + be32(1)) +
-                                       full_box("stsz", be32(0) + be32(1) + be32(sample_size)) +
-                                       full_box("stco", be32(1) + be32(sample_offset)));
-    std::string minf = box("minf", full_box("nmhd", "") + dinf + stbl);
+    std::string minf = box("minf", full_box("nmhd", "") + dinf + box("stbl", stsd + tables));
     return box("trak", tkhd + box("mdia", mdhd + hdlr + minf));
+}
+
+}  // namespace
+
+std::string gpmd_track_in_fragments(std::uint32_t id) {
+    return gpmd_trak(id, full_box("stts", be32(0)) + full_box("stsc", be32(0)) + full_box("stsz", be32(0) + be32(0)) +
+                             full_box("stco", be32(0)));
+}
+
+std::string gpmd_fragment(std::uint32_t sequence, std::uint32_t id, std::uint32_t sample_size) {
+    auto moof = [&](std::uint32_t data_offset) {
+        // Default base is the fragment; a run of one sample with its offset and size.
+        std::string traf = box("traf", full_box("tfhd", be32(id), 0x020000) + full_box("tfdt", be32(0)) +
+                                           full_box("trun", be32(1) + be32(data_offset) + be32(sample_size), 0x000201));
+        return box("moof", full_box("mfhd", be32(sequence)) + traf);
+    };
+    std::string probe = moof(0);
+    return moof(static_cast<std::uint32_t>(probe.size() + 8));
+}
+
+std::string gpmd_track(std::uint32_t id, std::uint32_t sample_offset, std::uint32_t sample_size) {
+    return gpmd_trak(id, full_box("stts", be32(1) + be32(1) + be32(1000)) +
+                             full_box("stsc", be32(1) + be32(1) + be32(1) + be32(1)) +
+                             full_box("stsz", be32(0) + be32(1) + be32(sample_size)) +
+                             full_box("stco", be32(1) + be32(sample_offset)));
 }
 
 
@@ -137,6 +160,48 @@ std::string make_media(const std::string& extension, const std::string& seconds,
 }  // namespace
 
 std::string film_with_timed_metadata() { return make_media("mp4", "1", true); }
+
+std::string fragmented_film_with_timed_metadata() {
+    TempDir dir;
+    fs::path out = dir / "fragmentado.mp4";
+    run_or_throw({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=176x144:rate=10:duration=1", "-f",
+                  "lavfi", "-i", "sine=duration=1", "-c:v", "mpeg4", "-c:a", "aac", "-metadata", "artist=Ana Souza",
+                  "-movflags", "frag_keyframe+empty_moov+default_base_moof", out.string()});
+    std::string film = read_file(out);
+    auto size_at = [&](const std::string& bytes, std::size_t at) {
+        return std::uint32_t(std::uint8_t(bytes[at])) << 24 | std::uint8_t(bytes[at + 1]) << 16 |
+               std::uint8_t(bytes[at + 2]) << 8 | std::uint8_t(bytes[at + 3]);
+    };
+    std::string rebuilt;
+    std::uint32_t sequence = 1;
+    for (std::size_t at = 0; at + 8 <= film.size();) {
+        std::uint32_t size = size_at(film, at);
+        if (size < 8) throw std::runtime_error("fixture: unexpected box size");
+        std::string type = film.substr(at + 4, 4);
+        std::string bytes = film.substr(at, size);
+        at += size;
+        // The index of fragments gives absolute offsets, which the larger movie box would move.
+        if (type == "mfra") continue;
+        if (type == "moof") ++sequence;
+        if (type == "moov") {
+            // The track, and its fragment defaults in the movie extends box.
+            std::string extended;
+            std::string children;
+            for (std::size_t in = 8; in + 8 <= bytes.size();) {
+                std::uint32_t child = size_at(bytes, in);
+                std::string part = bytes.substr(in, child);
+                if (part.compare(4, 4, "mvex") == 0)
+                    part = box("mvex", part.substr(8) + full_box("trex", be32(9) + be32(1) + be32(0) + be32(0) + be32(0)));
+                children += part;
+                in += child;
+            }
+            bytes = box("moov", children + gpmd_track_in_fragments(9));
+        }
+        rebuilt += bytes;
+    }
+    std::string sample = "DEVC DVNM Ana Souza GPS5 -22.9000 -43.2000 CASN SN-0042";
+    return rebuilt + gpmd_fragment(sequence, 9, static_cast<std::uint32_t>(sample.size())) + box("mdat", sample);
+}
 
 std::string audiobook_with_chapters() {
     TempDir dir;

@@ -44,6 +44,17 @@ std::string be32(std::uint32_t v);
 std::string box(const std::string& type, const std::string& payload);
 std::string full_box(const std::string& type, const std::string& payload, std::uint32_t flags = 0);
 std::string gpmd_track(std::uint32_t id, std::uint32_t sample_offset, std::uint32_t sample_size);
+// The same track as a fragmented film declares it: empty sample tables.
+std::string gpmd_track_in_fragments(std::uint32_t id);
+// A movie fragment of one track fragment for track `id`, whose one sample of
+// `sample_size` bytes follows the fragment in a media data box.
+std::string gpmd_fragment(std::uint32_t sequence, std::uint32_t id, std::uint32_t sample_size);
+
+// A fragmented MP4 (ffmpeg's "-movflags frag_keyframe+empty_moov"), its
+// movie box naming "Ana Souza", with a GoPro-style track whose one sample
+// lives in a movie fragment of its own at the end and holds coordinates,
+// "Ana Souza" and the serial "SN-0042".
+std::string fragmented_film_with_timed_metadata();
 
 // The values those files hide, each of which a cleaning must remove.
 const std::vector<std::string>& HIDDEN_MEDIA_VALUES();

@@ -236,6 +236,105 @@ bool is_protected(std::string_view moov) {
     return false;
 }
 
+std::map<std::uint32_t, std::uint32_t> fragment_sample_sizes(std::string_view moov) {
+    std::map<std::uint32_t, std::uint32_t> sizes;
+    auto top = children(moov);
+    if (top.empty() || top.front().type != "moov") throw std::runtime_error("caixa moov ausente");
+    auto mvex = descend(contents(moov, top.front()), {"mvex"});
+    if (!mvex) return sizes;
+    for (const Box& b : children(*mvex)) {
+        if (b.type != "trex") continue;
+        // version and flags, track, description index, duration, size, flags
+        std::string_view trex = contents(*mvex, b);
+        sizes[static_cast<std::uint32_t>(read_be(trex, 4, 4))] = static_cast<std::uint32_t>(read_be(trex, 16, 4));
+    }
+    return sizes;
+}
+
+Fragment read_fragment(std::string_view moof, std::uint64_t offset, std::uint64_t file_size,
+                       const std::set<std::uint32_t>& removed, const std::map<std::uint32_t, std::uint32_t>& sizes) {
+    Fragment found;
+    auto top = children(moof);
+    if (top.empty() || top.front().type != "moof") throw std::runtime_error("caixa moof ausente");
+    const Box& box = top.front();
+    std::string_view fragment = contents(moof, box);
+    const std::size_t base_in_box = box.payload;
+    // Where the data of a track fragment without an offset of its own begins:
+    // the fragment's first byte, then the end of the previous one's data.
+    std::uint64_t next_data = offset;
+    for (const Box& traf : children(fragment)) {
+        if (is_metadata(traf.type, fragment.substr(traf.payload))) {
+            Patch p = freed(fragment, traf);
+            p.offset += base_in_box;
+            found.patches.push_back(std::move(p));
+            continue;
+        }
+        if (traf.type != "traf") continue;
+        std::string_view track = contents(fragment, traf);
+        auto tfhd = descend(track, {"tfhd"});
+        if (!tfhd) throw std::runtime_error("fragmento de faixa sem tfhd");
+        const std::uint64_t flags = read_be(*tfhd, 0, 4) & 0xFFFFFF;
+        const auto id = static_cast<std::uint32_t>(read_be(*tfhd, 4, 4));
+        std::size_t at = 8;
+        std::uint64_t base = flags & 0x020000 ? offset : next_data;
+        if (flags & 0x000001) base = read_be(*tfhd, at, 8), at += 8;
+        if (flags & 0x000002) at += 4;
+        if (flags & 0x000008) at += 4;
+        std::uint64_t default_size = sizes.count(id) ? sizes.at(id) : 0;
+        if (flags & 0x000010) default_size = read_be(*tfhd, at, 4);
+        std::uint64_t data = base;
+        for (const Box& run : children(track)) {
+            if (run.type != "trun") continue;
+            std::string_view trun = contents(track, run);
+            const std::uint64_t run_flags = read_be(trun, 0, 4) & 0xFFFFFF;
+            const std::uint64_t count = read_be(trun, 4, 4);
+            std::size_t pos = 8;
+            if (run_flags & 0x000001) {
+                auto relative = static_cast<std::int32_t>(read_be(trun, pos, 4));
+                data = static_cast<std::uint64_t>(static_cast<std::int64_t>(base) + relative);
+                pos += 4;
+            }
+            if (run_flags & 0x000004) pos += 4;
+            const std::size_t entry = 4 * ((run_flags & 0x100 ? 1 : 0) + (run_flags & 0x200 ? 1 : 0) +
+                                           (run_flags & 0x400 ? 1 : 0) + (run_flags & 0x800 ? 1 : 0));
+            // Every entry must be in the box before any is read: a count is a
+            // number written in the file, not a promise.
+            if (entry && count > (trun.size() - std::min(trun.size(), pos)) / entry)
+                throw std::runtime_error("tabela de amostras do fragmento truncada");
+            if (!entry && count > file_size) throw std::runtime_error("amostras demais no fragmento");
+            for (std::uint64_t i = 0; i < count; ++i) {
+                std::uint64_t size = default_size;
+                std::size_t field = pos + i * entry + (run_flags & 0x100 ? 4 : 0);
+                if (run_flags & 0x200) size = read_be(trun, field, 4);
+                if (data > file_size || size > file_size - data) throw std::runtime_error("amostra fora do arquivo");
+                if (removed.count(id)) found.samples[id].push_back({data, size});
+                data += size;
+            }
+        }
+        next_data = data;
+        if (removed.count(id)) {
+            Patch p = freed(fragment, traf);
+            p.offset += base_in_box;
+            found.patches.push_back(std::move(p));
+        }
+    }
+    return found;
+}
+
+std::vector<Patch> fragment_index_patches(std::string_view mfra, const std::set<std::uint32_t>& removed) {
+    std::vector<Patch> patches;
+    auto top = children(mfra);
+    if (top.empty() || top.front().type != "mfra") throw std::runtime_error("caixa mfra ausente");
+    std::string_view index = contents(mfra, top.front());
+    for (const Box& b : children(index)) {
+        if (b.type != "tfra" || !removed.count(static_cast<std::uint32_t>(read_be(contents(index, b), 4, 4)))) continue;
+        Patch p = freed(index, b);
+        p.offset += top.front().payload;
+        patches.push_back(std::move(p));
+    }
+    return patches;
+}
+
 std::vector<TimedTrack> timed_metadata_tracks(std::string_view moov, std::uint64_t file_size,
                                               const SampleReader& read) {
     std::vector<TimedTrack> tracks;

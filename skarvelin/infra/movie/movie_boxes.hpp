@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +93,30 @@ std::vector<Patch> metadata_patches(std::string_view moov);
 // common encryption ("encv"/"enca"). Such a film cannot be rewritten by
 // anyone but its seller. Throws std::runtime_error as the readers above.
 bool is_protected(std::string_view moov);
+
+// Fragmented films (phones in some modes, live recordings, what
+// "-movflags frag_keyframe" writes) keep their samples in movie fragments:
+// a "moof" box per stretch of time, whose track fragments ("traf") list
+// runs of samples ("trun") in the media data that follows. The default
+// sample size of each track's fragments, from the movie box's "trex".
+std::map<std::uint32_t, std::uint32_t> fragment_sample_sizes(std::string_view moov);
+
+// What one movie fragment held in memory (`offset`: where it lies in a file
+// of `file_size` bytes) holds of the tracks `removed`: where each of their
+// samples lies in the file, and what cleaning writes over in the fragment
+// (relative to its start): their track fragments become free boxes, and so
+// does every metadata box inside it. Throws std::runtime_error when a table
+// runs past its box or a sample past the file.
+struct Fragment {
+    std::map<std::uint32_t, std::vector<Range>> samples;
+    std::vector<Patch> patches;
+};
+Fragment read_fragment(std::string_view moof, std::uint64_t offset, std::uint64_t file_size,
+                       const std::set<std::uint32_t>& removed, const std::map<std::uint32_t, std::uint32_t>& sizes);
+
+// The index of fragments ("mfra") lists each track's fragments by time: the
+// lists of the tracks `removed` become free boxes.
+std::vector<Patch> fragment_index_patches(std::string_view mfra, const std::set<std::uint32_t>& removed);
 
 // The same for a box at the top level of the file, given its header bytes:
 // a metadata, XMP or vendor box becomes a free box of zeros, a free box is

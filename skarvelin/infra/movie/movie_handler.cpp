@@ -4,6 +4,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <set>
 
 #include "core/errors.hpp"
 #include "infra/filesystem/durable_file.hpp"
@@ -25,6 +28,40 @@ struct Movie {
     std::vector<movie::Patch> top_level;  // offsets in the file
     std::vector<movie::Patch> in_movie;   // offsets in the movie box
 };
+
+// The movie fragments and their index, each read whole (a fragment indexes a
+// few seconds of samples): the timed tracks' samples in them, and what
+// cleaning writes over there, in file offsets.
+void read_fragments(std::istream& in, const movie::TopLevel& top, Movie& m) {
+    std::set<std::uint32_t> removed;
+    for (const auto& t : m.timed) removed.insert(t.id);
+    std::optional<std::map<std::uint32_t, std::uint32_t>> sizes;
+    for (const auto& box : top.boxes) {
+        std::string_view type = std::string_view(box.head).substr(4, 4);
+        if (type != "moof" && type != "mfra") continue;
+        if (box.range.size > MAX_MOVIE_BOX) throw std::runtime_error("fragmento grande demais");
+        std::string bytes(static_cast<std::size_t>(box.range.size), '\0');
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(box.range.offset));
+        if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+            throw std::runtime_error("fragmento ilegível");
+        std::vector<movie::Patch> patches;
+        if (type == "mfra") {
+            patches = movie::fragment_index_patches(bytes, removed);
+        } else {
+            if (!sizes) sizes = movie::fragment_sample_sizes(m.moov);
+            movie::Fragment fragment = movie::read_fragment(bytes, box.range.offset, m.size, removed, *sizes);
+            for (auto& track : m.timed)
+                if (auto it = fragment.samples.find(track.id); it != fragment.samples.end())
+                    track.samples.insert(track.samples.end(), it->second.begin(), it->second.end());
+            patches = std::move(fragment.patches);
+        }
+        for (auto& p : patches) {
+            p.offset += box.range.offset;
+            m.top_level.push_back(std::move(p));
+        }
+    }
+}
 
 Movie read_movie(const Path& path) {
     std::string name = path.filename().string();
@@ -63,6 +100,7 @@ Movie read_movie(const Path& path) {
         m.timed = movie::timed_metadata_tracks(m.moov, m.size, first_bytes);
         m.in_movie = movie::metadata_patches(m.moov);
         protected_film = movie::is_protected(m.moov);
+        read_fragments(in, top, m);
     } catch (const std::runtime_error& e) {
         throw DamagedFileError(std::string("Índice do vídeo incoerente (") + e.what() + "): " + name);
     }
