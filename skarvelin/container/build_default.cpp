@@ -25,6 +25,7 @@ std::unique_ptr<Services> build_default(const std::optional<ExifToolLocation>& l
     s->members_ = std::make_unique<ContainerMembers>(*s->exiftool, s->handlers_);
     s->ooxml_->use_members(*s->members_);
     s->ocf_->use_members(*s->members_);
+    s->pdf_->use_members(*s->members_);
     s->analyzer = std::make_unique<Analyzer>(*s->exiftool, *s->fs, s->handlers_);
     s->sanitizer = std::make_unique<Sanitizer>(*s->analyzer, *s->fs, s->handlers_);
     s->editor = std::make_unique<Editor>(*s->analyzer, *s->fs, s->handlers_);

@@ -241,7 +241,7 @@ const std::vector<Row>& rows() {
          "Imagem em formato que a limpeza não reescreve (TIFF, GIF, WebP, HEIC…) e que guarda metadados; "
          "continua no documento e deve ser revista.", T::ShownOnly},
         {"embedded_media", "Arquivo incorporado: metadados", C::IDENTIFYING, S::IDENTIFYING,
-         "pdf:- office:M image:- ocf:M movie:- sound:-", {"Member:Metadata"},
+         "pdf:M office:M image:- ocf:M movie:- sound:-", {"Member:Metadata"},
          "Vídeos, sons e documentos guardados dentro deste, com os metadados de cada um (autor, local, aparelho). "
          "A limpeza limpa cada um pelas regras do seu formato."},
         {"unopened_package", "Documento incorporado não aberto", C::IDENTIFYING, S::CONTEXTUAL,

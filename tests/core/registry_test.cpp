@@ -90,7 +90,7 @@ TEST(Registry, DerivedKeySetsPerFormat) {
     const Set pdf_removable = {"author",      "creator_tool", "producer",       "copyright",       "document_id",
                                "history",     "create_date",  "modify_date",    "metadata_date",   "title",
                                "subject",     "keywords",     "comment_author", "object_metadata", "source_file",
-                               "object_info", "pdf_signature"};
+                               "object_info", "pdf_signature", "embedded_media"};
     const Set picture_keys = {"embedded_image_location", "embedded_image_author", "embedded_image_camera",
                               "embedded_image_dates", "embedded_image_other"};
     const Set ooxml_removable = {

@@ -115,5 +115,33 @@ TEST(ContainerMembers, EachMemberIsFoundUnderItsPlaceAndCleanedByItsOwnFamily) {
     }
 }
 
+// A PDF's attachments: a photo loses what a photo loses, a sound is cleaned
+// as a sound; the analysis names what each held.
+TEST(ContainerMembers, APdfsAttachmentsAreCleanedByTheirOwnFamily) {
+    TempDir dir;
+    fs::path plain = dir / "simples.pdf", original = dir / "anexos.pdf";
+    testing::write_file(plain, testing::simple_pdf("/Author (Rui Fora)"));
+    testing::write_file(dir / "foto.jpg", testing::jpeg_with_metadata());
+    testing::write_file(dir / "som.mp3", testing::media_with_metadata("mp3"));
+    ChildResult attached = run_child({"qpdf", plain.string(), "--add-attachment", (dir / "foto.jpg").string(),
+                                      "--", "--add-attachment", (dir / "som.mp3").string(), "--", original.string()},
+                                     {}, 60);
+    ASSERT_EQ(attached.status, 0) << attached.err;
+
+    auto run = testing::clean_through_program(original);
+    EXPECT_TRUE(run.found.count("embedded_media"));
+    EXPECT_TRUE(run.found.count("embedded_image_location"));
+    EXPECT_FALSE(run.left.count("embedded_media")) << run.cleaned.out;
+    EXPECT_FALSE(run.left.count("embedded_image_location")) << run.cleaned.out;
+    ASSERT_TRUE(fs::exists(run.copy)) << run.cleaned.out << run.cleaned.err;
+    for (const char* key : {"foto.jpg", "som.mp3"}) {
+        SCOPED_TRACE(key);
+        ChildResult shown = run_child({"qpdf", "--show-attachment=" + std::string(key), run.copy.string()}, {}, 60);
+        ASSERT_EQ(shown.status, 0) << shown.err;
+        for (const char* value : {"Ana Souza", "gravacoes_da_ana"}) EXPECT_EQ(shown.out.find(value), std::string::npos);
+        EXPECT_FALSE(shown.out.empty());
+    }
+}
+
 }  // namespace
 }  // namespace skarvelin

@@ -105,7 +105,7 @@ const std::set<std::string>& OBJECT_KEYS() {
         std::set<std::string> k;
         for (const auto& cap : registry::REGISTRY())
             for (const auto& tag : cap.tags)
-                if ((tag.rfind("PDF-Doc:", 0) == 0 || tag.rfind("Picture:", 0) == 0) &&
+                if ((tag.rfind("PDF-Doc:", 0) == 0 || tag.rfind("Picture:", 0) == 0 || tag.rfind("Member:", 0) == 0) &&
                     cap.policy_for(Format::PDF).removable)
                     k.insert(cap.key);
         return k;
@@ -352,7 +352,40 @@ std::string object_label(QPDFObjectHandle h) {
 }
 
 // What a document keeps beyond its Info and catalog XMP, as raw tags.
-RawTags deep_tags(QPDF& pdf) {
+// The file an attachment holds, decoded, when it is no larger than what is
+// read into memory anywhere else; nothing otherwise.
+constexpr std::size_t MAX_ATTACHMENT = 256u << 20;
+
+std::optional<std::string> attached_file(QPDFObjectHandle filespec) {
+    QPDFObjectHandle file = filespec.getKey("/EF").getKey("/F");
+    if (!file.isStream()) return std::nullopt;
+    QPDFObjectHandle length = file.getDict().getKey("/Length");
+    if (length.isInteger() && length.getIntValue() > static_cast<long long>(MAX_ATTACHMENT)) return std::nullopt;
+    try {
+        std::shared_ptr<Buffer> data = file.getStreamData(qpdf_dl_generalized);
+        if (data->getSize() > MAX_ATTACHMENT) return std::nullopt;
+        return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    } catch (const std::exception&) {
+        return std::nullopt;  // a stream that cannot be decoded is reported as an attachment, kept
+    }
+}
+
+// An attachment's file replaced by its clean copy: its size follows, the
+// dates and checksum of the original go.
+void replace_attached(QPDFObjectHandle filespec, const std::string& bytes) {
+    QPDFObjectHandle file = filespec.getKey("/EF").getKey("/F");
+    file.replaceStreamData(bytes, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    QPDFObjectHandle params = file.getDict().getKey("/Params");
+    if (!params.isDictionary()) return;
+    for (const char* key : {"/ModDate", "/CreationDate", "/CheckSum"}) params.removeKey(key);
+    params.replaceKey("/Size", QPDFObjectHandle::newInteger(static_cast<long long>(bytes.size())));
+}
+
+bool is_attachment(QPDFObjectHandle dict) {
+    return dict.getKey("/Type").isNameAndEquals("/Filespec") && dict.hasKey("/EF");
+}
+
+RawTags deep_tags(QPDF& pdf, const ContainerMembers* members) {
     std::map<std::string, std::vector<std::string>> found;
     auto add = [&](const std::string& tag, const std::string& value) {
         auto& list = found[tag];
@@ -364,6 +397,7 @@ RawTags deep_tags(QPDF& pdf) {
         return info.isIndirect() && h.isIndirect() && h.getObjGen() == info.getObjGen();
     };
     PictureFindings pictures;
+    std::vector<std::pair<std::string, std::string>> member_lines;  // attachment and finding
     std::vector<std::pair<std::string, std::string>> strings;  // text and where, looked at once all is known
     walk_owned(
         pdf,
@@ -406,6 +440,20 @@ RawTags deep_tags(QPDF& pdf) {
                     if (!date.empty()) name += " (" + date + ")";
                 }
                 add("PDF-Doc:EmbeddedFile", name.empty() ? object_label(h) : name);
+                // What the attached file holds, as a picture or as any file of the lookup.
+                std::string place = "anexo " + (name.empty() ? object_label(h) : text_of(dict.hasKey("/UF") ? dict.getKey("/UF") : dict.getKey("/F")));
+                if (auto data = attached_file(dict)) {
+                    pictures.add(place, *data);
+                    if (members && ContainerMembers::might_be_member(std::string_view(*data).substr(0, 64)))
+                        if (auto format = members->format_of(*data)) {
+                            try {
+                                for (const auto& line : members->findings(*format, *data))
+                                    member_lines.emplace_back(place, line);
+                            } catch (const ProtectedOrCorruptError&) {
+                                add("Office:UnopenedPackage", place);
+                            }
+                        }
+                }
             }
         },
         [&](QPDFObjectHandle s, QPDFObjectHandle owner) {
@@ -434,13 +482,25 @@ RawTags deep_tags(QPDF& pdf) {
           "PDF-Doc:ObjectInfo", "PDF-Doc:Signature", "PDF-Doc:HiddenPath", "PDF-Doc:Email"})
         if (auto it = found.find(tag); it != found.end() && !it->second.empty()) lists.emplace_back(tag, it->second);
     pictures.append_to(lists);
-    return text_tags(lists);
+    if (auto it = found.find("Office:UnopenedPackage"); it != found.end()) lists.emplace_back(it->first, it->second);
+    RawTags tags = text_tags(lists);
+    // Each attachment's findings a tag of its own, as in packages.
+    std::map<std::string, std::vector<std::string>> by_attachment;
+    std::vector<std::string> order;
+    for (const auto& [place, line] : member_lines) {
+        if (!by_attachment.count(place)) order.push_back(place);
+        by_attachment[place].push_back(located(line, place));
+    }
+    for (const auto& place : order)
+        for (auto& tag : text_tags({{"Member:Metadata", by_attachment[place]}})) tags.push_back(std::move(tag));
+    return tags;
 }
 
 // Removes from the objects of the document what the wanted keys name; a
 // whole cleaning (`document`) also drops the information dictionary and the
 // document's XMP packet.
-void strip_objects(QPDF& pdf, const std::function<bool(const char*)>& wanted, bool document) {
+void strip_objects(QPDF& pdf, const std::function<bool(const char*)>& wanted, bool document,
+                   const ContainerMembers* members) {
     QPDFObjectHandle trailer = pdf.getTrailer();
     QPDFObjectHandle root = pdf.getRoot();
     if (document) {
@@ -461,6 +521,20 @@ void strip_objects(QPDF& pdf, const std::function<bool(const char*)>& wanted, bo
     for (PictureKind kind : ALL_PICTURE_KINDS) pictures = pictures || wanted(picture_key(kind));
     bool signatures = false;
     for (auto& [h, dict] : objects) {
+        // An attached photo loses what a photo in a page loses; an attached
+        // film, sound or document is cleaned by its own family.
+        if (is_attachment(dict) && (pictures || (members && wanted("embedded_media"))))
+            if (auto data = attached_file(dict)) {
+                std::optional<std::string> cleaned;
+                if (pictures) cleaned = picture_without_metadata(*data);
+                if (!cleaned && members && wanted("embedded_media") &&
+                    ContainerMembers::might_be_member(std::string_view(*data).substr(0, 64)))
+                    if (auto format = members->format_of(*data)) try {
+                            cleaned = members->cleaned(*format, *data);
+                        } catch (const ProtectedOrCorruptError&) {
+                        }
+                if (cleaned) replace_attached(dict, *cleaned);
+            }
         if (wanted("object_info") && !is_markup_annotation(dict) && carries_info_keys(dict))
             for (const char* key : INFO_KEYS) dict.removeKey(key);
         // The field stays (the form keeps its layout); the signature goes.
@@ -550,7 +624,7 @@ bool PdfRewriter::strip_into(const Path& source, const Path& target, Format) con
     auto pdf = open(source);
     if (pdf->isEncrypted()) throw ProtectedOrCorruptError("PDF criptografado; a limpeza não é suportada.");
     strip_objects(
-        *pdf, [](const char*) { return true; }, true);
+        *pdf, [](const char*) { return true; }, true, members_);
     save_over(std::move(pdf), target, os::file_mode(source).mode);
     return true;
 }
@@ -558,7 +632,7 @@ bool PdfRewriter::strip_into(const Path& source, const Path& target, Format) con
 RawTags PdfRewriter::inspect(const Path& path) const {
     auto pdf = open(path);
     try {
-        return deep_tags(*pdf);
+        return deep_tags(*pdf, members_);
     } catch (const SkarvelinError&) {
         throw;
     } catch (const std::exception& e) {
@@ -667,7 +741,7 @@ void PdfRewriter::write(const Path& path, const FieldWrites& values) const {
     }
     if (!objects.empty())
         strip_objects(
-            *pdf, [&](const char* key) { return objects.count(key) > 0; }, false);
+            *pdf, [&](const char* key) { return objects.count(key) > 0; }, false, members_);
     save_over(std::move(pdf), path);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/ports/format_handler.hpp"
+#include "infra/packages/container_members.hpp"
 
 namespace skarvelin {
 
@@ -36,6 +37,12 @@ public:
     void screen(const Path& path) const override;
     // Those of the needles whose UTF-8 or UTF-16BE bytes occur in the file.
     std::vector<std::string> raw_contains(const Path& path, const std::vector<std::string>& needles) const;
+    // Attached films, sounds and documents go through `members` (set once,
+    // while the services are wired); attached pictures are always cleaned.
+    void use_members(const ContainerMembers& members) { members_ = &members; }
+
+private:
+    const ContainerMembers* members_ = nullptr;
 };
 
 }  // namespace skarvelin
