@@ -19,14 +19,14 @@ run_packages=(
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qt6-translations-l10n
 )
-# Fixtures (qpdf, libjpeg, zip, ffmpeg for films and sound, lame), decoded pixels
+# Fixtures (qpdf, libjpeg, zip, ffmpeg for films and sound, lame, heif-enc), decoded pixels
 # and sound compared (imagemagick, ffmpeg), the
 # hostile inputs' timing (time), the
 # desktop under a real X server (xvfb) and the package's checks.
 test_packages=(
   libgtest-dev libgmock-dev libjpeg-dev qpdf time imagemagick
   xvfb xauth x11-apps
-  unzip zip ffmpeg lame
+  unzip zip ffmpeg lame libheif-examples
   desktop-file-utils appstream lintian librsvg2-bin dpkg-dev man-db zsh
 )
 # The sanitizer build and the fuzzers (clang, libFuzzer), and the Windows

@@ -64,6 +64,49 @@ TEST(PictureFormats, AnalysisFindsWhatTheCleanCopyNoLongerHolds) {
     }
 }
 
+// Phones keep one EXIF item for every image of a HEIC (a burst, a second
+// frame): each loses it, and every image decodes to the same pixels.
+TEST(PictureFormats, AHeicHoldingTwoTaggedImagesLosesEveryImagesMetadata) {
+    TempDir dir;
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        fs::path photo = dir / name;
+        ASSERT_EQ(run_child({"convert", "-size", "64x48", "gradient:red-blue", photo.string()}, {}, 60).status, 0);
+        ChildResult tagged = testing::exiftool({"-IFD0:Artist=Ana Souza", "-IFD0:Make=Canon",
+                                                "-ExifIFD:SerialNumber=SN-0042", "-GPS:GPSLatitude=22.9",
+                                                "-GPS:GPSLatitudeRef=S", "-overwrite_original", "--", photo.string()});
+        ASSERT_EQ(tagged.status, 0) << tagged.err;
+    }
+    fs::path original = dir / "rajada.heic";
+    ChildResult made = run_child(
+        {"heif-enc", "-q", "90", (dir / "a.jpg").string(), (dir / "b.jpg").string(), "-o", original.string()}, {}, 120);
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::string bytes = testing::read_file(original);
+    auto count = [](const std::string& in, const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = in.find(what); at != std::string::npos; at = in.find(what, at + 1)) ++n;
+        return n;
+    };
+    ASSERT_GE(count(bytes, "SN-0042"), 2u) << "each image carries its own EXIF";
+
+    auto run = testing::clean_through_program(original);
+    for (const char* key : {"author", "serial_number", "gps_position"}) EXPECT_TRUE(run.found.count(key)) << key;
+    EXPECT_NE(run.cleaned.out.find("Verificação pós-limpeza: clean."), std::string::npos) << run.cleaned.out;
+    std::string copy = testing::read_file(run.copy);
+    for (const char* value : {"SN-0042", "Ana Souza", "Canon"}) EXPECT_EQ(copy.find(value), std::string::npos) << value;
+    EXPECT_EQ(copy.size(), bytes.size()) << "nothing moves";
+    for (int image = 1; image <= 2; ++image) {
+        SCOPED_TRACE(image);
+        fs::path before = dir / ("antes-" + std::to_string(image) + ".png");
+        fs::path after = dir / ("depois-" + std::to_string(image) + ".png");
+        for (const auto& [from, to] : {std::pair{original, before}, std::pair{run.copy, after}}) {
+            ChildResult decoded = run_child({"heif-convert", from.string(), (dir / "x.png").string()}, {}, 120);
+            ASSERT_EQ(decoded.status, 0) << decoded.err;
+            fs::rename(dir / ("x-" + std::to_string(image) + ".png"), to);
+        }
+        EXPECT_EQ(differing_pixels(before, after, 0), "0");
+    }
+}
+
 // ExifTool writes no drawing: an edit of one is refused as such, the working
 // copy's own extension notwithstanding, never as the metadata engine failing.
 TEST(PictureFormats, AnEditOfADrawingIsRefusedForWhatItIs) {

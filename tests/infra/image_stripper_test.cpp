@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "infra/exiftool/child_process.hpp"
+#include "infra/images/heif_items.hpp"
 #include "infra/images/picture_metadata.hpp"
 #include "support/fixtures.hpp"
 
@@ -338,6 +340,45 @@ TEST(ImageStripper, DecodedPixelsAreIdenticalToImageMagick) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "0");
     }
+}
+
+}  // namespace
+}  // namespace skarvelin
+
+namespace skarvelin {
+namespace {
+
+// A HEIF of two images, each with its own EXIF item (heif-enc copies each
+// JPEG's), loses both items and nothing moves; a file cut short, or one
+// whose item list points outside it, is not rewritten.
+TEST(ImageStripper, HeifLosesEveryMetadataItemInPlace) {
+    testing::TempDir dir;
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        ASSERT_EQ(run_child({"convert", "-size", "32x24", "gradient:red-blue", (dir / name).string()}, {}, 60).status, 0);
+        ASSERT_EQ(testing::exiftool({"-IFD0:Artist=Ana Souza", "-overwrite_original", "--", (dir / name).string()}).status,
+                  0);
+    }
+    ASSERT_EQ(run_child({"heif-enc", (dir / "a.jpg").string(), (dir / "b.jpg").string(), "-o", (dir / "r.heic").string()},
+                        {}, 120)
+                  .status,
+              0);
+    std::string heic = testing::read_file(dir / "r.heic");
+    auto items = heif::metadata_items(heic);
+    ASSERT_TRUE(items);
+    EXPECT_EQ(items->exif.size(), 2u);
+    EXPECT_TRUE(picture_metadata_kinds(heic).count(PictureKind::Author));
+
+    StrippedPicture stripped = strip_to_rendering(heic);
+    ASSERT_TRUE(stripped.bytes);
+    EXPECT_EQ(stripped.bytes->size(), heic.size());
+    EXPECT_EQ(stripped.bytes->find("Ana Souza"), std::string::npos);
+    auto left = heif::metadata_items(*stripped.bytes);
+    ASSERT_TRUE(left);
+    EXPECT_TRUE(left->exif.empty() && left->xmp.empty());
+    EXPECT_EQ(strip_to_rendering(*stripped.bytes).bytes, stripped.bytes) << "twice is once";
+
+    EXPECT_FALSE(strip_to_rendering(heic.substr(0, heic.size() / 2)).bytes);
+    EXPECT_FALSE(heif::metadata_items(heic.substr(0, heic.size() / 2)));
 }
 
 }  // namespace

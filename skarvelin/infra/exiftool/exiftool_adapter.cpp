@@ -365,10 +365,6 @@ void ExifToolAdapter::validate_value(const std::string& tag, const std::optional
         throw InvalidValueError("Valor contém caracteres de controle ou quebras de linha.");
 }
 
-void ExifToolAdapter::delete_all_but_profile(const Path& path) const {
-    write({"-all=", "--ICC_Profile:all"}, path);
-}
-
 void ExifToolAdapter::write_tags(const Path& path, const FieldWrites& tags) const {
     std::vector<std::string> args;
     for (const auto& [tag, value] : tags) {

@@ -52,10 +52,6 @@ public:
     // Throws InvalidValueError (bad tag name, control characters),
     // FileAccessError or ExifToolError.
     void write_tags(const Path& path, const FieldWrites& tags) const;
-    // Deletes every tag ExifTool can delete from the file except the colour
-    // profile, which a HEIF keeps beside its pixels and `-all=` alone would
-    // take; what else draws a HEIF (rotation, mirroring) ExifTool leaves.
-    void delete_all_but_profile(const Path& path) const;
 
     const ExifToolLocation& location() const { return location_; }
     double timeout() const { return timeout_; }

@@ -18,16 +18,6 @@ namespace skarvelin {
 
 namespace {
 
-// Pictures in the ISO box format keep their metadata as items beside the
-// image items; ExifTool's writer removes those items and rewrites the item
-// locations, which an allow-list of our own would have to do box by box.
-constexpr Format WRITTEN_BY_EXIFTOOL[] = {Format::HEIC, Format::AVIF};
-
-bool written_by_exiftool(Format format) {
-    return std::find(std::begin(WRITTEN_BY_EXIFTOOL), std::end(WRITTEN_BY_EXIFTOOL), format) !=
-           std::end(WRITTEN_BY_EXIFTOOL);
-}
-
 std::string read_whole(const Path& path) {
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -75,17 +65,10 @@ auto read_drawing(const Read& read) {
 
 }  // namespace
 
-void ImageHandler::strip(const Path& path, Format format) const {
-    if (written_by_exiftool(format))
-        exiftool_.delete_all_but_profile(path);
-    else
-        strip_into(path, path, format);
-}
+void ImageHandler::strip(const Path& path, Format format) const { strip_into(path, path, format); }
 
-// Our own strippers read the original and write the copy; ExifTool writes
-// only in place, so its formats are copied first.
+// Our own strippers read the original and write the copy.
 bool ImageHandler::strip_into(const Path& source, const Path& target, Format format) const {
-    if (written_by_exiftool(format)) return false;
     std::optional<unsigned> mode = os::file_mode(source).mode;
     if (format == Format::SVG) {
         publish(target, read_drawing([&] { return svg::without_metadata(read_whole(source)); }), mode);

@@ -6,8 +6,9 @@
 namespace skarvelin {
 
 // Picture files: our lossless allow-list strips JPEG, PNG, GIF, WebP and
-// TIFF, ExifTool's writer HEIF and AVIF; ExifTool writes the tags an edit asks
-// for, our picture code checks that they are whole.
+// TIFF, our item rewrite HEIF and AVIF (every image's EXIF and XMP items,
+// nothing moved); ExifTool writes the tags an edit asks for, our picture code
+// checks that they are whole.
 class ImageHandler : public FormatHandler {
 public:
     explicit ImageHandler(const ExifToolAdapter& exiftool) : exiftool_(exiftool) {}

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "infra/images/gif_blocks.hpp"
+#include "infra/images/heif_items.hpp"
 #include "infra/images/jpeg_segments.hpp"
 #include "infra/images/png_chunks.hpp"
 #include "infra/images/tiff_directory.hpp"
@@ -95,6 +96,11 @@ StrippedPicture strip_png(std::string_view bytes) {
 
 StrippedPicture strip_to_rendering(const std::string& bytes) {
     if (jpeg::is_jpeg(bytes)) return strip_jpeg(bytes);
+    if (heif::is_heif(bytes)) {
+        auto stripped = heif::without_metadata(bytes);
+        if (!stripped) return {std::nullopt, StripRefusal::Truncated};
+        return {std::move(*stripped), StripRefusal::NotAPicture};
+    }
     if (png::is_png(bytes)) return strip_png(bytes);
     if (std::string_view(bytes).starts_with("GIF8")) {
         if (!gif::read(bytes)) return {std::nullopt, StripRefusal::Damaged};

@@ -7,6 +7,7 @@
 
 #include "core/registry.hpp"
 #include "infra/images/gif_blocks.hpp"
+#include "infra/images/heif_items.hpp"
 #include "infra/images/image_stripper.hpp"
 #include "infra/images/jpeg_segments.hpp"
 #include "infra/images/png_chunks.hpp"
@@ -93,14 +94,6 @@ constexpr std::pair<PictureKind, const char*> KIND_NAMES[] = {
     {PictureKind::Camera, "Picture:Camera"},     {PictureKind::Dates, "Picture:Dates"},
     {PictureKind::Other, "Picture:Other"},
 };
-
-// HEIF and AVIF brands; a video's ("isom", "mp42", "qt  ") is not among them.
-constexpr std::string_view HEIF_BRANDS[] = {"heic", "heix", "heim", "heis", "mif1", "msf1", "avif"};
-
-bool heif_brand(std::string_view b) {
-    return b.size() >= 12 && b.substr(4, 4) == "ftyp" &&
-           std::find(std::begin(HEIF_BRANDS), std::end(HEIF_BRANDS), b.substr(8, 4)) != std::end(HEIF_BRANDS);
-}
 
 bool is_tiff(std::string_view b) {
     return b.starts_with(std::string_view("II*\0", 4)) || b.starts_with(std::string_view("MM\0*", 4));
@@ -200,12 +193,13 @@ bool picture_is_complete(const std::string& bytes) {
     if (bytes.starts_with("GIF8")) return gif::read(bytes).has_value();
     if (webp::is_webp(bytes)) return webp::read(bytes).has_value();
     if (is_tiff(bytes)) return tiff::pixels_only(bytes).refusal != tiff::PixelsRefusal::Truncated;
+    if (heif::is_heif(bytes)) return heif::metadata_items(bytes).has_value();
     return true;
 }
 
 bool might_be_picture(std::string_view b) {
     return b.starts_with("\xFF\xD8") || png::is_png(b) || is_tiff(b) || b.starts_with("GIF8") ||
-           webp::is_webp(b) || heif_brand(b) || is_jpeg2000(b);
+           webp::is_webp(b) || heif::is_heif(b) || is_jpeg2000(b);
 }
 
 bool other_picture_with_metadata(const std::string& bytes) {
@@ -215,9 +209,12 @@ bool other_picture_with_metadata(const std::string& bytes) {
     if (is_tiff(b)) return !tiff::pixels_only(b).bytes && tiff_carries_more_than_pixels(b);
     if (b.starts_with("GIF8")) return !gif::read(b);
     if (webp::is_webp(b)) return !webp::read(b);
-    // HEIF and AVIF keep EXIF and XMP as items named in the metadata box.
-    if (b.size() > 12 && heif_brand(b))
-        return b.find("Exif") != std::string_view::npos || b.find("application/rdf+xml") != std::string_view::npos;
+    // HEIF and AVIF keep EXIF and XMP as items named in the metadata box;
+    // one whose boxes cannot be rewritten keeps them.
+    if (heif::is_heif(b)) {
+        auto items = heif::metadata_items(b);
+        return !items || ((!items->exif.empty() || !items->xmp.empty()) && !heif::without_metadata(b));
+    }
     if (is_jpeg2000(b)) return jpeg2000_carries_more_than_pixels(b);
     // A BMP has no place for anything but its header, colours and pixels;
     // anything else is no picture this reads.
@@ -253,6 +250,12 @@ std::set<PictureKind> picture_metadata_kinds(const std::string& bytes) {
         jpeg_kinds(bytes, kinds);
     } else if (webp::is_webp(bytes)) {
         webp_kinds(bytes, kinds);
+    } else if (heif::is_heif(bytes)) {
+        // Each image's EXIF is a TIFF structure of its own; XMP says anything.
+        if (auto items = heif::metadata_items(bytes)) {
+            for (const auto& exif : items->exif) tiff_kinds(exif, kinds);
+            if (!items->xmp.empty()) kinds.insert(PictureKind::Other);
+        }
     } else if (is_tiff(bytes) && tiff::pixels_only(bytes).bytes) {
         // One cleaning cannot rebuild keeps all it says, as kept (other_picture_with_metadata).
         tiff_kinds(bytes, kinds);
