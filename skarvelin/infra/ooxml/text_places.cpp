@@ -99,6 +99,9 @@ std::string kept_as(const TextPlace& p) {
     if (p.content) return content_words(p);
     if (OWNED_ATTRIBUTES().count(p.attribute)) return "";
     if (const char* words = first_match<FORMATTING_PARTS>(p.part)) return words;
+    // A book keeps its rights statement, which names its holder, often its author.
+    if (p.part.ends_with(".opf") && p.element == "rights" && p.attribute.empty())
+        return "na declaração de direitos do livro";
     for (const auto& n : NAMED_PLACES) {
         if (p.part != n.part || p.element != n.element) continue;
         if (std::string_view(n.attribute) == "*" || p.attribute == n.attribute) return n.words;

@@ -274,6 +274,15 @@ std::string place_of(QPDFObjectHandle owner) {
 }
 
 constexpr const char* ANNOTATION_TEXT = "no texto de um comentário (anotação) do documento";
+constexpr const char* OUTLINE_TEXT = "nos marcadores (sumário) do documento";
+
+// An item of the document's outline (its bookmarks): a title under a parent,
+// with a place to go to or items of its own.
+bool is_outline_item(QPDFObjectHandle dict) {
+    return dict.getKey("/Title").isString() && dict.hasKey("/Parent") &&
+           (dict.hasKey("/Dest") || dict.hasKey("/A") || dict.hasKey("/First") || dict.hasKey("/Next") ||
+            dict.hasKey("/Prev"));
+}
 
 // Every text a reader of the document meets, with its object and, for the
 // text of a comment (what its author wrote, which cleaning keeps), the words
@@ -282,18 +291,21 @@ constexpr const char* ANNOTATION_TEXT = "no texto de um comentário (anotação)
 template <typename Visit>
 void visit_texts(QPDF& pdf, Visit&& visit) {
     std::set<std::pair<int, std::string>> comments;  // (object, text) of annotations' /Contents
+    std::set<std::pair<int, std::string>> outline;   // (object, text) of bookmarks' /Title
     walk_owned(
         pdf,
         [&](QPDFObjectHandle h, QPDFObjectHandle dict, QPDFObjectHandle owner) {
             if (is_metadata_stream(h, dict)) visit(metadata_text(h), place_of(owner) + ", XMP", "");
             QPDFObjectHandle contents = dict.getKey("/Contents");
-            if (is_markup_annotation(dict) && contents.isString())
-                comments.emplace(owner.isNull() ? 0 : owner.getObjectID(), contents.getUTF8Value());
+            const int id = owner.isNull() ? 0 : owner.getObjectID();
+            if (is_markup_annotation(dict) && contents.isString()) comments.emplace(id, contents.getUTF8Value());
+            if (is_outline_item(dict)) outline.emplace(id, dict.getKey("/Title").getUTF8Value());
         },
         [&](QPDFObjectHandle s, QPDFObjectHandle owner) {
             std::string text = s.getUTF8Value();
-            bool comment = comments.count({owner.isNull() ? 0 : owner.getObjectID(), text}) > 0;
-            visit(text, place_of(owner), comment ? ANNOTATION_TEXT : "");
+            const int id = owner.isNull() ? 0 : owner.getObjectID();
+            const char* kept = comments.count({id, text}) ? ANNOTATION_TEXT : outline.count({id, text}) ? OUTLINE_TEXT : "";
+            visit(text, place_of(owner), kept);
         });
 }
 
