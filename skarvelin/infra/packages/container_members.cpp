@@ -85,7 +85,9 @@ ContainerMembers::ContainerMembers(const MetadataReader& reader, const FormatHan
     : reader_(reader), handlers_(handlers) {}
 
 bool ContainerMembers::might_be_member(std::string_view head) {
-    auto at = [&](std::size_t offset, std::string_view magic) { return head.substr(offset).starts_with(magic); };
+    auto at = [&](std::size_t offset, std::string_view magic) {
+        return offset <= head.size() && head.substr(offset).starts_with(magic);
+    };
     // ISO media (a brand box, or QuickTime's first boxes), ID3, FLAC, Ogg,
     // RIFF/IFF, PDF and ZIP packages. A bare MPEG frame is left out: any
     // binary part may start with 0xFF.
