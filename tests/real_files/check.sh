@@ -40,6 +40,11 @@ while IFS=$'\t' read -r repo commit path sha why; do
   if [ $code -eq 0 ]; then
     status="$(sed -n 's/.*Verificação pós-limpeza: \([a-z]*\)\..*/\1/p' <<<"$said")"
     detail="$(sed -n 2p <<<"$said" | cut -d. -f1); $(sed -n '4,$p' <<<"$said" | head -5 | tr '\n' ' ')"
+    # What keeps a partial copy partial, as the analysis of the copy shows it.
+    if [ "$status" = partial ]; then
+      detail+="; fica: $(timeout 60 "$bin" analyze "$copy" 2>&1 | sed -n '/^POTENCIALMENTE\|^LOCALIZA/,/^$/p' |
+        grep '^  ' | head -2 | cut -c3-140 | tr '\n' ' ')"
+    fi
   else
     status="refused"
     detail="$(tr '\n' ' ' <<<"$said")"
