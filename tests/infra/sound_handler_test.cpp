@@ -65,6 +65,32 @@ TEST(SoundHandler, AWavKeepsOnlyTheChunksOfItsSound) {
     EXPECT_EQ(after.substr(4, 4), le32(after.size() - 8));
 }
 
+// However many chunks hide before the samples, each goes; an AIFF keeps
+// its own sound chunks the same way.
+TEST(SoundHandler, EveryChunkGoesHoweverManyThereAre) {
+    testing::TempDir dir;
+    std::string samples(64, '\x11');
+    std::vector<std::string> chunks = {wav_format()};
+    for (int i = 0; i < 2000; ++i) chunks.push_back(chunk("LIST", "INFOIART" + le32(4) + "Ana"));
+    chunks.push_back(chunk("data", samples));
+    testing::write_file(dir / "som.wav", wav(chunks));
+    SoundHandler().strip(dir / "som.wav", Format::WAV);
+    std::string after = testing::read_file(dir / "som.wav");
+    EXPECT_EQ(chunk_ids(after), (std::vector<std::string>{"fmt ", "data"}));
+    EXPECT_EQ(after.substr(4, 4), le32(after.size() - 8));
+
+    std::string comm = chunk("COMM", std::string("\0\1\0\0\0\x20\0\x10\x40\x0b\xfa", 11) + std::string(7, '\0'), true);
+    std::string body = "AIFF" + comm + chunk("ANNO", "Ana Souza", true) + chunk("NAME", "Ana", true) +
+                       chunk("SSND", std::string(8, '\0') + samples, true) + chunk("AUTH", "Ana Souza", true);
+    testing::write_file(dir / "som.aiff", "FORM" + be32(body.size()) + body);
+    SoundHandler().strip(dir / "som.aiff", Format::AIFF);
+    std::string aiff = testing::read_file(dir / "som.aiff");
+    EXPECT_EQ(aiff.find("Ana"), std::string::npos);
+    EXPECT_NE(aiff.find(samples), std::string::npos);
+    EXPECT_EQ(aiff.substr(4, 4), be32(aiff.size() - 8));
+    EXPECT_EQ(aiff.substr(12, 4), "COMM");
+}
+
 TEST(SoundHandler, DamagedRecordingsAreRefused) {
     std::string samples(64, '\x11');
     std::string whole = wav({wav_format(), chunk("data", samples)});

@@ -6,13 +6,11 @@
 #include <fstream>
 #include <optional>
 #include <string_view>
-#include <taglib/aifffile.h>
 #include <taglib/flacfile.h>
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/tdebuglistener.h>
 #include <taglib/vorbisfile.h>
-#include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
 #include "core/errors.hpp"
@@ -47,37 +45,23 @@ void clear(TagLib::Ogg::XiphComment* comment) {
     comment->removeAllPictures();
 }
 
-// WAV and AIFF hold their tags as chunks beside the sound. TagLib reaches
-// every chunk only from a subclass; the ones the sound needs are kept and
-// every other goes, so that a chunk nobody here knows cannot carry a name
-// into the copy.
-template <typename Riff>
-class ChunkFile : public Riff {
-public:
-    using Riff::Riff;
-
-    template <std::size_t N>
-    void keep_only(const std::array<std::string_view, N>& kept) {
-        for (unsigned int i = this->chunkCount(); i-- > 0;) {
-            TagLib::ByteVector name = this->chunkName(i);
-            std::string_view id(name.data(), name.size());
-            if (std::find(kept.begin(), kept.end(), id) != kept.end()) continue;
-            // A LIST of wave data holds sound, not tags.
-            if (id == "LIST" && this->chunkData(i).startsWith("wavl")) continue;
-            this->removeChunk(i);
-        }
-    }
+// One chunk of a RIFF (WAV) or IFF (AIFF) file: its four-character id and
+// where it lies, header included, padding byte excluded.
+struct Chunk {
+    std::string id;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;  // of the data
 };
 
-// Format, samples, compressed length, cue points, sampler loops and the play list.
-constexpr std::array<std::string_view, 7> WAV_CHUNKS{"fmt ", "data", "fact", "cue ", "smpl", "inst", "plst"};
-// Common, sound data, AIFF-C version, markers and instrument loops.
-constexpr std::array<std::string_view, 5> AIFF_CHUNKS{"COMM", "SSND", "FVER", "MARK", "INST"};
+struct ChunkFile {
+    std::string kind;  // "WAVE", "AIFF" or "AIFC"
+    std::vector<Chunk> chunks;
+};
 
 // A WAV or AIFF file whose chunks do not each fit in the file, or that lacks
 // the format or the samples, is cut short or damaged: TagLib would still
 // open it and the copy would be called clean. Only the chunk headers are read.
-void check_chunks(const Path& path, Format format, const std::string& shown) {
+ChunkFile read_chunks(const Path& path, Format format, const std::string& shown) {
     const bool aiff = format == Format::AIFF;
     std::ifstream in(path, std::ios::binary);
     auto read_u32 = [&](std::uint64_t at, char* id) -> std::optional<std::uint64_t> {
@@ -98,6 +82,7 @@ void check_chunks(const Path& path, Format format, const std::string& shown) {
         throw UnsupportedFormatError("WAV de 64 bits (RF64) ainda não é suportado: " + shown);
     if (!riff || std::string_view(id, 4) != (aiff ? "FORM" : "RIFF") || !in.read(kind, 4))
         throw DamagedFileError("Arquivo de som ilegível: " + shown);
+    ChunkFile file{std::string(kind, 4), {}};
     const std::string_view needed[2] = {aiff ? "COMM" : "fmt ", aiff ? "SSND" : "data"};
     bool found[2] = {false, false};
     for (std::uint64_t at = 12; at + 8 <= size;) {
@@ -105,9 +90,69 @@ void check_chunks(const Path& path, Format format, const std::string& shown) {
         if (!length) break;
         if (at + 8 + *length > size) throw DamagedFileError("Arquivo de som termina antes do fim: " + shown);
         for (int i = 0; i < 2; ++i) found[i] = found[i] || std::string_view(id, 4) == needed[i];
+        file.chunks.push_back({std::string(id, 4), at, *length});
         at += 8 + *length + (*length & 1);
     }
     if (!found[0] || !found[1]) throw DamagedFileError("Arquivo de som sem formato ou sem amostras: " + shown);
+    return file;
+}
+
+void check_chunks(const Path& path, Format format, const std::string& shown) { read_chunks(path, format, shown); }
+
+// Format, samples, compressed length, cue points, sampler loops and the play list.
+constexpr std::array<std::string_view, 7> WAV_CHUNKS{"fmt ", "data", "fact", "cue ", "smpl", "inst", "plst"};
+// Common, sound data, AIFF-C version, markers and instrument loops.
+constexpr std::array<std::string_view, 5> AIFF_CHUNKS{"COMM", "SSND", "FVER", "MARK", "INST"};
+
+// WAV and AIFF hold their tags as chunks beside the sound: the chunks the
+// sound needs are copied once, in order, into the new file, and every other
+// goes, so that a chunk nobody here knows cannot carry a name into the copy.
+// One pass, whatever the number of chunks: removing them one at a time
+// moves the rest of the file each time. A LIST of wave data holds sound.
+void write_kept_chunks(const Path& source, ReplacementFile& out, Format format, const std::string& shown) {
+    const bool aiff = format == Format::AIFF;
+    ChunkFile file = read_chunks(source, format, shown);
+    std::ifstream in(source, std::ios::binary);
+    auto kept = [&](const Chunk& c) {
+        if (aiff) return std::find(AIFF_CHUNKS.begin(), AIFF_CHUNKS.end(), c.id) != AIFF_CHUNKS.end();
+        if (std::find(WAV_CHUNKS.begin(), WAV_CHUNKS.end(), c.id) != WAV_CHUNKS.end()) return true;
+        if (c.id != "LIST" || c.length < 4) return false;
+        char list_type[4];
+        in.seekg(static_cast<std::streamoff>(c.offset + 8));
+        return in.read(list_type, 4) && std::string_view(list_type, 4) == "wavl";
+    };
+    std::vector<Chunk> chunks;
+    std::uint64_t body = 4;
+    for (const auto& c : file.chunks)
+        if (kept(c)) {
+            chunks.push_back(c);
+            body += 8 + c.length + (c.length & 1);
+        }
+    if (body > 0xFFFFFFFFu) throw UnsupportedFormatError("Arquivo de som grande demais para o formato: " + shown);
+    auto u32 = [&](std::uint64_t v) {
+        unsigned char b[4];
+        for (int i = 0; i < 4; ++i) b[aiff ? 3 - i : i] = static_cast<unsigned char>(v >> (8 * i));
+        return std::string(reinterpret_cast<char*>(b), 4);
+    };
+    out.write((aiff ? "FORM" : "RIFF") + u32(body) + file.kind);
+    std::string block(1 << 20, '\0');
+    for (const auto& c : chunks) {
+        std::uint64_t left = 8 + c.length + (c.length & 1);
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(c.offset));
+        while (left > 0) {
+            auto n = static_cast<std::streamsize>(std::min<std::uint64_t>(left, block.size()));
+            in.read(block.data(), n);
+            std::size_t got = static_cast<std::size_t>(in.gcount());
+            // The padding byte of the last chunk may be missing at the end of the file.
+            if (got == 0) {
+                out.write(std::string(static_cast<std::size_t>(left), '\0'));
+                break;
+            }
+            out.write(std::string_view(block.data(), got));
+            left -= got;
+        }
+    }
 }
 
 // An Ogg stream's comment header, rewritten without its fields and pictures.
@@ -119,12 +164,6 @@ void clear_ogg(TagLib::FileName name, const std::string& shown) {
     check_saved(file.save(), shown);
 }
 
-template <typename Riff, std::size_t N>
-void keep_chunks(TagLib::FileName name, const std::array<std::string_view, N>& kept, const std::string& shown) {
-    ChunkFile<Riff> file(name, false);
-    check_opened(file, shown);
-    file.keep_only(kept);
-}
 
 // An ID3v2.4 header announcing a tag of no frames and no padding.
 constexpr std::string_view EMPTY_ID3V2{"ID3\x04\0\0\0\0\0\0", 10};
@@ -178,6 +217,11 @@ bool SoundHandler::strip_into(const Path& source, const Path& target, Format for
     try {
         const auto mode = os::file_mode(source).mode;
         ReplacementFile copy(target, mode);
+        if (format == Format::WAV || format == Format::AIFF) {
+            write_kept_chunks(source, copy, format, source.filename().string());
+            copy.commit();
+            return true;
+        }
         append_file(copy, source, 0);
         strip_in_place(copy.path(), format, source.filename().string());
         if (format == Format::MP3 && !starts_with_tag_header(copy.path())) {
@@ -221,11 +265,12 @@ void SoundHandler::strip_in_place(const Path& path, Format format, const std::st
         case Format::OGG: return clear_ogg<TagLib::Ogg::Vorbis::File>(name, shown);
         case Format::OPUS: return clear_ogg<TagLib::Ogg::Opus::File>(name, shown);
         case Format::WAV:
-            check_chunks(path, format, shown);
-            return keep_chunks<TagLib::RIFF::WAV::File>(name, WAV_CHUNKS, shown);
-        case Format::AIFF:
-            check_chunks(path, format, shown);
-            return keep_chunks<TagLib::RIFF::AIFF::File>(name, AIFF_CHUNKS, shown);
+        case Format::AIFF: {
+            ReplacementFile out(path);
+            write_kept_chunks(path, out, format, shown);
+            out.commit();
+            return;
+        }
         default:
             throw UnsupportedFormatError("Formato de som não suportado: " + std::string(label(format)));
     }
