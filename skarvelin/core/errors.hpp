@@ -54,6 +54,11 @@ SKARVELIN_ERROR_CLASS(UnsupportedFormatError, SkarvelinError, "Este formato aind
 SKARVELIN_ERROR_CLASS(UnsupportedOperationError, SkarvelinError,
                       "Esta operação não está disponível para este campo neste formato.")
 SKARVELIN_ERROR_CLASS(ProtectedOrCorruptError, SkarvelinError, "O documento parece estar protegido ou corrompido.")
+// Said apart from damage, as soon as a reader sees the password: nothing
+// can be read or cleaned without it.
+SKARVELIN_ERROR_CLASS(PasswordProtectedError, ProtectedOrCorruptError,
+                      "O documento está protegido por senha. Retire a senha no aplicativo que o criou e tente "
+                      "de novo. O arquivo original não foi alterado.")
 SKARVELIN_ERROR_CLASS(DamagedFileError, ProtectedOrCorruptError,
                       "O arquivo parece danificado ou incompleto e não pode ser lido por inteiro. "
                       "O arquivo original não foi alterado.")

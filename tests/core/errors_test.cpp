@@ -23,6 +23,9 @@ TEST(Errors, UserMessagesAreFixedPerClass) {
          "A verificação pós-limpeza encontrou metadados remanescentes. O arquivo original não foi alterado."},
         {make<SanitizeFailedError>("x"), "Não foi possível concluir a limpeza. O arquivo original não foi alterado."},
         {make<ExifToolError>("x"), "O motor de metadados falhou ao processar o arquivo."},
+        {make<PasswordProtectedError>("x"),
+         "O documento está protegido por senha. Retire a senha no aplicativo que o criou e tente de novo. O arquivo "
+         "original não foi alterado."},
         {make<InvalidValueError>("Nenhuma alteração solicitada."), "Ocorreu um erro inesperado."},
         {std::make_exception_ptr(std::system_error(ENOENT, std::generic_category())), "Ocorreu um erro inesperado."},
         {std::make_exception_ptr(std::runtime_error("boom")), "Ocorreu um erro inesperado."},
@@ -33,6 +36,8 @@ TEST(Errors, UserMessagesAreFixedPerClass) {
 TEST(Errors, HierarchyRelations) {
     VerificationFailedError v("x");
     EXPECT_NE(dynamic_cast<SanitizeFailedError*>(&v), nullptr);
+    PasswordProtectedError p("x");
+    EXPECT_NE(dynamic_cast<ProtectedOrCorruptError*>(&p), nullptr);
     DestinationLockedError d("x");
     SkarvelinError& base = d;
     EXPECT_EQ(dynamic_cast<FileAccessError*>(&base), nullptr);

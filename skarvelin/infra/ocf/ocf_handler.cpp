@@ -1,5 +1,7 @@
 #include "infra/ocf/ocf_handler.hpp"
 
+#include <fstream>
+
 #include "core/errors.hpp"
 #include "core/registry.hpp"
 #include "core/text.hpp"
@@ -42,9 +44,11 @@ Opened open(const Path& path) {
         opened.kind = Kind::Book;
     else if (!mime.starts_with("application/vnd.oasis.opendocument."))
         throw UnsupportedFormatError("Pacote de tipo desconhecido: " + text::prefix(mime, 80));
-    bool encrypted =
-        opened.kind == Kind::Book ? epub::is_encrypted(opened.archive) : odf::is_encrypted(opened.archive);
-    if (encrypted) throw ProtectedOrCorruptError("Pacote com conteúdo cifrado (senha ou DRM).");
+    // An OpenDocument file is encrypted only with a password; a book, by its seller (DRM).
+    if (opened.kind == Kind::OpenDocument && odf::is_encrypted(opened.archive))
+        throw PasswordProtectedError("Documento OpenDocument protegido por senha.");
+    if (opened.kind == Kind::Book && epub::is_encrypted(opened.archive))
+        throw ProtectedOrCorruptError("Livro com conteúdo cifrado (DRM).");
     return opened;
 }
 
@@ -72,6 +76,32 @@ bool OcfHandler::strip_into(const Path& source, const Path& target, Format forma
     // The reader made sure "mimetype" comes first; the writer stores it.
     ooxml::save_package(target, opened.archive, "mimetype", os::file_mode(source).mode);
     return true;
+}
+
+// A password-protected OpenDocument file is said as such before any reader
+// works through it: only its manifest, which marks the encrypted parts, is read.
+void OcfHandler::screen(const Path& path) const {
+    std::string head(64, '\0');
+    {
+        std::ifstream in(path, std::ios::binary);
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    if (!head.starts_with(std::string_view("PK\x03\x04", 4)) || head.find("opendocument") == std::string::npos) return;
+    zip::Archive manifest;
+    try {
+        manifest = zip::read(path, nullptr, {},
+                             [](const std::string& name, std::uint64_t, std::string_view) { return name == "META-INF/manifest.xml"; });
+    } catch (const std::exception&) {
+        return;  // the readers tell what is wrong with it
+    }
+    bool encrypted = false;
+    try {
+        encrypted = odf::is_encrypted(manifest);
+    } catch (const ProtectedOrCorruptError&) {
+        return;
+    }
+    if (encrypted) throw PasswordProtectedError("Documento OpenDocument protegido por senha.");
 }
 
 void OcfHandler::write(const Path&, const FieldWrites& fields) const {

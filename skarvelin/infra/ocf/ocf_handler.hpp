@@ -20,8 +20,10 @@ public:
     RawTags inspect(const Path& path) const override;
     // Every part's attributes and texts but the content's, as for Office.
     std::vector<FoundText> find_texts(const Path& path, const std::vector<std::string>& needles) const override;
-    // No screening of its own: the Office handler's screens every ZIP file,
-    // whatever its extension, before anything reads it.
+    // Refuses a password-protected OpenDocument file (PasswordProtectedError)
+    // before anything else reads it; the Office handler's screen checks every
+    // ZIP file's size and entries, whatever its extension.
+    void screen(const Path& path) const override;
 
     // Films, sounds and documents inside go through `members` (set once,
     // while the services are wired).

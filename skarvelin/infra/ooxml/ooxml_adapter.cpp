@@ -292,7 +292,36 @@ bool OoxmlAdapter::strip_into(const Path& source, const Path& target, Format for
     return true;
 }
 
+namespace {
+
+// Office keeps a password-protected document in an OLE compound file whose
+// "EncryptedPackage" stream holds the whole package encrypted; the stream's
+// name sits in the compound file's directory, in UTF-16.
+bool is_encrypted_office(const Path& path) {
+    constexpr std::string_view COMPOUND("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    static const std::string name = [] {
+        std::string n;
+        for (char c : std::string_view("EncryptedPackage")) n += {c, '\0'};
+        return n;
+    }();
+    std::ifstream in(path, std::ios::binary);
+    std::string block(1 << 20, '\0');
+    in.read(block.data(), 8);
+    if (in.gcount() != 8 || std::string_view(block.data(), 8) != COMPOUND) return false;
+    std::string carried;  // the end of the previous block, for a name across two
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        std::string window = carried + block.substr(0, static_cast<std::size_t>(in.gcount()));
+        if (window.find(name) != std::string::npos) return true;
+        carried = window.substr(window.size() - std::min(window.size(), name.size()));
+    }
+    return false;
+}
+
+}  // namespace
+
 void OoxmlAdapter::screen(const Path& path) const {
+    if (is_encrypted_office(path)) throw PasswordProtectedError("Documento Office protegido por senha.");
     try {
         zip::screen(path);
     } catch (const zip::TooLarge&) {

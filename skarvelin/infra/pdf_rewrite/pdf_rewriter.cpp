@@ -128,7 +128,7 @@ std::unique_ptr<QPDF> open(const Path& path) {
         pdf->getRoot();
     } catch (const QPDFExc& e) {
         if (e.getErrorCode() == qpdf_e_password)
-            throw ProtectedOrCorruptError("PDF protegido por senha.", std::current_exception());
+            throw PasswordProtectedError("PDF protegido por senha.", std::current_exception());
         throw DamagedFileError(std::string("PDF inválido ou corrompido: ") + e.what(), std::current_exception());
     } catch (const std::exception& e) {
         throw DamagedFileError(std::string("PDF inválido ou corrompido: ") + e.what(), std::current_exception());
@@ -603,6 +603,9 @@ void PdfRewriter::screen(const Path& path) const {
     std::unique_ptr<QPDF> pdf;
     try {
         pdf = open(path);
+    } catch (const PasswordProtectedError&) {
+        // Said at once: ExifTool would spend seconds on the encryption first.
+        throw;
     } catch (const ProtectedOrCorruptError&) {
         return;  // the readers tell what is wrong with it
     }
