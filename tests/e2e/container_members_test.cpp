@@ -123,8 +123,8 @@ TEST(ContainerMembers, APdfsAttachmentsAreCleanedByTheirOwnFamily) {
     testing::write_file(plain, testing::simple_pdf("/Author (Rui Fora)"));
     testing::write_file(dir / "foto.jpg", testing::jpeg_with_metadata());
     testing::write_file(dir / "som.mp3", testing::media_with_metadata("mp3"));
-    ChildResult attached = run_child({"qpdf", plain.string(), "--add-attachment", (dir / "foto.jpg").string(),
-                                      "--", "--add-attachment", (dir / "som.mp3").string(), "--", original.string()},
+    ChildResult attached = run_child({"qpdf", plain.string(), "--add-attachment", (dir / "foto.jpg").string(), "--",
+                                      "--add-attachment", (dir / "som.mp3").string(), "--", original.string()},
                                      {}, 60);
     ASSERT_EQ(attached.status, 0) << attached.err;
 

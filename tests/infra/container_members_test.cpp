@@ -12,8 +12,14 @@ TEST(ContainerMembers, FirstBytesTellWhatMayBeAMember) {
         std::string head;
         bool member;
     } cases[] = {
-        {std::string("\0\0\0\x18" "ftypisom", 12), true},
-        {std::string("\0\0\0\x08" "moov", 8), true},
+        {std::string("\0\0\0\x18"
+                     "ftypisom",
+                     12),
+         true},
+        {std::string("\0\0\0\x08"
+                     "moov",
+                     8),
+         true},
         {"ID3\x03", true},
         {"fLaC", true},
         {"OggS", true},

@@ -38,8 +38,10 @@ std::vector<Box> children(std::string_view parent, std::size_t from = 0) {
         if (parent.size() - at < 8) throw Truncated();
         std::uint64_t length = read_be(parent, at, 4);
         std::size_t header = 8;
-        if (length == 1) length = read_be(parent, at + 8, 8), header = 16;
-        else if (length == 0) length = parent.size() - at;
+        if (length == 1)
+            length = read_be(parent, at + 8, 8), header = 16;
+        else if (length == 0)
+            length = parent.size() - at;
         if (length < header || length > parent.size() - at) throw Truncated();
         boxes.push_back({parent.substr(at + 4, 4), at, at + header, at + static_cast<std::size_t>(length)});
         at += static_cast<std::size_t>(length);
@@ -215,7 +217,7 @@ std::string rebuilt_associations(std::string_view ipma, const std::set<std::uint
 }
 
 struct Parsed {
-    Box meta;  // within the file
+    Box meta;               // within the file
     std::string_view body;  // the metadata box's payload after its version and flags
     std::vector<std::pair<std::uint32_t, bool>> items;
 };

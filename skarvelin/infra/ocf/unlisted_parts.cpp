@@ -4,6 +4,7 @@
 
 #include "core/registry.hpp"
 #include "core/text.hpp"
+#include "infra/ooxml/ooxml_deep.hpp"
 
 namespace skarvelin::ocf {
 
@@ -36,22 +37,7 @@ bool required_by_format(const std::string& name) { return name == "mimetype" || 
 }  // namespace
 
 std::string manifest_path(const std::string& base, const std::string& href) {
-    std::string path = percent_decoded(href.substr(0, href.find('#')));
-    std::string joined = !path.empty() && path.front() == '/' ? path.substr(1) : base + path;
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= joined.size()) {
-        std::size_t slash = joined.find('/', start);
-        std::string piece = joined.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (piece == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!piece.empty() && piece != ".") {
-            parts.push_back(piece);
-        }
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    return text::join(parts, "/");
+    return ooxml::part_path(base, percent_decoded(href.substr(0, href.find('#'))));
 }
 
 std::vector<std::string> unlisted_parts(const zip::Archive& package, const std::set<std::string>& listed) {
@@ -78,9 +64,8 @@ void remove_unlisted(zip::Archive& package, const std::vector<std::string>& part
     const MetadataCapability* cap = registry::lookup(UNLISTED_PART_TAG);
     if (!cap || !remove_keys.count(cap->key) || parts.empty()) return;
     for (const auto& part : parts) package.erase(part);
-    std::erase_if(package.names, [&](const std::string& n) {
-        return std::find(parts.begin(), parts.end(), n) != parts.end();
-    });
+    std::erase_if(package.names,
+                  [&](const std::string& n) { return std::find(parts.begin(), parts.end(), n) != parts.end(); });
 }
 
 }  // namespace skarvelin::ocf

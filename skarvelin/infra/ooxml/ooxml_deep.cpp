@@ -369,7 +369,11 @@ std::string resolve_target(const std::string& rels_part, const std::string& targ
     // "dir/_rels/name.rels" describes "dir/name"; its targets are relative to "dir/".
     std::string base = dirname_of(rels_part);
     if (base.ends_with("_rels/")) base = base.substr(0, base.size() - 6);
-    std::string joined = !target.empty() && target.front() == '/' ? target.substr(1) : base + target;
+    return part_path(base, target);
+}
+
+std::string part_path(const std::string& base, const std::string& reference) {
+    std::string joined = !reference.empty() && reference.front() == '/' ? reference.substr(1) : base + reference;
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (start <= joined.size()) {

@@ -41,4 +41,9 @@ void drop_part(zip::Archive& package, const std::string& part);
 // with "../customXml/item1.xml" gives "customXml/item1.xml").
 std::string resolve_target(const std::string& rels_part, const std::string& target);
 
+// A reference inside a package taken from the folder `base` ("word/", or ""
+// at the top): absolute from the package's root when it starts with "/",
+// with "." and ".." resolved.
+std::string part_path(const std::string& base, const std::string& reference);
+
 }  // namespace skarvelin::ooxml

@@ -63,9 +63,12 @@ private:
 // The word for a member's kind in the place a finding names.
 std::string_view kind_word(Format format) {
     switch (format_row(format).writer) {
-        case Writer::Movie: return "vídeo";
-        case Writer::Sound: return "som";
-        default: return "documento";
+        case Writer::Movie:
+            return "vídeo";
+        case Writer::Sound:
+            return "som";
+        default:
+            return "documento";
     }
 }
 
@@ -183,8 +186,7 @@ void clean_members(zip::Archive& package, const ContainerMembers& members, const
     each_member(package, members, own, [&](const std::string& name, Format format, const std::string& bytes) {
         try {
             replaced.emplace_back(name, members.cleaned(format, bytes));
-        } catch (const ProtectedOrCorruptError&) {
-        }
+        } catch (const ProtectedOrCorruptError&) {}
     });
     for (auto& [name, bytes] : replaced) package.data[name] = std::move(bytes);
 }
