@@ -110,7 +110,7 @@ bool looked_at(const std::string& name, std::uint64_t size, std::string_view hea
     return size < SMALL || is_xml_part(name) || name.ends_with(".vml") || name.ends_with(".opf") ||
            name.ends_with(".ncx") || is_embedded_package(name) ||
            head.starts_with(std::string_view("PK\x03\x04", 4)) || might_be_picture(head) ||
-           ContainerMembers::might_be_member(head);
+           (size <= ContainerMembers::MAX_IN_MEMORY && ContainerMembers::might_be_member(head));
 }
 
 }  // namespace

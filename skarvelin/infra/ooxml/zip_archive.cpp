@@ -200,7 +200,8 @@ Archive read_open(zip_t* z, const NameCheck& check_names, const Limits& limits, 
             if (!keep(name, st.size, std::string_view(chunk.data(), static_cast<std::size_t>(n)))) {
                 archive.names.push_back(name);
                 archive.stored.emplace(name, StoredEntry{index, static_cast<std::uint32_t>(st.crc), st.size,
-                                                         st.comp_size, static_cast<std::uint16_t>(st.comp_method)});
+                                                         st.comp_size, static_cast<std::uint16_t>(st.comp_method),
+                                                         std::string(chunk.data(), static_cast<std::size_t>(n))});
                 continue;
             }
             bytes.assign(chunk.data(), static_cast<std::size_t>(n));

@@ -20,6 +20,7 @@ struct StoredEntry {
     std::uint64_t size = 0;
     std::uint64_t compressed_size = 0;
     std::uint16_t method = 0;  // 0 stored, 8 deflated
+    std::string head;          // its first bytes (up to 64), as the reader looked at them
 };
 
 // Entry names in central-directory order; each entry is either read into

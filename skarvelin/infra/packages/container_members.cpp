@@ -177,6 +177,10 @@ RawTags member_findings(const zip::Archive& package, const ContainerMembers& mem
             unopened.push_back(name);
         }
     });
+    // What may be a film or a sound too large to read in memory is not shown
+    // to hold nothing: named, the copy partial.
+    for (const auto& [name, entry] : package.stored)
+        if (!(own && own(name)) && ContainerMembers::might_be_member(entry.head)) unopened.push_back(name);
     for (auto& tag : text_tags({{"Office:UnopenedPackage", unopened}})) tags.push_back(std::move(tag));
     return tags;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,6 +40,9 @@ public:
     std::string cleaned(Format format, const std::string& bytes) const;
 
     static constexpr int MAX_DEPTH = 3;
+    // A member is read and cleaned in memory up to this size; a larger one
+    // (a long film in a deck) stays as it is and is named as not opened.
+    static constexpr std::uint64_t MAX_IN_MEMORY = 256ull << 20;
 
 private:
     const MetadataReader& reader_;
