@@ -83,6 +83,18 @@ TEST(MovieBoxes, TimedMetadataTracks) {
     std::string cut = testing::gpmd_track(3, 100, 40);
     EXPECT_THROW(timed_metadata_tracks(movie_with(cut.substr(0, cut.size() - 6)), 1000), std::runtime_error);
 
+    // A fixed sample size with a count of 2^32-1 describes more samples than
+    // a 128 MiB file holds: damage, refused before anything is kept per sample.
+    std::string many = testing::gpmd_track(3, 100, 40);
+    std::string sizes_table = testing::full_box("stsz", testing::be32(0) + testing::be32(1) + testing::be32(40));
+    std::string runs = testing::full_box("stsc", testing::be32(1) + testing::be32(1) + testing::be32(1) + testing::be32(1));
+    many.replace(many.find(sizes_table), sizes_table.size(),
+                 testing::full_box("stsz", testing::be32(1) + testing::be32(0xFFFFFFFF) + testing::be32(0)));
+    many.replace(many.find(runs), runs.size(),
+                 testing::full_box("stsc", testing::be32(1) + testing::be32(1) + testing::be32(0xFFFFFFFF) +
+                                               testing::be32(1)));
+    EXPECT_THROW(timed_metadata_tracks(movie_with(many), 128u << 20), std::runtime_error);
+
     // A sample-size table of no fields, as tools that cut the media out of a
     // film leave it, lists no sample: the film is not damaged for it.
     std::string track = testing::gpmd_track(3, 100, 40);

@@ -84,8 +84,11 @@ std::vector<Range> sample_ranges(std::string_view stbl, std::uint64_t file_size)
     const std::string_view offsets = stco ? *stco : *co64;
     const int width = stco ? 4 : 8;
     const std::uint64_t chunks = read_be(offsets, 4, 4), runs = read_be(*stsc, 4, 4);
-    // Every table entry must be in the box before anything is taken from it.
+    // Every table entry must be in the box before anything is taken from it,
+    // and samples of a fixed size must fit in the file: a count is a number
+    // written in the file, and one entry is kept per sample.
     if (fixed == 0) read_be(*stsz, 12 + (count ? count - 1 : 0) * 4, count ? 4 : 0);
+    if (fixed != 0 && count > file_size / fixed) throw std::runtime_error("amostras além do tamanho do arquivo");
     read_be(offsets, 8 + (chunks ? chunks - 1 : 0) * width, chunks ? width : 0);
     read_be(*stsc, 8 + (runs ? runs - 1 : 0) * 12, runs ? 12 : 0);
 
