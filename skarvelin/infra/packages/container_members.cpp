@@ -35,17 +35,19 @@ struct Deeper {
     Deeper& operator=(const Deeper&) = delete;
 };
 
-// A private folder holding one member under the name its format is known
-// by (ExifTool reads an MP3 further when it is named so), removed at the end.
+// A private folder holding one member, under the name its format is known
+// by when it is (ExifTool reads an MP3 further when it is named so), removed
+// at the end.
 class MemberFile {
 public:
-    MemberFile(Format format, const std::string& bytes) {
+    MemberFile(const std::string& name, const std::string& bytes) {
         std::error_code ec;
         folder_ = os::make_private_temp_folder("skarvelin-" + std::to_string(os::process_id()) + "-", ec);
         if (ec) throw FileAccessError("Não foi possível preparar uma pasta de trabalho: " + ec.message());
-        path_ = folder_ / ("membro." + std::string(format_row(format).extensions.front()));
+        path_ = folder_ / name;
         replace_file(path_, bytes);
     }
+    MemberFile(Format format, const std::string& bytes) : MemberFile(named(format, "membro"), bytes) {}
     ~MemberFile() {
         std::error_code ec;
         fs::remove_all(folder_, ec);
@@ -55,10 +57,28 @@ public:
     const Path& path() const { return path_; }
     Path sibling(const std::string& name) const { return folder_ / name; }
 
+    static std::string named(Format format, const std::string& stem) {
+        return stem + "." + std::string(format_row(format).extensions.front());
+    }
+
 private:
     Path folder_;
     Path path_;
 };
+
+// A member's format from the reader's type, unless it is none of the rows'
+// or a picture (the containers' picture code strips those from bytes).
+std::optional<Format> member_format(const std::optional<std::string>& type) {
+    auto format = format_from_exiftool_filetype(type);
+    if (format && format_row(*format).writer == Writer::Image) return std::nullopt;
+    return format;
+}
+
+std::optional<std::string> type_in(const RawTags& raw) {
+    for (const auto& [tag, value] : raw)
+        if (tag == "File:FileType") return display(value);
+    return std::nullopt;
+}
 
 // The word for a member's kind in the place a finding names.
 std::string_view kind_word(Format format) {
@@ -101,50 +121,46 @@ bool ContainerMembers::might_be_member(std::string_view head) {
 
 std::optional<Format> ContainerMembers::format_of(const std::string& bytes) const {
     if (might_be_picture(std::string_view(bytes).substr(0, 64))) return std::nullopt;
-    // A name the reader may guess from: the content decides, as for a file
-    // on disk whose extension says nothing.
-    std::error_code ec;
-    Path folder = os::make_private_temp_folder("skarvelin-" + std::to_string(os::process_id()) + "-", ec);
-    if (ec) throw FileAccessError("Não foi possível preparar uma pasta de trabalho: " + ec.message());
-    struct Cleanup {
-        Path folder;
-        ~Cleanup() {
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
-        }
-    } cleanup{folder};
-    Path path = folder / "membro";
-    replace_file(path, bytes);
-    std::optional<Format> format;
+    // No extension the reader may guess from: the content decides, as for a
+    // file on disk whose name says nothing.
+    MemberFile file("membro", bytes);
     try {
-        format = format_from_exiftool_filetype(reader_.file_type(path));
+        return member_format(reader_.file_type(file.path()));
     } catch (const SkarvelinError&) {
         return std::nullopt;
     }
-    if (format && format_row(*format).writer == Writer::Image) return std::nullopt;
-    return format;
 }
 
-std::vector<std::string> ContainerMembers::findings(Format format, const std::string& bytes) const {
+std::optional<MemberReading> ContainerMembers::read(const std::string& bytes) const {
+    if (might_be_picture(std::string_view(bytes).substr(0, 64))) return std::nullopt;
     Deeper deeper;
-    MemberFile file(format, bytes);
-    const FormatHandler& handler = handlers_.of(format);
+    // One reading gives the type and the tags, as for a file on disk.
+    MemberFile file("membro", bytes);
+    RawTags raw;
+    try {
+        raw = reader_.read(file.path());
+    } catch (const SkarvelinError&) {
+        return std::nullopt;  // no file of a kind the reader knows
+    }
+    auto format = member_format(type_in(raw));
+    if (!format) return std::nullopt;
+    const FormatHandler& handler = handlers_.of(*format);
     handler.screen(file.path());
-    RawTags raw = reader_.read(file.path());
     for (auto& tag : handler.inspect(file.path())) raw.push_back(std::move(tag));
     // As the analysis page shows a file: each field once, the GPS position as one place.
     AnalysisResult analysis;
-    analysis.file.format = format;
-    analysis.fields = classify(raw, format);
-    std::vector<std::string> lines;
+    analysis.file.format = *format;
+    analysis.fields = classify(raw, *format);
+    MemberReading reading{*format, {}};
     for (const auto& shown : shown_fields(analysis)) {
         const MetadataField& f = shown.field;
         bool kept = registry::SHOWN_ONLY_KEYS().count(f.key) || registry::KEPT_AS_CONTENT_KEYS().count(f.key);
         if (!f.is_privacy_relevant() || !f.policy.removable || kept) continue;
         std::string line = f.label + ": " + shown.value;
-        if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+        if (std::find(reading.lines.begin(), reading.lines.end(), line) == reading.lines.end())
+            reading.lines.push_back(line);
     }
-    return lines;
+    return reading;
 }
 
 std::string ContainerMembers::cleaned(Format format, const std::string& bytes) const {
@@ -152,7 +168,7 @@ std::string ContainerMembers::cleaned(Format format, const std::string& bytes) c
     MemberFile file(format, bytes);
     const FormatHandler& handler = handlers_.of(format);
     handler.screen(file.path());
-    Path target = file.sibling("limpo." + std::string(format_row(format).extensions.front()));
+    Path target = file.sibling(MemberFile::named(format, "limpo"));
     if (!handler.strip_into(file.path(), target, format)) {
         fs::copy_file(file.path(), target);
         handler.strip(target, format);
@@ -166,17 +182,22 @@ std::string ContainerMembers::cleaned(Format format, const std::string& bytes) c
 RawTags member_findings(const zip::Archive& package, const ContainerMembers& members, const OwnPart& own) {
     RawTags tags;
     std::vector<std::string> unopened;
-    each_member(package, members, own, [&](const std::string& name, Format format, const std::string& bytes) {
+    for (const auto& name : package.names) {
+        auto it = package.data.find(name);
+        if (it == package.data.end() || it->second.empty() || (own && own(name))) continue;
+        if (!ContainerMembers::might_be_member(std::string_view(it->second).substr(0, 64))) continue;
         try {
+            auto reading = members.read(it->second);
+            if (!reading) continue;
             // One finding a member, so that each is shown on a line of its own.
-            std::string place = std::string(kind_word(format)) + " " + name;
+            std::string place = std::string(kind_word(reading->format)) + " " + name;
             std::vector<std::string> found;
-            for (const auto& line : members.findings(format, bytes)) found.push_back(located(line, place));
+            for (const auto& line : reading->lines) found.push_back(located(line, place));
             for (auto& tag : text_tags({{"Member:Metadata", found}})) tags.push_back(std::move(tag));
         } catch (const ProtectedOrCorruptError&) {
             unopened.push_back(name);
         }
-    });
+    }
     // What may be a film or a sound too large to read in memory is not shown
     // to hold nothing: named, the copy partial.
     for (const auto& [name, entry] : package.stored)

@@ -19,6 +19,11 @@ namespace skarvelin {
 // sends every member of an archive to its own parser. Pictures stay with the
 // containers' picture code, which strips them from their bytes, and packages
 // of the container's own family with its nested walker.
+struct MemberReading {
+    Format format;
+    std::vector<std::string> lines;
+};
+
 class ContainerMembers {
 public:
     ContainerMembers(const MetadataReader& reader, const FormatHandlers& handlers);
@@ -31,12 +36,14 @@ public:
     // nothing for a file of no supported format or a picture.
     std::optional<Format> format_of(const std::string& bytes) const;
 
-    // What the member holds that its cleaning removes, as "Label: value",
-    // each once. Throws ProtectedOrCorruptError for a member that cannot be
-    // read whole, or that lies deeper than MAX_DEPTH containers.
-    std::vector<std::string> findings(Format format, const std::string& bytes) const;
+    // From one reading of the member: its format and what it holds that
+    // its cleaning removes, as "Label: value", each once; nothing for a file
+    // of no supported format or a picture. Throws ProtectedOrCorruptError for
+    // a member that cannot be read whole, or that lies deeper than MAX_DEPTH
+    // containers.
+    std::optional<MemberReading> read(const std::string& bytes) const;
 
-    // The member as its own handler cleans it. Throws as `findings`.
+    // The member as its own handler cleans it. Throws as `read`.
     std::string cleaned(Format format, const std::string& bytes) const;
 
     static constexpr int MAX_DEPTH = 3;

@@ -456,14 +456,11 @@ RawTags deep_tags(QPDF& pdf, const ContainerMembers* members) {
                 std::string place = "anexo " + (name.empty() ? object_label(h) : text_of(dict.hasKey("/UF") ? dict.getKey("/UF") : dict.getKey("/F")));
                 if (auto data = attached_file(dict)) {
                     pictures.add(place, *data);
-                    if (members && ContainerMembers::might_be_member(std::string_view(*data).substr(0, 64)))
-                        if (auto format = members->format_of(*data)) {
-                            try {
-                                for (const auto& line : members->findings(*format, *data))
-                                    member_lines.emplace_back(place, line);
-                            } catch (const ProtectedOrCorruptError&) {
-                                add("Office:UnopenedPackage", place);
-                            }
+                    if (members && ContainerMembers::might_be_member(std::string_view(*data).substr(0, 64))) try {
+                            if (auto reading = members->read(*data))
+                                for (const auto& line : reading->lines) member_lines.emplace_back(place, line);
+                        } catch (const ProtectedOrCorruptError&) {
+                            add("Office:UnopenedPackage", place);
                         }
                 }
             }

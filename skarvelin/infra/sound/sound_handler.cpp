@@ -97,8 +97,6 @@ ChunkFile read_chunks(const Path& path, Format format, const std::string& shown)
     return file;
 }
 
-void check_chunks(const Path& path, Format format, const std::string& shown) { read_chunks(path, format, shown); }
-
 // Format, samples, compressed length, cue points, sampler loops and the play list.
 constexpr std::array<std::string_view, 7> WAV_CHUNKS{"fmt ", "data", "fact", "cue ", "smpl", "inst", "plst"};
 // Common, sound data, AIFF-C version, markers and instrument loops.
@@ -289,7 +287,8 @@ RawTags SoundHandler::inspect(const Path& path) const {
     auto readable = [&](const TagLib::File& file) {
         if (!file.isValid()) throw DamagedFileError("Arquivo de som ilegível: " + shown);
     };
-    switch (format_of_sound(path)) {
+    const Format format = format_of_sound(path);
+    switch (format) {
         case Format::MP3: {
             TagLib::MPEG::File file(name, false);
             readable(file);
@@ -300,7 +299,7 @@ RawTags SoundHandler::inspect(const Path& path) const {
         case Format::OGG: readable(TagLib::Ogg::Vorbis::File(name, false)); break;
         case Format::OPUS: readable(TagLib::Ogg::Opus::File(name, false)); break;
         case Format::WAV:
-        case Format::AIFF: check_chunks(path, format_of_sound(path), shown); break;
+        case Format::AIFF: read_chunks(path, format, shown); break;
         default: break;
     }
     return {};
