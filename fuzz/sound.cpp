@@ -30,18 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         };
         movie::timed_metadata_tracks(moov, 1u << 20, read);
         movie::metadata_patches(moov);
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     // The same bytes as a movie fragment and as an index of fragments.
     try {
         std::string_view box(reinterpret_cast<const char*>(data), size);
         movie::read_fragment(box, 0, 1u << 20, {1, 2, 9}, {{1, 16}});
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     try {
         movie::fragment_index_patches(std::string_view(reinterpret_cast<const char*>(data), size), {1, 9});
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     for (Format format : {Format::MP3, Format::FLAC, Format::OGG, Format::OPUS, Format::WAV, Format::AIFF}) {
         try {
             const Path& p = scratch.write(data, size);

@@ -71,12 +71,18 @@ const std::vector<FormatRow>& FORMAT_ROWS() {
 
 std::string_view family_value(Writer family) {
     switch (family) {
-        case Writer::Image: return "image";
-        case Writer::Ooxml: return "office";
-        case Writer::Pdf: return "pdf";
-        case Writer::Ocf: return "ocf";
-        case Writer::Movie: return "movie";
-        case Writer::Sound: return "sound";
+        case Writer::Image:
+            return "image";
+        case Writer::Ooxml:
+            return "office";
+        case Writer::Pdf:
+            return "pdf";
+        case Writer::Ocf:
+            return "ocf";
+        case Writer::Movie:
+            return "movie";
+        case Writer::Sound:
+            return "sound";
     }
     return "";
 }

@@ -17,8 +17,33 @@ namespace skarvelin {
 using Path = std::filesystem::path;
 
 enum class Format {
-    PDF, DOCX, XLSX, PPTX, JPEG, PNG, WEBP, GIF, TIFF, HEIC, AVIF, SVG, ODT, ODS, ODP, ODG, EPUB,
-    MP4, MOV, M4A, THREE_GP, MP3, FLAC, OGG, OPUS, WAV, AIFF
+    PDF,
+    DOCX,
+    XLSX,
+    PPTX,
+    JPEG,
+    PNG,
+    WEBP,
+    GIF,
+    TIFF,
+    HEIC,
+    AVIF,
+    SVG,
+    ODT,
+    ODS,
+    ODP,
+    ODG,
+    EPUB,
+    MP4,
+    MOV,
+    M4A,
+    THREE_GP,
+    MP3,
+    FLAC,
+    OGG,
+    OPUS,
+    WAV,
+    AIFF
 };
 enum class Category { IDENTIFYING, LOCATION, DATES, DESCRIPTIVE, TECHNICAL };
 enum class Sensitivity { IDENTIFYING, CONTEXTUAL, TECHNICAL_ONLY };
@@ -27,10 +52,10 @@ enum class SanitizeStatus { CLEAN, PARTIAL, FAILED };
 enum class BatchItemStatus { PENDING, PROCESSING, CLEANED, ALREADY_CLEAN, ATTENTION, FAILED, IGNORED };
 
 inline constexpr std::array<Format, 27> ALL_FORMATS{
-    Format::PDF,  Format::DOCX, Format::XLSX, Format::PPTX,     Format::JPEG, Format::PNG,  Format::WEBP,
-    Format::GIF,  Format::TIFF, Format::HEIC, Format::AVIF,     Format::SVG,  Format::ODT,  Format::ODS,
-    Format::ODP,  Format::ODG,  Format::EPUB, Format::MP4,      Format::MOV,  Format::M4A,  Format::THREE_GP,
-    Format::MP3,  Format::FLAC, Format::OGG,  Format::OPUS,     Format::WAV,  Format::AIFF};
+    Format::PDF, Format::DOCX, Format::XLSX, Format::PPTX, Format::JPEG, Format::PNG, Format::WEBP,
+    Format::GIF, Format::TIFF, Format::HEIC, Format::AVIF, Format::SVG,  Format::ODT, Format::ODS,
+    Format::ODP, Format::ODG,  Format::EPUB, Format::MP4,  Format::MOV,  Format::M4A, Format::THREE_GP,
+    Format::MP3, Format::FLAC, Format::OGG,  Format::OPUS, Format::WAV,  Format::AIFF};
 inline constexpr std::array<Category, 5> CATEGORY_ORDER{Category::IDENTIFYING, Category::LOCATION, Category::DATES,
                                                         Category::DESCRIPTIVE, Category::TECHNICAL};
 inline constexpr std::array<BatchItemStatus, 7> ALL_BATCH_STATUSES{

@@ -500,9 +500,8 @@ struct Index {
 
     Index() {
         for (const Row& r : rows())
-            registry.push_back(
-                {r.key, r.label, r.description, r.category, r.sensitivity, r.tags, parse_policies(r.key, r.policies),
-                 r.treatment});
+            registry.push_back({r.key, r.label, r.description, r.category, r.sensitivity, r.tags,
+                                parse_policies(r.key, r.policies), r.treatment});
         for (const auto& cap : registry) {
             if (!by_key.emplace(cap.key, &cap).second) throw std::logic_error("duplicate key " + cap.key);
             for (const auto& tag : cap.tags) {

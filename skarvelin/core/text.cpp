@@ -1,9 +1,8 @@
 #include "core/text.hpp"
 
-#include <algorithm>
-
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 

@@ -23,7 +23,7 @@ namespace {
 // field may hold and every file of the kind repeats in its structure
 // (config:type="string" in each OpenDocument settings part): found in the
 // copy, they say nothing of where the file came from.
-constexpr std::string_view VOCABULARY[] = {"string", "float",   "double", "int",   "long", "short",   "boolean",
+constexpr std::string_view VOCABULARY[] = {"string", "float",   "double", "int",   "long", "short",      "boolean",
                                            "date",   "time",    "true",   "false", "none", "percentage", "currency",
                                            "void",   "default", "auto",   "yes",   "no"};
 

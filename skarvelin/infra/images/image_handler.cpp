@@ -102,8 +102,8 @@ FieldWrites ImageHandler::exact_tags(const FieldWrites& fields) {
     // and OpenDocument's properties, a book's), of a film or of a sound file,
     // none of which it writes into a picture.
     static constexpr std::string_view READ_ONLY[] = {
-        "*:",        "SVG",     "XMP-cc:Work", "XML",     "XMP-meta:", "ItemList:", "Keys:",     "UserData:",
-        "QuickTime:", "ID3v",   "Vorbis:",     "APE:",    "RIFF:",     "AIFF:",     "Lyrics3:", "FLAC:"};
+        "*:",         "SVG",  "XMP-cc:Work", "XML",  "XMP-meta:", "ItemList:", "Keys:",    "UserData:",
+        "QuickTime:", "ID3v", "Vorbis:",     "APE:", "RIFF:",     "AIFF:",     "Lyrics3:", "FLAC:"};
     FieldWrites tags;
     for (const auto& [key, value] : fields) {
         const MetadataCapability* cap = registry::capability(key);

@@ -62,8 +62,8 @@ std::string png_chunk(std::string_view type, std::string_view data) {
     for (int shift : {24, 16, 8, 0}) out += static_cast<char>((data.size() >> shift) & 0xFF);
     std::string body = std::string(type) + std::string(data);
     out += body;
-    auto crc =
-        static_cast<std::uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    auto crc = static_cast<std::uint32_t>(
+        ::crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
     for (int shift : {24, 16, 8, 0}) out += static_cast<char>((crc >> shift) & 0xFF);
     return out;
 }
@@ -84,8 +84,8 @@ StrippedPicture strip_png(std::string_view bytes) {
         if ((c.type == "IDAT" || c.type == "fdAT") && !orientation_written) {
             orientation_written = true;
             if (orientation && *orientation != 1)
-                out += png_chunk("eXIf",
-                                 std::string_view(tiff::orientation_exif(*orientation)).substr(tiff::EXIF_HEADER.size()));
+                out += png_chunk(
+                    "eXIf", std::string_view(tiff::orientation_exif(*orientation)).substr(tiff::EXIF_HEADER.size()));
         }
         if (png::is_rendering(c.type) && c.crc_ok) out.append(c.whole);
     }
@@ -115,9 +115,12 @@ StrippedPicture strip_to_rendering(const std::string& bytes) {
     tiff::PixelsOnly tiff = tiff::pixels_only(bytes);
     if (tiff.bytes) return {std::move(tiff.bytes), StripRefusal::NotAPicture};
     switch (tiff.refusal) {
-        case tiff::PixelsRefusal::NotATiff: break;
-        case tiff::PixelsRefusal::Truncated: return {std::nullopt, StripRefusal::Truncated};
-        case tiff::PixelsRefusal::Unsupported: return {std::nullopt, StripRefusal::Unsupported};
+        case tiff::PixelsRefusal::NotATiff:
+            break;
+        case tiff::PixelsRefusal::Truncated:
+            return {std::nullopt, StripRefusal::Truncated};
+        case tiff::PixelsRefusal::Unsupported:
+            return {std::nullopt, StripRefusal::Unsupported};
     }
     return {std::nullopt, StripRefusal::NotAPicture};
 }

@@ -188,7 +188,9 @@ const char* picture_key(PictureKind kind) {
 }
 
 bool picture_is_complete(const std::string& bytes) {
-    if (jpeg::is_jpeg(bytes)) return jpeg::walk(bytes, [](const jpeg::Segment&) {}, [](std::string_view) {});
+    if (jpeg::is_jpeg(bytes))
+        return jpeg::walk(
+            bytes, [](const jpeg::Segment&) {}, [](std::string_view) {});
     if (png::is_png(bytes)) return png::read(bytes).has_value();
     if (bytes.starts_with("GIF8")) return gif::read(bytes).has_value();
     if (webp::is_webp(bytes)) return webp::read(bytes).has_value();
@@ -198,8 +200,8 @@ bool picture_is_complete(const std::string& bytes) {
 }
 
 bool might_be_picture(std::string_view b) {
-    return b.starts_with("\xFF\xD8") || png::is_png(b) || is_tiff(b) || b.starts_with("GIF8") ||
-           webp::is_webp(b) || heif::is_heif(b) || is_jpeg2000(b);
+    return b.starts_with("\xFF\xD8") || png::is_png(b) || is_tiff(b) || b.starts_with("GIF8") || webp::is_webp(b) ||
+           heif::is_heif(b) || is_jpeg2000(b);
 }
 
 bool other_picture_with_metadata(const std::string& bytes) {

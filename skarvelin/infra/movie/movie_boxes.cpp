@@ -53,9 +53,7 @@ std::optional<Box> child(std::string_view parent, std::string_view type) {
     return std::nullopt;
 }
 
-std::string_view contents(std::string_view parent, const Box& b) {
-    return parent.substr(b.payload, b.end - b.payload);
-}
+std::string_view contents(std::string_view parent, const Box& b) { return parent.substr(b.payload, b.end - b.payload); }
 
 // The contents of the box at the end of a path of types, if there is one.
 std::optional<std::string_view> descend(std::string_view box, std::initializer_list<std::string_view> path) {
@@ -358,7 +356,8 @@ std::vector<TimedTrack> timed_metadata_tracks(std::string_view moov, std::uint64
         bool subtitles = handler == "sbtl" || handler == "text" || format == "tx3g" || format == "text";
         if (!timed && !(subtitles && read)) continue;
         TimedTrack t;
-        if (auto tkhd = descend(track, {"tkhd"})) t.id = static_cast<std::uint32_t>(read_be(*tkhd, read_be(*tkhd, 0, 1) == 1 ? 20 : 12, 4));
+        if (auto tkhd = descend(track, {"tkhd"}))
+            t.id = static_cast<std::uint32_t>(read_be(*tkhd, read_be(*tkhd, 0, 1) == 1 ? 20 : 12, 4));
         t.format = std::string(format.empty() ? handler : format);
         t.box = {base + trak.start, trak.end - trak.start};
         auto stbl = descend(track, {"mdia", "minf", "stbl"});

@@ -304,7 +304,9 @@ void visit_texts(QPDF& pdf, Visit&& visit) {
         [&](QPDFObjectHandle s, QPDFObjectHandle owner) {
             std::string text = s.getUTF8Value();
             const int id = owner.isNull() ? 0 : owner.getObjectID();
-            const char* kept = comments.count({id, text}) ? ANNOTATION_TEXT : outline.count({id, text}) ? OUTLINE_TEXT : "";
+            const char* kept = comments.count({id, text})  ? ANNOTATION_TEXT
+                               : outline.count({id, text}) ? OUTLINE_TEXT
+                                                           : "";
             visit(text, place_of(owner), kept);
         });
 }
@@ -410,7 +412,7 @@ RawTags deep_tags(QPDF& pdf, const ContainerMembers* members) {
     };
     PictureFindings pictures;
     std::vector<std::pair<std::string, std::string>> member_lines;  // attachment and finding
-    std::vector<std::pair<std::string, std::string>> strings;  // text and where, looked at once all is known
+    std::vector<std::pair<std::string, std::string>> strings;       // text and where, looked at once all is known
     walk_owned(
         pdf,
         [&](QPDFObjectHandle h, QPDFObjectHandle dict, QPDFObjectHandle owner) {
@@ -453,7 +455,9 @@ RawTags deep_tags(QPDF& pdf, const ContainerMembers* members) {
                 }
                 add("PDF-Doc:EmbeddedFile", name.empty() ? object_label(h) : name);
                 // What the attached file holds, as a picture or as any file of the lookup.
-                std::string place = "anexo " + (name.empty() ? object_label(h) : text_of(dict.hasKey("/UF") ? dict.getKey("/UF") : dict.getKey("/F")));
+                std::string place =
+                    "anexo " + (name.empty() ? object_label(h)
+                                             : text_of(dict.hasKey("/UF") ? dict.getKey("/UF") : dict.getKey("/F")));
                 if (auto data = attached_file(dict)) {
                     pictures.add(place, *data);
                     if (members && ContainerMembers::might_be_member(std::string_view(*data).substr(0, 64))) try {
@@ -540,8 +544,7 @@ void strip_objects(QPDF& pdf, const std::function<bool(const char*)>& wanted, bo
                     ContainerMembers::might_be_member(std::string_view(*data).substr(0, 64)))
                     if (auto format = members->format_of(*data)) try {
                             cleaned = members->cleaned(*format, *data);
-                        } catch (const ProtectedOrCorruptError&) {
-                        }
+                        } catch (const ProtectedOrCorruptError&) {}
                 if (cleaned) replace_attached(dict, *cleaned);
             }
         if (wanted("object_info") && !is_markup_annotation(dict) && carries_info_keys(dict))

@@ -162,7 +162,6 @@ void clear_ogg(TagLib::FileName name, const std::string& shown) {
     check_saved(file.save(), shown);
 }
 
-
 // An ID3v2.4 header announcing a tag of no frames and no padding.
 constexpr std::string_view EMPTY_ID3V2{"ID3\x04\0\0\0\0\0\0", 10};
 
@@ -190,7 +189,9 @@ Format format_of_sound(const Path& path) {
     char bytes[64] = {};
     in.read(bytes, sizeof bytes);
     std::string_view head(bytes, static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    auto at = [&](std::size_t offset, std::string_view magic) { return head.substr(std::min(offset, head.size())).starts_with(magic); };
+    auto at = [&](std::size_t offset, std::string_view magic) {
+        return head.substr(std::min(offset, head.size())).starts_with(magic);
+    };
     if (at(0, "fLaC")) return Format::FLAC;
     if (at(0, "OggS")) return head.find("OpusHead") != std::string_view::npos ? Format::OPUS : Format::OGG;
     if (at(0, "RIFF") && at(8, "WAVE")) return Format::WAV;
@@ -260,8 +261,10 @@ void SoundHandler::strip_in_place(const Path& path, Format format, const std::st
             check_saved(file.save(), shown);
             return;
         }
-        case Format::OGG: return clear_ogg<TagLib::Ogg::Vorbis::File>(name, shown);
-        case Format::OPUS: return clear_ogg<TagLib::Ogg::Opus::File>(name, shown);
+        case Format::OGG:
+            return clear_ogg<TagLib::Ogg::Vorbis::File>(name, shown);
+        case Format::OPUS:
+            return clear_ogg<TagLib::Ogg::Opus::File>(name, shown);
         case Format::WAV:
         case Format::AIFF: {
             ReplacementFile out(path);
@@ -295,12 +298,21 @@ RawTags SoundHandler::inspect(const Path& path) const {
             if (file.firstFrameOffset() < 0) throw DamagedFileError("MP3 sem quadros de som: " + shown);
             break;
         }
-        case Format::FLAC: readable(TagLib::FLAC::File(name, false)); break;
-        case Format::OGG: readable(TagLib::Ogg::Vorbis::File(name, false)); break;
-        case Format::OPUS: readable(TagLib::Ogg::Opus::File(name, false)); break;
+        case Format::FLAC:
+            readable(TagLib::FLAC::File(name, false));
+            break;
+        case Format::OGG:
+            readable(TagLib::Ogg::Vorbis::File(name, false));
+            break;
+        case Format::OPUS:
+            readable(TagLib::Ogg::Opus::File(name, false));
+            break;
         case Format::WAV:
-        case Format::AIFF: read_chunks(path, format, shown); break;
-        default: break;
+        case Format::AIFF:
+            read_chunks(path, format, shown);
+            break;
+        default:
+            break;
     }
     return {};
 }
