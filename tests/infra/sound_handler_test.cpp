@@ -7,6 +7,7 @@
 
 #include "core/errors.hpp"
 #include "support/fixtures.hpp"
+#include "support/media.hpp"
 
 namespace skarvelin {
 namespace {
@@ -120,6 +121,44 @@ TEST(SoundHandler, DamagedRecordingsAreRefused) {
     testing::TempDir dir;
     testing::write_file(dir / "som.wav", whole);
     EXPECT_NO_THROW(SoundHandler().inspect(dir / "som.wav"));
+}
+
+// A stream cut inside its tags keeps, past what TagLib could read, the bytes
+// of the tag: it is damaged, for the analysis as for the cleaning. Cut among
+// its audio frames it is a shorter recording.
+TEST(SoundHandler, AStreamCutInsideItsTagsIsDamaged) {
+    struct Case {
+        const char* extension;
+        Format format;
+    } cases[] = {{"mp3", Format::MP3}, {"flac", Format::FLAC}, {"ogg", Format::OGG}, {"opus", Format::OPUS}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        std::string whole = testing::media_with_metadata(c.extension);
+        std::size_t name = whole.find("Ana Souza");
+        ASSERT_NE(name, std::string::npos);
+        testing::TempDir dir;
+        fs::path cut = dir / (std::string("cortado.") + c.extension);
+        std::string bytes = whole.substr(0, name + 9);
+        testing::write_file(cut, bytes);
+        EXPECT_THROW(SoundHandler().inspect(cut), DamagedFileError);
+        EXPECT_THROW(SoundHandler().strip_into(cut, dir / "copia", c.format), DamagedFileError);
+        EXPECT_FALSE(fs::exists(dir / "copia"));
+        EXPECT_EQ(testing::read_file(cut), bytes);
+
+        fs::path shorter = dir / (std::string("curto.") + c.extension);
+        testing::write_file(shorter, whole.substr(0, whole.size() - whole.size() / 4));
+        EXPECT_NO_THROW(SoundHandler().inspect(shorter));
+        EXPECT_NO_THROW(SoundHandler().strip_into(shorter, dir / "copia", c.format));
+    }
+    // Headers that count more than the file holds.
+    std::string flac = std::string("fLaC") + std::string("\x04\x00\x03\xE8", 4) + std::string(10, 'x');
+    std::string id3 = std::string("ID3\x03\x00\x00\x00\x00\x27\x10", 10) + std::string(100, '\0');
+    for (const auto& [format, bytes] : {std::pair{Format::FLAC, flac}, std::pair{Format::MP3, id3}}) {
+        testing::TempDir dir;
+        testing::write_file(dir / "som", bytes);
+        EXPECT_THROW(SoundHandler().inspect(dir / "som"), DamagedFileError);
+        EXPECT_THROW(SoundHandler().strip(dir / "som", format), DamagedFileError);
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "core/errors.hpp"
 #include "infra/filesystem/durable_file.hpp"
 #include "infra/platform/os.hpp"
+#include "infra/sound/tag_headers.hpp"
 
 namespace skarvelin {
 
@@ -153,6 +154,17 @@ void write_kept_chunks(const Path& source, ReplacementFile& out, Format format, 
     }
 }
 
+// A stream cut inside its tags is damaged, whatever TagLib makes of it:
+// saving would keep what it could not read.
+void check_tags_whole(const Path& path, Format format, const std::string& shown) {
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    const std::uint64_t size = std::filesystem::file_size(path, ec);
+    if (ec || !in) throw FileAccessError("Falha ao ler " + shown);
+    if (auto why = sound::cut_inside_tags(in, size, format))
+        throw DamagedFileError("Arquivo de som termina dentro das etiquetas (" + *why + "): " + shown);
+}
+
 // An Ogg stream's comment header, rewritten without its fields and pictures.
 template <typename OggFile>
 void clear_ogg(TagLib::FileName name, const std::string& shown) {
@@ -221,6 +233,7 @@ bool SoundHandler::strip_into(const Path& source, const Path& target, Format for
             copy.commit();
             return true;
         }
+        check_tags_whole(source, format, source.filename().string());
         append_file(copy, source, 0);
         strip_in_place(copy.path(), format, source.filename().string());
         if (format == Format::MP3 && !starts_with_tag_header(copy.path())) {
@@ -291,6 +304,7 @@ RawTags SoundHandler::inspect(const Path& path) const {
         if (!file.isValid()) throw DamagedFileError("Arquivo de som ilegível: " + shown);
     };
     const Format format = format_of_sound(path);
+    check_tags_whole(path, format, shown);
     switch (format) {
         case Format::MP3: {
             TagLib::MPEG::File file(name, false);
