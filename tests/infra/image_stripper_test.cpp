@@ -306,6 +306,8 @@ TEST(ImageStripper, TiffKeepsItsPixelsAndTheirDescription) {
         StripRefusal why;
     } refused[] = {
         {"a strip past the end", grey_tiff().replace(12, 4, le32(4000)), StripRefusal::Truncated},
+        {"a directory whose entries run past the end", tagged.substr(0, tagged.size() - 4 - 2 * 12),
+         StripRefusal::Truncated},
         {"old-style JPEG tables", grey_tiff({entry(519, 4, 1, 8)}), StripRefusal::Unsupported},
         {"a thousand strips over the same bytes", strips_over_the_same_bytes(), StripRefusal::Unsupported},
         {"BigTIFF", std::string("II+\0\x08\0\0\0\x10\0\0\0\0\0\0\0", 16), StripRefusal::NotAPicture},

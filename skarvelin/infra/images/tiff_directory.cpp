@@ -36,6 +36,10 @@ std::vector<Reader::Entry> Reader::entries(std::uint32_t offset) const {
     return out;
 }
 
+bool Reader::whole(std::uint32_t offset) const {
+    return valid_ && std::size_t{offset} + 2 <= d_.size() && d_.size() - offset - 2 >= 12u * u16(offset);
+}
+
 std::uint32_t Reader::next(std::uint32_t offset) const {
     if (!valid_ || std::size_t{offset} + 2 > d_.size()) return 0;
     return u32(offset + 2 + 12u * u16(offset));

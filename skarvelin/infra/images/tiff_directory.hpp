@@ -30,6 +30,8 @@ public:
     };
     // The entries of the directory at `offset` (at most 512).
     std::vector<Entry> entries(std::uint32_t offset) const;
+    // Whether every entry the directory at `offset` counts lies in the data.
+    bool whole(std::uint32_t offset) const;
     // The directory after the one at `offset` (the next page), 0 for none.
     std::uint32_t next(std::uint32_t offset) const;
     std::uint16_t u16(std::size_t at) const;

@@ -173,9 +173,9 @@ PixelsOnly pixels_only(std::string_view file) {
     std::size_t next_pointer = 4;
     try {
         for (std::uint32_t ifd : pages) {
+            // A directory whose entries run past the end is a file cut short.
+            if (!r.whole(ifd)) return {std::nullopt, PixelsRefusal::Truncated};
             auto entries = r.entries(ifd);
-            // A directory of no entries is read through; one whose entries run past the end is not.
-            if (entries.empty() && r.u16(ifd) != 0) return {std::nullopt, PixelsRefusal::Truncated};
             std::vector<NewEntry> kept = copy_page(file, r, entries, out);
             std::string directory = out.u16(static_cast<std::uint16_t>(kept.size()));
             for (const auto& e : kept) directory += out.u16(e.tag) + out.u16(e.type) + out.u32(e.count) + e.field;
