@@ -107,6 +107,57 @@ TEST(MovieBoxes, TimedMetadataTracks) {
     EXPECT_TRUE(emptied[0].samples.empty());
 }
 
+// Every track's chunks must lie in the file, whatever kind of track: a film
+// whose offsets leave it does not play. Data kept in other files is not here.
+TEST(MovieBoxes, EveryTracksSamplesLieInTheFile) {
+    using testing::be32;
+    using testing::box;
+    using testing::full_box;
+    auto track = [](const std::string& tables, std::uint32_t data_flags = 1) {
+        std::string dref = full_box("dref", be32(1) + full_box("url ", "", data_flags));
+        return box("trak", box("mdia", box("minf", box("dinf", dref) + box("stbl", tables))));
+    };
+    auto tables = [](std::uint32_t fixed, std::uint32_t count, std::uint32_t offset) {
+        return full_box("stsc", be32(1) + be32(1) + be32(count) + be32(1)) +
+               full_box("stsz", be32(fixed) + be32(count) + (fixed ? "" : be32(40))) +
+               full_box("stco", be32(1) + be32(offset));
+    };
+    struct Case {
+        const char* name;
+        std::string moov;
+        bool damaged;
+    } cases[] = {
+        {"a sample in the file", movie_with(track(tables(0, 1, 100))), false},
+        {"a chunk past the end", movie_with(track(tables(0, 1, 5000))), true},
+        {"a sample running past the end", movie_with(track(tables(0, 1, 990))), true},
+        {"fixed-size samples that fit", movie_with(track(tables(2, 400, 100))), false},
+        {"fixed-size samples past the end", movie_with(track(tables(2, 500, 100))), true},
+        {"samples in another file", movie_with(track(tables(0, 1, 5000), 0)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.damaged)
+            EXPECT_THROW(check_sample_tables(c.moov, 1000), std::runtime_error);
+        else
+            EXPECT_NO_THROW(check_sample_tables(c.moov, 1000));
+    }
+}
+
+// Samples that follow each other are kept as one range, so that memory
+// follows the tables' chunks, never a sample count written in them.
+TEST(MovieBoxes, ATimedTracksSamplesAreKeptAsStretches) {
+    using testing::be32;
+    using testing::full_box;
+    // 3 chunks of 100 000 one-byte samples, the first two back to back.
+    std::string track = testing::gpmd_trak(3, full_box("stsc", be32(1) + be32(1) + be32(100000) + be32(1)) +
+                                                  full_box("stsz", be32(1) + be32(300000)) +
+                                                  full_box("stco", be32(3) + be32(100) + be32(100100) + be32(500000)));
+    auto tracks = timed_metadata_tracks(movie_with(track), 1u << 20);
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0].samples, (std::vector<Range>{{100, 200000}, {500000, 100000}}));
+    EXPECT_EQ(tracks[0].sample_count, 300000u);
+}
+
 // A movie fragment lists the removed tracks' samples in the file and frees
 // their track fragments; counts written in it are checked against its box.
 TEST(MovieBoxes, MovieFragments) {

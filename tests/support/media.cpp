@@ -41,8 +41,6 @@ std::string full_box(const std::string& type, const std::string& payload, std::u
     return box(type, be32(flags) + payload);
 }
 
-namespace {
-
 std::string gpmd_trak(std::uint32_t id, const std::string& tables) {
     std::string matrix = be32(0x10000) + be32(0) + be32(0) + be32(0) + be32(0x10000) + be32(0) + be32(0) + be32(0) +
                          be32(0x40000000);
@@ -57,8 +55,6 @@ std::string gpmd_trak(std::uint32_t id, const std::string& tables) {
     std::string minf = box("minf", full_box("nmhd", "") + dinf + box("stbl", stsd + tables));
     return box("trak", tkhd + box("mdia", mdhd + hdlr + minf));
 }
-
-}  // namespace
 
 std::string gpmd_track_in_fragments(std::uint32_t id) {
     return gpmd_trak(id, full_box("stts", be32(0)) + full_box("stsc", be32(0)) + full_box("stsz", be32(0) + be32(0)) +

@@ -44,6 +44,8 @@ std::string be32(std::uint32_t v);
 std::string box(const std::string& type, const std::string& payload);
 std::string full_box(const std::string& type, const std::string& payload, std::uint32_t flags = 0);
 std::string gpmd_track(std::uint32_t id, std::uint32_t sample_offset, std::uint32_t sample_size);
+// Such a track around sample tables of one's own (stsc, stsz, stco…).
+std::string gpmd_trak(std::uint32_t id, const std::string& tables);
 // The same track as a fragmented film declares it: empty sample tables.
 std::string gpmd_track_in_fragments(std::uint32_t id);
 // A movie fragment of one track fragment for track `id`, whose one sample of

@@ -1,6 +1,7 @@
 #include "infra/movie/movie_boxes.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "core/regex.hpp"
@@ -67,30 +68,36 @@ std::optional<std::string_view> descend(std::string_view box, std::initializer_l
 
 constexpr std::string_view TIMED_FORMATS[] = {"gpmd", "camm", "mebx", "mett", "metx", "rtmd", "fdsc"};
 
-// Every sample's place in the file, from the chunk offsets, the samples per
-// chunk and the sample sizes.
-std::vector<Range> sample_ranges(std::string_view stbl, std::uint64_t file_size) {
+// The samples of a track's table, chunk by chunk: `visit` is given each
+// chunk's place in the file (its samples follow each other there) and how
+// many samples it holds. Work is bounded by the tables, never by a count
+// written in them: a chunk of samples of one fixed size is one step. Every
+// chunk must lie in a file of `file_size` bytes. Returns the sample count.
+// `strict`: the tables must also agree on that count.
+std::uint64_t walk_chunks(std::string_view stbl, std::uint64_t file_size, bool strict,
+                          const std::function<void(const Range&, std::uint64_t samples)>& visit) {
     auto stsz = descend(stbl, {"stsz"});
     auto stsc = descend(stbl, {"stsc"});
     auto stco = descend(stbl, {"stco"});
     auto co64 = descend(stbl, {"co64"});
-    if (!stsz || !stsc || (!stco && !co64)) throw std::runtime_error("faixa sem tabelas de amostras");
+    if (!stsz || !stsc || (!stco && !co64)) {
+        if (strict) throw std::runtime_error("faixa sem tabelas de amostras");
+        return 0;
+    }
     // An empty sample-size table, as tools that cut the media out of a film
     // leave it (a chapter track with its text gone), lists no sample.
-    if (stsz->empty()) return {};
+    if (stsz->empty()) return 0;
     const std::uint64_t fixed = read_be(*stsz, 4, 4), count = read_be(*stsz, 8, 4);
     const std::string_view offsets = stco ? *stco : *co64;
     const int width = stco ? 4 : 8;
     const std::uint64_t chunks = read_be(offsets, 4, 4), runs = read_be(*stsc, 4, 4);
     // Every table entry must be in the box before anything is taken from it,
-    // and samples of a fixed size must fit in the file: a count is a number
-    // written in the file, and one entry is kept per sample.
+    // and samples of a fixed size must fit in the file.
     if (fixed == 0) read_be(*stsz, 12 + (count ? count - 1 : 0) * 4, count ? 4 : 0);
     if (fixed != 0 && count > file_size / fixed) throw std::runtime_error("amostras além do tamanho do arquivo");
     read_be(offsets, 8 + (chunks ? chunks - 1 : 0) * width, chunks ? width : 0);
     read_be(*stsc, 8 + (runs ? runs - 1 : 0) * 12, runs ? 12 : 0);
 
-    std::vector<Range> ranges;
     std::uint64_t sample = 0;
     for (std::uint64_t run = 0; run < runs && sample < count; ++run) {
         std::uint64_t first = read_be(*stsc, 8 + run * 12, 4);
@@ -98,17 +105,57 @@ std::vector<Range> sample_ranges(std::string_view stbl, std::uint64_t file_size)
         std::uint64_t next = run + 1 < runs ? read_be(*stsc, 8 + (run + 1) * 12, 4) : chunks + 1;
         if (first == 0 || next < first || next > chunks + 1) throw std::runtime_error("tabela de blocos incoerente");
         for (std::uint64_t chunk = first; chunk < next && sample < count; ++chunk) {
-            std::uint64_t at = read_be(offsets, 8 + (chunk - 1) * width, width);
-            for (std::uint64_t i = 0; i < per_chunk && sample < count; ++i, ++sample) {
-                std::uint64_t size = fixed ? fixed : read_be(*stsz, 12 + sample * 4, 4);
-                if (at > file_size || size > file_size - at) throw std::runtime_error("amostra fora do arquivo");
-                ranges.push_back({at, size});
-                at += size;
+            const std::uint64_t at = read_be(offsets, 8 + (chunk - 1) * width, width);
+            const std::uint64_t n = std::min(per_chunk, count - sample);
+            std::uint64_t size = 0;
+            if (fixed) {
+                size = n * fixed;  // n <= count <= file_size / fixed
+            } else {
+                for (std::uint64_t i = 0; i < n && size <= file_size; ++i) size += read_be(*stsz, 12 + (sample + i) * 4, 4);
             }
+            if (at > file_size || size > file_size - at) throw std::runtime_error("amostra fora do arquivo");
+            sample += n;
+            if (n) visit({at, size}, n);
         }
     }
-    if (sample != count) throw std::runtime_error("amostras sem bloco");
+    if (strict && sample != count) throw std::runtime_error("amostras sem bloco");
+    return sample;
+}
+
+// Every sample's place in the file, samples that follow each other joined
+// into one range: one entry per chunk at most, whatever the sample count.
+std::vector<Range> sample_ranges(std::string_view stbl, std::uint64_t file_size, std::uint64_t& count,
+                                 Range& first) {
+    std::vector<Range> ranges;
+    bool had_first = false;
+    count = walk_chunks(stbl, file_size, true, [&](const Range& chunk, std::uint64_t samples) {
+        if (!had_first) {
+            // The first sample alone: its size is the first entry of the table
+            // or the fixed size, the chunk's when it holds one sample.
+            first = chunk;
+            if (samples > 1) {
+                auto stsz = descend(stbl, {"stsz"});
+                std::uint64_t fixed = read_be(*stsz, 4, 4);
+                first.size = fixed ? fixed : read_be(*stsz, 12, 4);
+            }
+            had_first = true;
+        }
+        if (!ranges.empty() && ranges.back().offset + ranges.back().size == chunk.offset)
+            ranges.back().size += chunk.size;
+        else
+            ranges.push_back(chunk);
+    });
     return ranges;
+}
+
+// Whether every entry of a track's data references says "in this file":
+// samples of a film that points at other files are not here to check.
+bool self_contained(std::string_view track) {
+    auto dref = descend(track, {"mdia", "minf", "dinf", "dref"});
+    if (!dref || dref->size() < 8) return true;
+    for (const Box& entry : children(*dref, 8))
+        if (entry.end - entry.payload < 4 || !(read_be(*dref, entry.payload + 3, 1) & 1)) return false;
+    return true;
 }
 
 // A 360° film's spherical description (Google's version 1) is kept: without
@@ -217,6 +264,49 @@ TopLevel read_top_level(std::istream& in, std::uint64_t size) {
 
 Layout top_level_layout(std::istream& in, std::uint64_t size) { return read_top_level(in, size).layout; }
 
+std::optional<Range> open_ended_box(std::istream& in, std::uint64_t size) {
+    TopLevel top = read_top_level(in, size);
+    if (top.boxes.empty()) return std::nullopt;
+    const TopBox& last = top.boxes.back();
+    if (last.head.compare(0, 4, std::string_view("\0\0\0\0", 4)) != 0 || last.head.compare(4, 4, "mdat") == 0)
+        return std::nullopt;
+    // The size field holds 32 bits; a larger box would need a longer header.
+    if (last.range.size > 0xFFFFFFFFu) return std::nullopt;
+    return last.range;
+}
+
+void write_reading_copy(std::istream& in, std::uint64_t size, std::ostream& out) {
+    TopLevel top = read_top_level(in, size);
+    std::string block(1 << 20, '\0');
+    for (const TopBox& box : top.boxes) {
+        std::string_view type = std::string_view(box.head).substr(4, 4);
+        const std::uint64_t header = box.head.compare(0, 4, std::string_view("\0\0\0\1", 4)) == 0 ? 16 : 8;
+        std::uint64_t copied = type == "mdat" ? std::min(header, box.range.size) : box.range.size;
+        out.seekp(static_cast<std::streamoff>(box.range.offset));
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(box.range.offset));
+        for (std::uint64_t left = copied; left > 0;) {
+            auto n = static_cast<std::streamsize>(std::min<std::uint64_t>(left, block.size()));
+            if (!in.read(block.data(), n)) return out.setstate(std::ios::failbit);
+            if (left == copied && box.head.compare(0, 4, std::string_view("\0\0\0\0", 4)) == 0 && type != "mdat") {
+                auto length = static_cast<std::uint32_t>(box.range.size);
+                for (int i = 0; i < 4; ++i) block[static_cast<std::size_t>(i)] = static_cast<char>(length >> (24 - 8 * i));
+            }
+            out.write(block.data(), n);
+            left -= static_cast<std::uint64_t>(n);
+        }
+    }
+    // The file keeps its length, the media data a hole.
+    if (size > 0) {
+        out.seekp(static_cast<std::streamoff>(size - 1));
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(size - 1));
+        char last = 0;
+        in.read(&last, 1);
+        out.write(&last, 1);
+    }
+}
+
 bool is_flight_record(std::string_view sample) {
     static const Regex record(R"(GPS\s*\(\s*-?\d|\[\s*latitude\s*:|\[\s*longitude\s*:)", Regex::Options{true});
     return record.search(sample);
@@ -302,15 +392,28 @@ Fragment read_fragment(std::string_view moof, std::uint64_t offset, std::uint64_
             // number written in the file, not a promise.
             if (entry && count > (trun.size() - std::min(trun.size(), pos)) / entry)
                 throw std::runtime_error("tabela de amostras do fragmento truncada");
-            if (!entry && count > file_size) throw std::runtime_error("amostras demais no fragmento");
-            for (std::uint64_t i = 0; i < count; ++i) {
-                std::uint64_t size = default_size;
-                std::size_t field = pos + i * entry + (run_flags & 0x100 ? 4 : 0);
-                if (run_flags & 0x200) size = read_be(trun, field, 4);
-                if (data > file_size || size > file_size - data) throw std::runtime_error("amostra fora do arquivo");
-                if (removed.count(id)) found.samples[id].push_back({data, size});
-                data += size;
+            if (data > file_size) throw std::runtime_error("amostra fora do arquivo");
+            // Samples of the default size are one stretch, whatever their count.
+            std::uint64_t stretch = 0;
+            if (!(run_flags & 0x200)) {
+                if (default_size && count > (file_size - data) / default_size)
+                    throw std::runtime_error("amostra fora do arquivo");
+                stretch = count * default_size;
+            } else {
+                for (std::uint64_t i = 0; i < count; ++i) {
+                    stretch += read_be(trun, pos + i * entry + (run_flags & 0x100 ? 4 : 0), 4);
+                    if (stretch > file_size - data) throw std::runtime_error("amostra fora do arquivo");
+                }
             }
+            if (removed.count(id) && count) {
+                auto& ranges = found.samples[id];
+                if (!ranges.empty() && ranges.back().offset + ranges.back().size == data)
+                    ranges.back().size += stretch;
+                else
+                    ranges.push_back({data, stretch});
+                found.counts[id] += count;
+            }
+            data += stretch;
         }
         next_data = data;
         if (removed.count(id)) {
@@ -362,12 +465,29 @@ std::vector<TimedTrack> timed_metadata_tracks(std::string_view moov, std::uint64
         t.box = {base + trak.start, trak.end - trak.start};
         auto stbl = descend(track, {"mdia", "minf", "stbl"});
         if (!stbl) throw std::runtime_error("faixa sem tabelas de amostras");
-        t.samples = sample_ranges(*stbl, file_size);
+        Range first;
+        t.samples = sample_ranges(*stbl, file_size, t.sample_count, first);
         // Subtitles are the film's own words unless they are a flight record.
-        if (!timed && (t.samples.empty() || !is_flight_record(read(t.samples.front())))) continue;
+        if (!timed && (t.samples.empty() || !is_flight_record(read(first)))) continue;
         tracks.push_back(std::move(t));
     }
     return tracks;
+}
+
+}  // namespace skarvelin::movie
+
+namespace skarvelin::movie {
+
+void check_sample_tables(std::string_view moov, std::uint64_t file_size) {
+    auto top = children(moov);
+    if (top.empty() || top.front().type != "moov") throw std::runtime_error("caixa moov ausente");
+    std::string_view movie = contents(moov, top.front());
+    for (const Box& trak : children(movie)) {
+        if (trak.type != "trak") continue;
+        std::string_view track = contents(movie, trak);
+        auto stbl = descend(track, {"mdia", "minf", "stbl"});
+        if (stbl && self_contained(track)) walk_chunks(*stbl, file_size, false, [](const Range&, std::uint64_t) {});
+    }
 }
 
 }  // namespace skarvelin::movie

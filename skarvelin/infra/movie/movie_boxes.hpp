@@ -5,6 +5,7 @@
 #include <istream>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -44,6 +45,15 @@ TopLevel read_top_level(std::istream& in, std::uint64_t size);
 
 Layout top_level_layout(std::istream& in, std::uint64_t size);
 
+// The box at the top level written with size 0 ("to the end of the file"),
+// if there is one other than the media data: some readers stop there.
+std::optional<Range> open_ended_box(std::istream& in, std::uint64_t size);
+
+// Writes to `out` a stand-in of the file for such readers: the same boxes at
+// the same offsets, the open-ended one with its size written out, and the
+// media data's contents left as a hole (they are read for no tag).
+void write_reading_copy(std::istream& in, std::uint64_t size, std::ostream& out);
+
 // A track that holds timed metadata rather than sound or pictures: GoPro's
 // GPS and sensor stream (gpmd), Google's camera motion (camm), Apple's
 // metadata boxes (mebx), any track whose handler is "meta". Where its box lies
@@ -52,7 +62,10 @@ struct TimedTrack {
     std::uint32_t id = 0;
     std::string format;  // the sample entry's four characters
     Range box;           // relative to the start of the movie box
+    // Where its samples lie in the file, samples that follow each other
+    // joined into one range, and how many there are.
     std::vector<Range> samples;
+    std::uint64_t sample_count = 0;
 };
 
 // The first bytes of a sample, read from the file; empty when unreadable.
@@ -88,6 +101,12 @@ struct Patch {
 // become zero. Throws std::runtime_error as timed_metadata_tracks does.
 std::vector<Patch> metadata_patches(std::string_view moov);
 
+// Every track's sample tables, checked against a file of `file_size` bytes:
+// each chunk of samples lies in the file (a film whose offsets leave it does
+// not play, whatever its boxes say). Tracks whose data lies in other files
+// are passed over. Throws std::runtime_error as timed_metadata_tracks does.
+void check_sample_tables(std::string_view moov, std::uint64_t file_size);
+
 // Whether a track's samples are encrypted: a film bought from a store
 // (iTunes' "drms"/"drmi", whose protection boxes name the buyer) or under
 // common encryption ("encv"/"enca"). Such a film cannot be rewritten by
@@ -108,7 +127,8 @@ std::map<std::uint32_t, std::uint32_t> fragment_sample_sizes(std::string_view mo
 // does every metadata box inside it. Throws std::runtime_error when a table
 // runs past its box or a sample past the file.
 struct Fragment {
-    std::map<std::uint32_t, std::vector<Range>> samples;
+    std::map<std::uint32_t, std::vector<Range>> samples;  // joined as a track's are
+    std::map<std::uint32_t, std::uint64_t> counts;
     std::vector<Patch> patches;
 };
 Fragment read_fragment(std::string_view moof, std::uint64_t offset, std::uint64_t file_size,

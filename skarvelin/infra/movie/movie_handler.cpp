@@ -52,8 +52,10 @@ void read_fragments(std::istream& in, const movie::TopLevel& top, Movie& m) {
             if (!sizes) sizes = movie::fragment_sample_sizes(m.moov);
             movie::Fragment fragment = movie::read_fragment(bytes, box.range.offset, m.size, removed, *sizes);
             for (auto& track : m.timed)
-                if (auto it = fragment.samples.find(track.id); it != fragment.samples.end())
+                if (auto it = fragment.samples.find(track.id); it != fragment.samples.end()) {
                     track.samples.insert(track.samples.end(), it->second.begin(), it->second.end());
+                    track.sample_count += fragment.counts[track.id];
+                }
             patches = std::move(fragment.patches);
         }
         for (auto& p : patches) {
@@ -97,6 +99,7 @@ Movie read_movie(const Path& path) {
             bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
             return bytes;
         };
+        movie::check_sample_tables(m.moov, m.size);
         m.timed = movie::timed_metadata_tracks(m.moov, m.size, first_bytes);
         m.in_movie = movie::metadata_patches(m.moov);
         protected_film = movie::is_protected(m.moov);
@@ -180,8 +183,8 @@ void MovieHandler::write(const Path&, const FieldWrites& fields) const {
 RawTags MovieHandler::inspect(const Path& path) const {
     std::vector<std::string> tracks;
     for (const auto& t : read_movie(path).timed)
-        tracks.push_back("faixa " + std::to_string(t.id) + " (" + t.format + ", " + std::to_string(t.samples.size()) +
-                         (t.samples.size() == 1 ? " amostra)" : " amostras)"));
+        tracks.push_back("faixa " + std::to_string(t.id) + " (" + t.format + ", " + std::to_string(t.sample_count) +
+                         (t.sample_count == 1 ? " amostra)" : " amostras)"));
     return text_tags({{"Movie:TimedMetadata", tracks}});
 }
 
