@@ -4,7 +4,9 @@
 // of a film, the decoded samples of a sound file).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <stdexcept>
 
 #include "support/fixtures.hpp"
 #include "support/media.hpp"
@@ -215,19 +217,64 @@ TEST(MediaFormats, AnEditIsRefusedForWhatItIs) {
 
 // A cut-short WAV or AIFF is refused as damaged rather than called clean: its
 // chunks no longer fit in the file.
-TEST(MediaFormats, ACutShortRecordingIsRefusedAsDamaged) {
-    for (const char* extension : {"wav", "aiff"}) {
-        SCOPED_TRACE(extension);
+TEST(MediaFormats, ADamagedRecordingIsRefusedAsDamaged) {
+    auto halved = [](std::string bytes) { return bytes.substr(0, bytes.size() / 2); };
+    // The first chunk of the first track pointed past the end of the file.
+    auto offsets_out = [](std::string bytes) {
+        std::size_t stco = bytes.find("stco");
+        if (stco == std::string::npos) throw std::runtime_error("fixture: no stco");
+        bytes.replace(stco + 12, 4, testing::be32(0x7FFFFFF0));
+        return bytes;
+    };
+    struct Case {
+        const char* extension;
+        std::function<std::string(std::string)> damage;
+    } cases[] = {{"wav", halved}, {"aiff", halved}, {"mp4", offsets_out}, {"mov", offsets_out}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
         TempDir dir;
-        fs::path file = dir / (std::string("gravacao.") + extension);
-        std::string whole = testing::media_with_metadata(extension);
-        testing::write_file(file, whole.substr(0, whole.size() / 2));
-        auto run = testing::run_program({"clean", file.string()});
-        EXPECT_NE(run.status, 0);
-        EXPECT_NE((run.out + run.err).find("O arquivo parece danificado ou incompleto"), std::string::npos)
-            << run.out << run.err;
-        EXPECT_FALSE(fs::exists(dir / (std::string("gravacao_clean.") + extension)));
+        fs::path file = dir / (std::string("gravacao.") + c.extension);
+        testing::write_file(file, c.damage(testing::media_with_metadata(c.extension)));
+        for (const char* command : {"analyze", "clean"}) {
+            auto run = testing::run_program({command, file.string()});
+            EXPECT_EQ(run.status, 2) << command;
+            EXPECT_NE((run.out + run.err).find("O arquivo parece danificado ou incompleto"), std::string::npos)
+                << command << run.out << run.err;
+        }
+        EXPECT_FALSE(fs::exists(dir / (std::string("gravacao_clean.") + c.extension)));
     }
+}
+
+// The last box of a film may be written with size 0, "to the end of the
+// file": ExifTool then reads nothing of the movie box, yet the names and the
+// place are there. They are found, and the copy keeps none of them.
+TEST(MediaFormats, AFilmWhoseMovieBoxRunsToTheEndIsReadAndCleaned) {
+    TempDir dir;
+    std::string film = testing::media_with_metadata("mp4");
+    // The movie box moves to the end, its old place left as a free box of
+    // zeros so that no sample moves, and its size is written as 0.
+    std::size_t at = 0;
+    std::string moov;
+    while (at + 8 <= film.size()) {
+        std::uint32_t size = std::uint32_t(std::uint8_t(film[at])) << 24 | std::uint8_t(film[at + 1]) << 16 |
+                             std::uint8_t(film[at + 2]) << 8 | std::uint8_t(film[at + 3]);
+        if (film.compare(at + 4, 4, "moov") == 0) {
+            moov = film.substr(at, size);
+            film.replace(at, size, testing::be32(size) + "free" + std::string(size - 8, '\0'));
+        }
+        at += size;
+    }
+    ASSERT_FALSE(moov.empty());
+    film += std::string(4, '\0') + moov.substr(4);
+    fs::path original = dir / "aberto.mp4";
+    testing::write_file(original, film);
+
+    auto run = testing::clean_through_program(original);
+    for (const char* key : {"author", "gps_position", "camera_model"}) EXPECT_TRUE(run.found.count(key)) << key;
+    EXPECT_NE(run.cleaned.out.find("Verificação pós-limpeza: clean."), std::string::npos) << run.cleaned.out;
+    std::string bytes = testing::read_file(run.copy);
+    for (const auto& value : testing::HIDDEN_MEDIA_VALUES()) EXPECT_EQ(bytes.find(value), std::string::npos) << value;
+    EXPECT_EQ(testing::media_fingerprint(run.copy), testing::media_fingerprint(original));
 }
 
 // A folder of them goes through the batch as the documents do.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string_view>
 
@@ -15,6 +16,7 @@
 #include "infra/crypto/crypto.hpp"
 #include "infra/exiftool/exiftool_session.hpp"
 #include "infra/filesystem/durable_file.hpp"
+#include "infra/movie/movie_boxes.hpp"
 #include "infra/platform/os.hpp"
 
 namespace skarvelin {
@@ -261,6 +263,15 @@ bool starts_with_frame_sync(const Path& path) {
     return in.read(reinterpret_cast<char*>(head), 2) && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
 }
 
+// A QuickTime or ISO media file: a film, a sound of the family, HEIF.
+bool is_iso_media(const Path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[8] = {};
+    if (!in.read(head, 8)) return false;
+    std::string_view type(head + 4, 4);
+    return type == "ftyp" || type == "moov" || type == "mdat" || type == "wide" || type == "free";
+}
+
 }  // namespace
 
 RawTags ExifToolAdapter::read(const Path& path) const {
@@ -271,15 +282,36 @@ RawTags ExifToolAdapter::read(const Path& path) const {
         std::string err = trimmed(r.err);
         throw ExifToolError(err.empty() ? "ExifTool falhou (código " + std::to_string(r.status) + ")." : err);
     }
-    if (r.out.find("File format error") != std::string::npos && starts_with_frame_sync(path)) return read_framed(path);
+    // ExifTool 12.57 gives up on an MP3 that starts straight with a frame
+    // when the first kilobytes of sound happen to hold the start code of an
+    // MPEG video packet; behind a tag header it reads the same frames.
+    if (r.out.find("File format error") != std::string::npos && starts_with_frame_sync(path)) {
+        RawTags tags = read_stand_in(path, [&](std::ifstream& in, std::ofstream& out) {
+            out.write("ID3\x04\0\0\0\0\0\0", 10);
+            out << in.rdbuf();
+        });
+        // The header added is no tag of the file's.
+        std::erase_if(tags, [](const auto& t) { return t.first == "ID3:ID3Size"; });
+        return tags;
+    }
+    // ExifTool reads nothing of a film whose last box is written with size 0
+    // ("to the end of the file"), a form the format allows: the movie box
+    // and its names are read from a stand-in that gives the size.
+    if (is_iso_media(path)) {
+        std::ifstream in(path, std::ios::binary);
+        std::error_code ec;
+        const std::uint64_t size = fs::file_size(path, ec);
+        if (!ec && movie::open_ended_box(in, size))
+            return read_stand_in(path, [&](std::ifstream& from, std::ofstream& out) {
+                movie::write_reading_copy(from, size, out);
+            });
+    }
     return tags_from_read_output(r.out);
 }
 
-// ExifTool 12.57 gives up on an MP3 that starts straight with a frame when
-// the first kilobytes of sound happen to hold the start code of an MPEG
-// video packet; behind a tag header it reads the same frames. A private copy
-// with an empty ID3v2 header in front is read in its place.
-RawTags ExifToolAdapter::read_framed(const Path& path) const {
+// The file is read from a private copy written by `write` in its place.
+RawTags ExifToolAdapter::read_stand_in(const Path& path,
+                                       const std::function<void(std::ifstream&, std::ofstream&)>& write) const {
     std::error_code ec;
     fs::path folder = os::make_private_temp_folder("skarvelin-" + std::to_string(os::process_id()) + "-", ec);
     if (ec) throw FileAccessError("Não foi possível preparar uma pasta de trabalho: " + ec.message());
@@ -290,19 +322,14 @@ RawTags ExifToolAdapter::read_framed(const Path& path) const {
             fs::remove_all(folder, ignored);
         }
     } cleanup{folder};
-    fs::path framed = folder / ("copia" + path.extension().string());
+    fs::path copy = folder / ("copia" + path.extension().string());
     {
         std::ifstream in(path, std::ios::binary);
-        std::ofstream out(framed, std::ios::binary);
-        out.write("ID3\x04\0\0\0\0\0\0", 10);
-        out << in.rdbuf();
+        std::ofstream out(copy, std::ios::binary);
+        write(in, out);
         if (!out.good()) throw FileAccessError("Falha ao ler " + name_of(path));
     }
-    ChildResult r = run({"-j", "-G1", "-s", "-q"}, framed);
-    RawTags tags = tags_from_read_output(r.out);
-    // The header added is no tag of the file's.
-    std::erase_if(tags, [](const auto& t) { return t.first == "ID3:ID3Size"; });
-    return tags;
+    return tags_from_read_output(run({"-j", "-G1", "-s", "-q"}, copy).out);
 }
 
 std::optional<std::string> ExifToolAdapter::file_type(const Path& path) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,7 +62,7 @@ public:
     static void validate_value(const std::string& tag, const std::optional<std::string>& value);
 
 private:
-    RawTags read_framed(const Path& path) const;
+    RawTags read_stand_in(const Path& path, const std::function<void(std::ifstream&, std::ofstream&)>& write) const;
     ChildResult run(const std::vector<std::string>& arguments, const std::optional<Path>& path) const;
     void check_path(const Path& path) const;
     void write(std::vector<std::string> arguments, const Path& path) const;
