@@ -38,6 +38,10 @@ public:
     };
 
 SKARVELIN_ERROR_CLASS(FileAccessError, SkarvelinError, "Não foi possível acessar este arquivo.")
+// The one limit a person may meet; said with its number.
+SKARVELIN_ERROR_CLASS(FileTooLargeError, FileAccessError,
+                      "O arquivo passa de 2 GiB, o maior tamanho que o Skarvelin abre. "
+                      "O arquivo original não foi alterado.")
 // Writing to the place the user chose failed; each cause says what to change.
 SKARVELIN_ERROR_CLASS(DestinationError, FileAccessError, "Não foi possível gravar na pasta de destino.")
 SKARVELIN_ERROR_CLASS(DestinationPermissionError, DestinationError, "Sem permissão para gravar na pasta de destino.")

@@ -19,6 +19,8 @@ TEST(Errors, UserMessagesAreFixedPerClass) {
         const char* message;
     } cases[] = {
         {make<FileAccessError>("x"), "Não foi possível acessar este arquivo."},
+        {make<FileTooLargeError>("x"),
+         "O arquivo passa de 2 GiB, o maior tamanho que o Skarvelin abre. O arquivo original não foi alterado."},
         {make<VerificationFailedError>("x"),
          "A verificação pós-limpeza encontrou metadados remanescentes. O arquivo original não foi alterado."},
         {make<SanitizeFailedError>("x"), "Não foi possível concluir a limpeza. O arquivo original não foi alterado."},

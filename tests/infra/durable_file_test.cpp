@@ -69,6 +69,42 @@ TEST(ReplacementFile, UncommittedIsRemoved) {
     EXPECT_EQ(testing::working_files(dir.path()), std::vector<std::string>{});
 }
 
+std::uint64_t bytes_on_disk(const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return static_cast<std::uint64_t>(st.st_blocks) * 512;
+}
+
+// A sparse file of 16 MiB holding a few bytes gives copies of the same bytes
+// that take no more room on the disk than the data (a crafted film of 40 KB
+// claiming gigabytes must not become gigabytes).
+TEST(ReplacementFile, ZerosBecomeHolesAndTheBytesStayTheSame) {
+    TempDir dir;
+    const std::uint64_t size = 16ull << 20;
+    fs::path sparse = dir / "esparso.bin";
+    testing::write_file(sparse, "inicio");
+    fs::resize_file(sparse, size);
+    ASSERT_LT(bytes_on_disk(sparse), 1u << 20);
+
+    fs::path written = dir / "escrito.bin";
+    {
+        ReplacementFile file(written);
+        file.write_sparse("inicio");
+        const std::string zeros(4 << 20, '\0');
+        for (std::uint64_t at = 6; at < size; at += zeros.size())
+            file.write_sparse(std::string_view(zeros).substr(0, std::min<std::uint64_t>(zeros.size(), size - at)));
+        file.commit();
+    }
+    fs::path copied = dir / "copiado.bin";
+    copy_content(sparse, copied);
+    for (const auto& p : {written, copied}) {
+        SCOPED_TRACE(p.filename().string());
+        EXPECT_EQ(fs::file_size(p), size);
+        EXPECT_LT(bytes_on_disk(p), 256u << 10);
+        EXPECT_EQ(testing::read_file(p), testing::read_file(sparse));
+    }
+}
+
 TEST(WorkingNames, FitTheNameLimitAndNameTheirOwner) {
     for (std::size_t length : {10u, 200u, 226u, 250u, 255u}) {
         SCOPED_TRACE(length);

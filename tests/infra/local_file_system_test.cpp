@@ -69,6 +69,12 @@ TEST(ValidateInput, SizeLimitIsInclusiveAndLinksResolve) {
     EXPECT_EQ(lfs.validate_input(limit), fs::canonical(limit));
     fs::resize_file(limit, MAX_SIZE + 1);
     EXPECT_EQ(access_failure(lfs, limit), "Arquivo muito grande (2147483649 bytes): limite.bin");
+    // The person is told the limit, not only that the file could not be opened.
+    try {
+        lfs.validate_input(limit);
+        ADD_FAILURE() << "accepted";
+    } catch (const FileTooLargeError&) {
+    }
 
     testing::write_file(dir / "real.pdf", "x");
     fs::create_symlink(dir / "real.pdf", dir / "atalho.pdf");

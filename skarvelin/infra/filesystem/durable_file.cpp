@@ -1,5 +1,6 @@
 #include "infra/filesystem/durable_file.hpp"
 
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -128,14 +129,44 @@ void ReplacementFile::write(std::string_view bytes) {
     if (ec) throw fs_error("replace", path_, ec);
 }
 
+void ReplacementFile::write_sparse(std::string_view bytes) {
+    if (!file_) throw fs_error("replace", path_, std::make_error_code(std::errc::bad_file_descriptor));
+    std::error_code ec;
+    skarvelin::write_sparse(file_, bytes, hole_at_end_, ec);
+    if (ec) throw fs_error("replace", path_, ec);
+}
+
 void ReplacementFile::commit() {
     if (!file_) throw fs_error("replace", path_, std::make_error_code(std::errc::bad_file_descriptor));
     std::error_code ec;
-    file_.close(ec);
+    end_sparse_write(file_, hole_at_end_, ec);
+    if (!ec) file_.close(ec);
     if (ec) throw fs_error("replace", path_, ec);
     os::rename_over(path_, target_, ec);
     if (ec) throw fs_error("replace", target_, ec);
     committed_ = true;
+}
+
+void write_sparse(os::File& file, std::string_view bytes, bool& hole_at_end, std::error_code& ec) {
+    // Holes smaller than a few pages save nothing.
+    constexpr std::size_t PIECE = 64 << 10;
+    ec.clear();
+    while (!bytes.empty() && !ec) {
+        std::string_view piece = bytes.substr(0, PIECE);
+        bytes.remove_prefix(piece.size());
+        const bool zeros = piece.size() == PIECE && piece.front() == '\0' &&
+                           std::memcmp(piece.data(), piece.data() + 1, piece.size() - 1) == 0;
+        if (zeros)
+            file.advance(piece.size(), ec);
+        else
+            file.write_all(piece, ec);
+        hole_at_end = zeros;
+    }
+}
+
+void end_sparse_write(os::File& file, bool hole_at_end, std::error_code& ec) {
+    ec.clear();
+    if (hole_at_end) file.end_here(ec);
 }
 
 void replace_file(const fs::path& target, std::string_view bytes, std::optional<unsigned> mode) {

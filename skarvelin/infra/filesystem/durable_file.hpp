@@ -50,6 +50,9 @@ public:
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     void write(std::string_view bytes);
+    // The same, a block of zeros left as a hole: a sparse source gives a
+    // copy no larger on the disk than the data it holds.
+    void write_sparse(std::string_view bytes);
     // Closes and renames over the target.
     void commit();
 
@@ -59,8 +62,14 @@ private:
     std::filesystem::path target_;
     std::filesystem::path path_;
     os::File file_;
+    bool hole_at_end_ = false;
     bool committed_ = false;
 };
+
+// Writes `bytes` to `file`, a block of zeros as a hole; `hole_at_end` says
+// whether the file must still be ended (end_sparse_write) to keep its length.
+void write_sparse(os::File& file, std::string_view bytes, bool& hole_at_end, std::error_code& ec);
+void end_sparse_write(os::File& file, bool hole_at_end, std::error_code& ec);
 
 // Replaces `target` whole with `bytes` through a ReplacementFile (with
 // `mode` as there).

@@ -86,6 +86,17 @@ struct LiveWorkspaces {
     }
 };
 
+// Up to a whole buffer: a read may return less before the end of the file.
+std::size_t read_full(os::File& in, std::string& buffer, std::error_code& ec) {
+    std::size_t got = 0;
+    while (got < buffer.size()) {
+        std::size_t n = in.read(buffer.data() + got, buffer.size() - got, ec);
+        if (ec || n == 0) break;
+        got += n;
+    }
+    return got;
+}
+
 // Hidden working files are new names in folders the user may share: they
 // are created exclusively and never through a link someone placed there
 // (os::Creation::NewOnly), flushed before they are renamed into place, and
@@ -105,15 +116,20 @@ void copy_bytes(const Path& source, const Path& destination, os::Creation creati
         if (ours) fs::remove(destination, rm_ec);
         throw fs_error("copy_content", where, error);
     };
+    // Blocks of zeros become holes, so that a sparse file gives a copy no
+    // larger on the disk than the data it holds.
     std::string buffer(1 << 20, '\0');
+    bool hole_at_end = false;
     while (true) {
-        std::size_t n = in.read(buffer.data(), buffer.size(), ec);
+        std::size_t n = read_full(in, buffer, ec);
         if (ec) fail(source, ec);
         if (n == 0) break;
         if (digest) digest->update(std::string_view(buffer.data(), n));
-        out.write_all(std::string_view(buffer.data(), n), ec);
+        write_sparse(out, std::string_view(buffer.data(), n), hole_at_end, ec);
         if (ec) fail(destination, ec);
     }
+    end_sparse_write(out, hole_at_end, ec);
+    if (ec) fail(destination, ec);
     // Published and staged copies must reach the disk before they are renamed
     // into place, or a crash could leave an empty file under the user's name.
     if (ours) {
@@ -277,7 +293,7 @@ Path LocalFileSystem::validate_input(const Path& path) const {
     auto size = fs::file_size(resolved, ec);
     if (ec) throw FileAccessError("Arquivo não encontrado: " + name);
     if (size == 0) throw FileAccessError("Arquivo vazio: " + name);
-    if (size > MAX_SIZE) throw FileAccessError("Arquivo muito grande (" + std::to_string(size) + " bytes): " + name);
+    if (size > MAX_SIZE) throw FileTooLargeError("Arquivo muito grande (" + std::to_string(size) + " bytes): " + name);
     return resolved;
 }
 

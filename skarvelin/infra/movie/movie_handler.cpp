@@ -153,7 +153,7 @@ void rewrite(const Path& source, const Path& target, const Movie& m) {
             for (std::size_t i = 0; i < p->header.size(); ++i)
                 if (p->offset + i >= at && p->offset + i < at + got) block[p->offset + i - at] = p->header[i];
         }
-        copy.write(std::string_view(block.data(), static_cast<std::size_t>(got)));
+        copy.write_sparse(std::string_view(block.data(), static_cast<std::size_t>(got)));
         at += got;
     }
     if (!in.eof() || at != m.size) throw FileAccessError("Falha ao ler " + source.filename().string());

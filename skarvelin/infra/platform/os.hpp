@@ -51,6 +51,11 @@ public:
     std::size_t read(char* buffer, std::size_t size, std::error_code& ec);
     // Every byte, or an error (a short write with no error is reported as a full disk).
     void write_all(std::string_view bytes, std::error_code& ec);
+    // Moves the write position `bytes` forward, leaving a hole the file
+    // system need not store (zeros to every reader).
+    void advance(std::uint64_t bytes, std::error_code& ec);
+    // Ends the file at the write position (after a hole at the end).
+    void end_here(std::error_code& ec);
     // The file's data on the disk.
     void sync(std::error_code& ec);
     // Permission bits of an open file, unaffected by the process's mask.

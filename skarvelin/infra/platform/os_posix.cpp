@@ -143,6 +143,17 @@ void File::write_all(std::string_view bytes, std::error_code& ec) {
     }
 }
 
+void File::advance(std::uint64_t bytes, std::error_code& ec) {
+    ec.clear();
+    if (::lseek(fd_of(handle_), static_cast<off_t>(bytes), SEEK_CUR) < 0) ec = last_error();
+}
+
+void File::end_here(std::error_code& ec) {
+    ec.clear();
+    off_t at = ::lseek(fd_of(handle_), 0, SEEK_CUR);
+    if (at < 0 || ::ftruncate(fd_of(handle_), at) != 0) ec = last_error();
+}
+
 void File::sync(std::error_code& ec) {
     ec.clear();
     if (::fsync(fd_of(handle_)) != 0) ec = last_error();

@@ -231,6 +231,18 @@ void File::write_all(std::string_view bytes, std::error_code& ec) {
     }
 }
 
+void File::advance(std::uint64_t bytes, std::error_code& ec) {
+    ec.clear();
+    LARGE_INTEGER distance;
+    distance.QuadPart = static_cast<LONGLONG>(bytes);
+    if (!::SetFilePointerEx(handle_of(handle_), distance, nullptr, FILE_CURRENT)) ec = last_error();
+}
+
+void File::end_here(std::error_code& ec) {
+    ec.clear();
+    if (!::SetEndOfFile(handle_of(handle_))) ec = last_error();
+}
+
 void File::sync(std::error_code& ec) {
     ec.clear();
     if (!::FlushFileBuffers(handle_of(handle_))) ec = last_error();
