@@ -54,6 +54,11 @@ int main(int argc, char** argv) {
         seed("sound", std::string("curto.") + ext, t::media_with_metadata(ext, "0.1"));
     seed("sound", "moov-gpmd", t::box("moov", t::box("mvhd", "") + t::gpmd_track(3, 100, 40)));
     seed("sound", "moof-gpmd", t::gpmd_fragment(2, 9, 40));
+    for (const char* ext : {"mp4", "mov", "m4a", "3gp"})
+        seed("film", std::string("curto.") + ext, t::media_with_metadata(ext, "0.1"));
+    seed("film", "gpmd.mp4", t::film_with_timed_metadata());
+    seed("film", "fragmentos.mp4", t::fragmented_film_with_timed_metadata());
+    seed("film", "legendas.mp4", t::film_with_subtitles("GPS (-43.2, -22.9, 19)"));
     seed("open_packages", "vazio.odt", t::zipped({{"mimetype", "application/vnd.oasis.opendocument.text"}}));
     seed("zip_ooxml", "travessia.zip", t::make_zip({{"../fora.txt", "x"}, {"[Content_Types].xml", "<Types/>"}}));
 

@@ -12,7 +12,7 @@ seconds="${1:-60}"
 shift || true
 build="$root/build-fuzz"
 targets=("$@")
-[ "${#targets[@]}" -gt 0 ] || targets=(zip_ooxml xml exiftool_output xmp pdf cli pictures open_packages sound)
+[ "${#targets[@]}" -gt 0 ] || targets=(zip_ooxml xml exiftool_output xmp pdf cli pictures open_packages sound film)
 
 for tool in clang clang++; do
   command -v "$tool" >/dev/null || { echo "fuzz/run.sh: $tool ausente (scripts/setup.sh o instala)" >&2; exit 2; }
@@ -28,7 +28,7 @@ fi
 
 max_len() {
   case "$1" in
-    zip_ooxml | pdf | open_packages | sound) echo 65536 ;;
+    zip_ooxml | pdf | open_packages | sound | film) echo 65536 ;;
     *) echo 16384 ;;
   esac
 }

@@ -1,0 +1,35 @@
+// The film handler's production path on arbitrary bytes: our own walk of the
+// boxes and sample tables (movie and fragments) and our own rewrite. Every
+// input is cleaned or refused with the system's errors; a cleaned film is
+// one the handler cleans again to the same bytes; the stand-in ExifTool
+// reads of a film whose last box runs to the end is looked for too.
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "core/errors.hpp"
+#include "fuzz_input.hpp"
+#include "infra/movie/movie_boxes.hpp"
+#include "infra/movie/movie_handler.hpp"
+
+using namespace skarvelin;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static fuzz::ScratchFile scratch(".mp4");
+    static MovieHandler handler;
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    movie::open_ended_box(in, size);
+    try {
+        handler.inspect(scratch.write(data, size));
+    } catch (const SkarvelinError&) {
+    }
+    try {
+        const Path& p = scratch.write(data, size);
+        handler.strip(p, Format::MP4);
+        std::string once = fuzz::contents(p);
+        handler.strip(p, Format::MP4);
+        if (fuzz::contents(p) != once) __builtin_trap();
+    } catch (const SkarvelinError&) {
+    }
+    return 0;
+}
