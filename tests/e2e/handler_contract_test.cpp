@@ -157,12 +157,25 @@ TEST_P(HandlerContract, DamagedInputGivesTheSystemsErrorNeverAForeignOne) {
             }
             return true;
         };
-        bool refused = attempt("strip", [&] { handler().strip(p, GetParam().format); });
+        bool damaged = false;
+        bool refused = attempt("strip", [&] {
+            try {
+                handler().strip(p, GetParam().format);
+            } catch (const ProtectedOrCorruptError&) {
+                damaged = true;
+                throw;
+            }
+        });
         if (d.strip_refuses) {
             EXPECT_TRUE(refused);
         }
         attempt("screen", [&] { handler().screen(p); });
-        attempt("inspect", [&] { handler().inspect(p); });
+        bool inspect_refused = attempt("inspect", [&] { handler().inspect(p); });
+        // The analysis refuses what the cleaning refuses as damaged, so that
+        // a person is never shown fields of a file that cannot be cleaned.
+        if (damaged) {
+            EXPECT_TRUE(inspect_refused) << "strip refused the file as damaged, inspect read it";
+        }
         attempt("find_texts", [&] { handler().find_texts(p, {"Ana Souza"}); });
         attempt("write", [&] { handler().write(p, {{"author", std::nullopt}}); });
     }

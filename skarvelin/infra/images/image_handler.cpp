@@ -36,13 +36,19 @@ void publish(const Path& path, const std::string& bytes, std::optional<unsigned>
     }
 }
 
-// Told by its content, as working copies carry another extension: XML (no
-// picture starts with "<") with an svg element near its start.
-bool looks_like_drawing(std::string_view head) {
-    head = head.substr(0, 64 * 1024);
+// No picture starts with "<": what does is markup, a drawing or what is
+// left of one.
+bool starts_as_markup(std::string_view head) {
     std::size_t start = head.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     start = head.find_first_not_of(" \t\r\n", start);
-    return start != std::string_view::npos && head[start] == '<' && head.find("<svg") != std::string_view::npos;
+    return start != std::string_view::npos && head[start] == '<';
+}
+
+// Told by its content, as working copies carry another extension: XML with
+// an svg element near its start.
+bool looks_like_drawing(std::string_view head) {
+    head = head.substr(0, 64 * 1024);
+    return starts_as_markup(head) && head.find("<svg") != std::string_view::npos;
 }
 
 bool is_drawing(const Path& path) {
@@ -128,7 +134,9 @@ void ImageHandler::write(const Path& path, const FieldWrites& fields) const {
 
 RawTags ImageHandler::inspect(const Path& path) const {
     std::string bytes = read_whole(path);
-    if (looks_like_drawing(bytes)) {
+    // A drawing cut before its svg element is read as one, and refused as
+    // damaged as its cleaning would be.
+    if (starts_as_markup(bytes)) {
         auto links = read_drawing([&] { return svg::local_references(bytes); });
         return text_tags({{"SVG:ExternalLink", links}});
     }
