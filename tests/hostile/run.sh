@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Hostile inputs through the built program: each is refused with a clear
-# Portuguese message or cleaned, never crashes, and stays within time and
-# memory (peak resident set of the program and its children, measured by
-# /usr/bin/time -v). A file that an XML entity points to never shows up.
-#   tests/hostile/run.sh BUILD_DIR
+# Hostile inputs through the built program: each is refused with the
+# Portuguese message of its kind or cleaned, never crashes, leaves the
+# original as it was and nothing behind, and stays within a time bound and
+# a memory bound (the peak resident set of the program or its largest child,
+# measured by /usr/bin/time -v). A file that an XML entity points to never
+# shows up. The table printed gives, for analyze and clean, the exit status,
+# and the larger of their times and peaks.
+#   tests/hostile/run.sh BUILD_DIR [--slow]
 set -uo pipefail
 
 build="$(cd "$1" && pwd)"
+slow="${2:-}"
 program="$build/skarvelin"
+# Guards against a hang or a runaway, far above what any case takes (the
+# table's figures are what to compare with the targets).
 max_seconds=120
-max_mib=768
+max_mib=256
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" TMPDIR="$work/tmp"
@@ -33,18 +39,27 @@ measured() {
   mib=$(( ${kib:-0} / 1024 ))
 }
 
-printf '%-28s %-8s %6s %6s %7s  %s\n' "entrada" "esperado" "status" "s" "MiB" "mensagem"
-"$build/tests/make_hostile" "$work/inputs" "$secret" >"$work/list" || { echo "FALHOU: gerador" >&2; exit 1; }
-while IFS= read -r -d '' expected && IFS= read -r -d '' file; do
+printf '%-28s %-8s %7s %6s %7s  %s\n' "entrada" "esperado" "status" "s" "MiB" "mensagem"
+"$build/tests/make_hostile" "$work/inputs" "$secret" $slow >"$work/list" || { echo "FALHOU: gerador" >&2; exit 1; }
+while IFS= read -r -d '' expected && IFS= read -r -d '' message && IFS= read -r -d '' file; do
   folder="$(dirname "$file")"
   label="$(basename "$file" | tr -c '[:print:]' '?' | cut -c1-28)"
+  before="$(sha256sum <"$file")"
   measured analyze "$file"
-  analyze_status=$status
+  analyze_status=$status analyze_seconds=$seconds analyze_mib=$mib
   cat "$work/out" "$work/err" >"$work/seen"
   measured clean "$file"
-  printf '%-28s %-8s %3s/%-3s %5s %6s  %s\n' "$label" "$expected" "$analyze_status" "$status" "$seconds" "$mib" \
-    "$(head -1 "$work/err" | cut -c1-70)"
+  seconds="$(awk -v a="$analyze_seconds" -v b="$seconds" 'BEGIN { print (a > b ? a : b) }')"
+  [ "$analyze_mib" -le "$mib" ] || mib=$analyze_mib
+  said="$(cat "$work/out" "$work/err")"
+  printf '%-28s %-8s %3s/%-3s %6s %7s  %s\n' "$label" "$expected" "$analyze_status" "$status" "$seconds" "$mib" \
+    "$(printf '%s' "$said" | head -1 | cut -c1-70)"
   cat "$work/out" "$work/err" >>"$work/seen"
+  [ "$(sha256sum <"$file")" = "$before" ] || fail "$label" "o original mudou"
+  case "$said" in
+    *"$message"*) ;;
+    *) fail "$label" "a mensagem não diz \"$message\": $(printf '%s' "$said" | head -c 300)" ;;
+  esac
   outputs=$(( $(find "$folder" -mindepth 1 -maxdepth 1 -printf . | wc -c) - 1 ))
   for s in "$analyze_status" "$status"; do
     case "$s" in
@@ -59,10 +74,18 @@ while IFS= read -r -d '' expected && IFS= read -r -d '' file; do
   case "$expected" in
     refused)
       [ "$status" -eq 2 ] || fail "$label" "não foi recusado (status $status)"
+      # What the cleaning refuses the analysis does not read as if whole.
+      [ "$analyze_status" -eq 2 ] || fail "$label" "a análise leu o que a limpeza recusa"
       [ "$outputs" -eq 0 ] || fail "$label" "recusado, mas deixou uma cópia" ;;
     cleaned)
       [ "$status" -eq 0 ] || fail "$label" "não foi limpo: $(head -c 300 "$work/err")"
-      [ "$outputs" -eq 1 ] || fail "$label" "$outputs cópias ao lado do original" ;;
+      [ "$outputs" -eq 1 ] || fail "$label" "$outputs cópias ao lado do original"
+      # The copy takes on the disk about what the original takes (a sparse
+      # file stays sparse).
+      copy="$(find "$folder" -mindepth 1 -maxdepth 1 ! -samefile "$file" -print -quit)"
+      if [ -n "$copy" ] && [ "$(du -k "$copy" | cut -f1)" -gt $(( $(du -k "$file" | cut -f1) + 1024 )) ]; then
+        fail "$label" "a cópia ocupa $(du -k "$copy" | cut -f1) KiB no disco"
+      fi ;;
     bounded)
       if [ "$status" -ne 0 ] && [ "$outputs" -ne 0 ]; then fail "$label" "falhou, mas deixou uma cópia"; fi ;;
   esac
