@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <memory>
 
 #include "infra/ooxml/zip_layout.hpp"
@@ -44,30 +45,41 @@ std::vector<std::string> entry_names(zip_t* z) {
     return names;
 }
 
+// An archive counting more entries than `max_entries` is refused from its
+// end record, before the ZIP library builds a structure for each.
+void check_count(const ReadAt& read, std::uint64_t size, std::uint64_t max_entries) {
+    std::uint64_t count = directory_entries(read, size);
+    if (count > max_entries) throw TooLarge(std::to_string(count) + " entradas");
+}
+
 // Without ZIP_CHECKCONS: check_layout checks what matters, entry by entry.
-ZipHandle open(const std::filesystem::path& path) {
+ZipHandle open(const std::filesystem::path& path, std::uint64_t max_entries) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    auto size = static_cast<std::uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+    ReadAt read = [&](std::uint64_t offset, std::size_t n) {
+        std::string bytes(n, '\0');
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(offset));
+        in.read(bytes.data(), static_cast<std::streamsize>(n));
+        bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+        return bytes;
+    };
+    check_count(read, size, max_entries);
     int error = 0;
     ZipHandle h(zip_open(path.c_str(), ZIP_RDONLY, &error));
     if (!h) invalid(error);
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(0, std::ios::end);
-    auto size = static_cast<std::uint64_t>(in.tellg());
-    check_layout(
-        [&](std::uint64_t offset, std::size_t n) {
-            std::string bytes(n, '\0');
-            in.clear();
-            in.seekg(static_cast<std::streamoff>(offset));
-            in.read(bytes.data(), static_cast<std::streamsize>(n));
-            bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-            return bytes;
-        },
-        size, entry_names(h.get()));
+    check_layout(read, size, entry_names(h.get()));
     return h;
 }
 
 // An archive held in memory (a package embedded in another); the bytes must
 // outlive the handle.
-ZipHandle open(const std::string& bytes) {
+ZipHandle open(const std::string& bytes, std::uint64_t max_entries) {
+    ReadAt read = [&](std::uint64_t offset, std::size_t n) {
+        return offset >= bytes.size() ? std::string() : bytes.substr(static_cast<std::size_t>(offset), n);
+    };
+    check_count(read, bytes.size(), max_entries);
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -83,11 +95,7 @@ ZipHandle open(const std::string& bytes) {
         invalid(code);
     }
     zip_error_fini(&error);
-    check_layout(
-        [&](std::uint64_t offset, std::size_t n) {
-            return offset >= bytes.size() ? std::string() : bytes.substr(static_cast<std::size_t>(offset), n);
-        },
-        bytes.size(), entry_names(h.get()));
+    check_layout(read, bytes.size(), entry_names(h.get()));
     return h;
 }
 
@@ -235,7 +243,7 @@ void screen(const std::filesystem::path& path, const Limits& limits) {
         char magic[4] = {};
         if (!in.read(magic, 4) || std::string(magic, 4) != std::string("PK\x03\x04", 4)) return;
     }
-    ZipHandle h = open(path);
+    ZipHandle h = open(path, limits.max_entries);
     zip_int64_t count = zip_get_num_entries(h.get(), 0);
     if (count < 0 || static_cast<std::uint64_t>(count) > limits.max_entries)
         throw TooLarge(std::to_string(count) + " entradas");
@@ -250,14 +258,14 @@ void screen(const std::filesystem::path& path, const Limits& limits) {
 
 Archive read(const std::filesystem::path& path, const NameCheck& check_names, const Limits& limits,
              const KeepInMemory& keep) {
-    ZipHandle h = open(path);
+    ZipHandle h = open(path, limits.max_entries);
     Archive archive = read_open(h.get(), check_names, limits, keep);
     archive.source = path;
     return archive;
 }
 
 Archive read_bytes(const std::string& bytes, const NameCheck& check_names, const Limits& limits) {
-    ZipHandle h = open(bytes);
+    ZipHandle h = open(bytes, limits.max_entries);
     return read_open(h.get(), check_names, limits, nullptr);
 }
 
@@ -345,7 +353,9 @@ void Writer::add(const std::string& name, const std::string& data) {
 }
 
 void Writer::copy(const std::string& name, const StoredEntry& entry, const std::filesystem::path& source) {
-    if (!source_ || source_->path != source) source_ = std::make_unique<Source>(Source{source, open(source)});
+    // The source was read, and its entries counted, before.
+    if (!source_ || source_->path != source)
+        source_ = std::make_unique<Source>(Source{source, open(source, std::numeric_limits<std::uint64_t>::max())});
     ZipFile f = open_entry(source_->handle.get(), entry.index, ZIP_FL_COMPRESSED);
     header(name, entry.crc, entry.size, entry.compressed_size, entry.method);
     // Not decoded: an entry nothing reads is copied as it is, damaged or not,

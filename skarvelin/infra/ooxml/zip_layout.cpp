@@ -180,4 +180,8 @@ void check_layout(const ReadAt& read, std::uint64_t archive_size, const std::vec
         if (spans[i].first < spans[i - 1].second) inconsistent("entradas sobrepostas");
 }
 
+std::uint64_t directory_entries(const ReadAt& read, std::uint64_t archive_size) {
+    return find_directory(read, archive_size).entries;
+}
+
 }  // namespace skarvelin::zip

@@ -21,4 +21,7 @@ using ReadAt = std::function<std::string(std::uint64_t offset, std::size_t size)
 // Throws InvalidArchive.
 void check_layout(const ReadAt& read, std::uint64_t archive_size, const std::vector<std::string>& names);
 
+// How many entries the archive's end record counts. Throws InvalidArchive.
+std::uint64_t directory_entries(const ReadAt& read, std::uint64_t archive_size);
+
 }  // namespace skarvelin::zip
