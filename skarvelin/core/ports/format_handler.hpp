@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/errors.hpp"
 #include "core/models.hpp"
 
 namespace skarvelin {
@@ -34,14 +35,18 @@ public:
     virtual ~FormatHandler() = default;
 
     // Removes in place everything the registry marks removable for the
-    // format, keeping what rendering needs (colour profile, orientation).
-    // Throws ProtectedOrCorruptError (damaged, encrypted, unsafe input),
+    // format, keeping what rendering needs (colour profile, orientation):
+    // what strip_into writes, written over the file itself. Throws
+    // ProtectedOrCorruptError (damaged, encrypted, unsafe input),
     // FileAccessError, or the writer's own failure (ExifToolError).
-    virtual void strip(const Path& path, Format format) const = 0;
+    virtual void strip(const Path& path, Format format) const {
+        if (!strip_into(path, path, format))
+            throw UnsupportedOperationError("Esta família não limpa arquivos: " + std::string(label(format)));
+    }
 
-    // Writes what strip would leave of `source` as the new file `target`,
-    // reading the source once, where the family can (a film, whose media data
-    // is copied as it is); false, with nothing written, where it cannot, and
+    // Writes what strip would leave of `source` as the new file `target`
+    // (which may be `source` itself: it is replaced whole), reading the
+    // source once; false, with nothing written, where the family cannot, and
     // the caller copies the file and strips the copy. Throws as strip.
     virtual bool strip_into(const Path& source, const Path& target, Format format) const {
         (void)source, (void)target, (void)format;
@@ -49,8 +54,10 @@ public:
     }
 
     // Sets or removes each field by its registry key; an empty list does
-    // nothing. Throws InvalidValueError for a key the family cannot write or
-    // a value it cannot hold, ProtectedOrCorruptError as strip.
+    // nothing. Throws UnsupportedOperationError for a key the family cannot
+    // write (every key, for a family that edits none: films, sound, open
+    // packages), InvalidValueError for a value it cannot hold (its own text
+    // is the user's), ProtectedOrCorruptError as strip.
     virtual void write(const Path& path, const FieldWrites& fields) const = 0;
 
     // What the file keeps beyond the tags the metadata reader reports, as raw

@@ -71,7 +71,6 @@ auto read_drawing(const Read& read) {
 
 }  // namespace
 
-void ImageHandler::strip(const Path& path, Format format) const { strip_into(path, path, format); }
 
 // Our own strippers read the original and write the copy.
 bool ImageHandler::strip_into(const Path& source, const Path& target, Format format) const {

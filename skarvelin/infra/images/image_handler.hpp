@@ -13,7 +13,6 @@ class ImageHandler : public FormatHandler {
 public:
     explicit ImageHandler(const ExifToolAdapter& exiftool) : exiftool_(exiftool) {}
 
-    void strip(const Path& path, Format format) const override;
     bool strip_into(const Path& source, const Path& target, Format format) const override;
     // Each key is written to every exact tag the registry lists for it ("*:"
     // entries, which match any group, are left out).

@@ -162,7 +162,6 @@ void rewrite(const Path& source, const Path& target, const Movie& m) {
 
 }  // namespace
 
-void MovieHandler::strip(const Path& path, Format format) const { strip_into(path, path, format); }
 
 bool MovieHandler::strip_into(const Path& source, const Path& target, Format) const {
     Movie m = read_movie(source);

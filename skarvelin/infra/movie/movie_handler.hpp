@@ -13,8 +13,6 @@ namespace skarvelin {
 // and as it was, and the media data is copied in large blocks.
 class MovieHandler : public FormatHandler {
 public:
-
-    void strip(const Path& path, Format format) const override;
     // The cleaned film is written straight from the source: one read of the
     // media data, one write.
     bool strip_into(const Path& source, const Path& target, Format format) const override;

@@ -62,7 +62,6 @@ bool own_part(const std::string& name) {
 
 }  // namespace
 
-void OcfHandler::strip(const Path& path, Format format) const { strip_into(path, path, format); }
 
 // One read of the original and one write of the copy, as for Office packages.
 bool OcfHandler::strip_into(const Path& source, const Path& target, Format format) const {

@@ -11,7 +11,6 @@ namespace skarvelin {
 class OcfHandler : public FormatHandler {
 public:
     // Removes every key the registry makes removable for the format.
-    void strip(const Path& path, Format format) const override;
     bool strip_into(const Path& source, const Path& target, Format format) const override;
     // Neither kind is edited field by field: UnsupportedOperationError.
     void write(const Path& path, const FieldWrites& fields) const override;

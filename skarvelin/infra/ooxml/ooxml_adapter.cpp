@@ -281,7 +281,6 @@ RawTags inspect_archive(const zip::Archive& archive, int depth, const ContainerM
 
 }  // namespace
 
-void OoxmlAdapter::strip(const Path& path, Format format) const { strip_into(path, path, format); }
 
 // The parts are read from the source as they are written: one read of the
 // original and one write of the copy, which keeps the original's permission bits.
@@ -346,11 +345,11 @@ void OoxmlAdapter::write(const Path& path, const FieldWrites& values) const {
                                   [&](const auto& e) { return e.first == key; });
         if (!value) {
             if (entry == KEY_TO_ELEMENT().end() && !nested_keys({}).count(key))
-                throw InvalidValueError("Campo não removível via OOXML: " + key);
+                throw UnsupportedOperationError("Campo não removível via OOXML: " + key);
             removals.insert(key);
             continue;
         }
-        if (entry == KEY_TO_ELEMENT().end()) throw InvalidValueError("Campo não editável via OOXML: " + key);
+        if (entry == KEY_TO_ELEMENT().end()) throw UnsupportedOperationError("Campo não editável via OOXML: " + key);
         const PropertyElement& element = entry->second;
         auto part = archive.data.find(element.part);
         if (part == archive.data.end()) throw ProtectedOrCorruptError("Pacote sem " + element.part + ".");

@@ -46,11 +46,10 @@ public:
     // the custom-properties part and every thumbnail with their references;
     // what hides beyond the properties (comment and revision authors,
     // templates, paths, pictures' metadata) is removed or neutralised.
-    void strip(const Path& path, Format format) const override;
     bool strip_into(const Path& source, const Path& target, Format format) const override;
     // Sets properties; removes any key a cleaning can remove, through the same
     // code, and nothing else (the custom properties and thumbnails stay).
-    // Throws InvalidValueError (a key it cannot write) or
+    // Throws UnsupportedOperationError (a key it cannot write) or
     // ProtectedOrCorruptError (the part holding the property is missing).
     void write(const Path& path, const FieldWrites& fields) const override;
     // Comment and revision authors, template and data-source paths, external

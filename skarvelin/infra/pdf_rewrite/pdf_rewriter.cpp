@@ -632,7 +632,6 @@ void PdfRewriter::screen(const Path& path) const {
     }
 }
 
-void PdfRewriter::strip(const Path& path, Format format) const { strip_into(path, path, format); }
 
 // qpdf reads the original and writes the copy: no copy of the original first.
 bool PdfRewriter::strip_into(const Path& source, const Path& target, Format) const {
@@ -669,7 +668,7 @@ void PdfRewriter::write(const Path& path, const FieldWrites& values) const {
         }
         refused += (refused.empty() ? "'" : ", '") + key + "'";
     }
-    if (!refused.empty()) throw InvalidValueError("Campos não editáveis em PDF: [" + refused + "]");
+    if (!refused.empty()) throw UnsupportedOperationError("Campos não editáveis em PDF: [" + refused + "]");
 
     bool any_set = false;
     for (const auto& [key, value] : values) any_set = any_set || value.has_value();

@@ -17,11 +17,10 @@ public:
     // files, document-information keys of figures, signature values, and the
     // authors and dates of markup annotations. Throws ProtectedOrCorruptError
     // (DamagedFileError) for a damaged, encrypted or password-protected document.
-    void strip(const Path& path, Format format) const override;
     bool strip_into(const Path& source, const Path& target, Format format) const override;
     // Sets or removes author, title, subject, keywords, creator_tool, producer
-    // in the information dictionary and the XMP packet. Throws InvalidValueError
-    // for any other key, ProtectedOrCorruptError as strip.
+    // in the information dictionary and the XMP packet. Throws
+    // UnsupportedOperationError for any other key, ProtectedOrCorruptError as strip.
     void write(const Path& path, const FieldWrites& values) const override;
     // Annotation authors, object-level metadata, figure properties, source
     // file names, signatures, attachments, paths and addresses in strings, as

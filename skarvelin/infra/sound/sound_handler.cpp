@@ -218,7 +218,6 @@ SoundHandler::SoundHandler() {
     TagLib::setDebugListener(&listener);
 }
 
-void SoundHandler::strip(const Path& path, Format format) const { strip_into(path, path, format); }
 
 // TagLib edits a file where it lies; it is given a copy of the source beside
 // the target, which then replaces the target whole, so that nothing else

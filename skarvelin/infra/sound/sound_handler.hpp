@@ -13,7 +13,6 @@ class SoundHandler : public FormatHandler {
 public:
     SoundHandler();
 
-    void strip(const Path& path, Format format) const override;
     bool strip_into(const Path& source, const Path& target, Format format) const override;
     // Nothing is written into a sound file: the registry marks its fields removable only.
     void write(const Path& path, const FieldWrites& fields) const override;

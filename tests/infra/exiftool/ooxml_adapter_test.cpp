@@ -198,7 +198,7 @@ TEST_F(Ooxml, WriteRefusals) {
                   adapter.write(p, {{"title", "x"}, {"company", "ACME"}});
               }),
               "Pacote sem docProps/app.xml.");
-    EXPECT_EQ(testing::failure_of<InvalidValueError>([&] {
+    EXPECT_EQ(testing::failure_of<UnsupportedOperationError>([&] {
                   adapter.write(p, {{"comment", "x"}});
               }),
               "Campo não editável via OOXML: comment");

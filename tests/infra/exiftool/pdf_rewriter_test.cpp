@@ -144,11 +144,11 @@ TEST_F(PdfRewriting, RefusesProtectedEncryptedAndBrokenDocuments) {
 TEST_F(PdfRewriting, WriteInfoRefusesOtherKeysAndChangesNothing) {
     fs::path p = pdf_with_author();
     std::string before = testing::read_file(p);
-    EXPECT_EQ(testing::failure_of<InvalidValueError>([&] {
+    EXPECT_EQ(testing::failure_of<UnsupportedOperationError>([&] {
                   rewriter.write(p, {{"copyright", "x"}});
               }),
               "Campos não editáveis em PDF: ['copyright']");
-    EXPECT_EQ(testing::failure_of<InvalidValueError>([&] {
+    EXPECT_EQ(testing::failure_of<UnsupportedOperationError>([&] {
                   rewriter.write(
                       p, {{"author", "x"}, {"owner", "y"}, {"create_date", "2024"}, {"gps_position", std::nullopt}});
               }),
