@@ -21,15 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     movie::open_ended_box(in, size);
     try {
         handler.inspect(scratch.write(data, size));
-    } catch (const SkarvelinError&) {
-    }
+    } catch (const SkarvelinError&) {}
     try {
         const Path& p = scratch.write(data, size);
         handler.strip(p, Format::MP4);
         std::string once = fuzz::contents(p);
         handler.strip(p, Format::MP4);
         if (fuzz::contents(p) != once) __builtin_trap();
-    } catch (const SkarvelinError&) {
-    }
+    } catch (const SkarvelinError&) {}
     return 0;
 }

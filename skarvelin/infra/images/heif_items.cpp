@@ -5,6 +5,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "infra/formats/byte_order.hpp"
+
 namespace skarvelin::heif {
 
 namespace {
@@ -18,9 +20,7 @@ struct Truncated : std::runtime_error {
 
 std::uint64_t read_be(std::string_view data, std::size_t at, std::size_t bytes) {
     if (at > data.size() || data.size() - at < bytes) throw Truncated();
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < bytes; ++i) v = v << 8 | static_cast<unsigned char>(data[at + i]);
-    return v;
+    return byte_order::big(data, at, static_cast<int>(bytes));
 }
 
 void put_be(std::string& out, std::uint64_t v, std::size_t bytes) {

@@ -8,6 +8,7 @@
 #include "core/errors.hpp"
 #include "core/registry.hpp"
 #include "infra/filesystem/durable_file.hpp"
+#include "infra/formats/read_at.hpp"
 #include "infra/images/image_stripper.hpp"
 #include "infra/images/picture_metadata.hpp"
 #include "infra/images/svg_drawing.hpp"
@@ -53,10 +54,7 @@ bool looks_like_drawing(std::string_view head) {
 
 bool is_drawing(const Path& path) {
     std::ifstream in(path, std::ios::binary);
-    std::string head(64 * 1024, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    return looks_like_drawing(head);
+    return looks_like_drawing(read_at(in, 0, 64 * 1024));
 }
 
 // A drawing that is not well-formed XML is damaged: no reader draws it whole.
@@ -70,7 +68,6 @@ auto read_drawing(const Read& read) {
 }
 
 }  // namespace
-
 
 // Our own strippers read the original and write the copy.
 bool ImageHandler::strip_into(const Path& source, const Path& target, Format format) const {

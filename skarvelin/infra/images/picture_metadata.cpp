@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/registry.hpp"
+#include "infra/formats/byte_order.hpp"
 #include "infra/images/gif_blocks.hpp"
 #include "infra/images/heif_items.hpp"
 #include "infra/images/image_stripper.hpp"
@@ -18,8 +19,6 @@
 namespace skarvelin {
 
 namespace {
-
-unsigned byte_at(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
 
 // clang-format off
 // tag | kind: the IFD0 and Exif directory tags that say who, where, with what.
@@ -158,8 +157,7 @@ bool jpeg2000_carries_more_than_pixels(std::string_view b) {
     }
     for (std::size_t at = 0; at < b.size();) {
         if (at + 8 > b.size()) return true;
-        std::uint64_t size = std::uint64_t(byte_at(b, at)) << 24 | byte_at(b, at + 1) << 16 | byte_at(b, at + 2) << 8 |
-                             byte_at(b, at + 3);
+        std::uint64_t size = byte_order::big(b, at, 4);
         std::string_view type = b.substr(at + 4, 4);
         if (std::find(std::begin(RENDERING), std::end(RENDERING), type) == std::end(RENDERING)) return true;
         if (size == 0) return false;  // the last box runs to the end

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "infra/formats/byte_order.hpp"
+
 namespace skarvelin::png {
 
 namespace {
@@ -13,10 +15,7 @@ constexpr std::string_view RENDERING[] = {"IHDR", "PLTE", "IDAT", "IEND", "tRNS"
                                           "sRGB", "iCCP", "sBIT", "cICP", "mDCv", "cLLi", "pHYs",
                                           "bKGD", "hIST", "acTL", "fcTL", "fdAT"};
 
-std::uint32_t be32(std::string_view b, std::size_t at) {
-    auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])); };
-    return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
-}
+std::uint32_t be32(std::string_view b, std::size_t at) { return static_cast<std::uint32_t>(byte_order::big(b, at, 4)); }
 
 }  // namespace
 

@@ -2,11 +2,11 @@
 
 #include <set>
 
+#include "infra/formats/byte_order.hpp"
+
 namespace skarvelin::tiff {
 
 namespace {
-
-unsigned byte_at(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
 
 // Entries that point at a directory of their own.
 constexpr std::uint16_t POINTERS[] = {0x8769, 0x8825, 0xA005};
@@ -47,13 +47,12 @@ std::uint32_t Reader::next(std::uint32_t offset) const {
 
 std::uint16_t Reader::u16(std::size_t at) const {
     if (at + 2 > d_.size()) return 0;
-    return little_ ? static_cast<std::uint16_t>(byte_at(d_, at) | byte_at(d_, at + 1) << 8)
-                   : static_cast<std::uint16_t>(byte_at(d_, at) << 8 | byte_at(d_, at + 1));
+    return static_cast<std::uint16_t>(little_ ? byte_order::little(d_, at, 2) : byte_order::big(d_, at, 2));
 }
 
 std::uint32_t Reader::u32(std::size_t at) const {
     if (at + 4 > d_.size()) return 0;
-    return little_ ? (std::uint32_t(u16(at + 2)) << 16 | u16(at)) : (std::uint32_t(u16(at)) << 16 | u16(at + 2));
+    return static_cast<std::uint32_t>(little_ ? byte_order::little(d_, at, 4) : byte_order::big(d_, at, 4));
 }
 
 bool walk(const Reader& tiff,

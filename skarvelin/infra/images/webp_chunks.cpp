@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "infra/formats/byte_order.hpp"
 #include "infra/images/tiff_directory.hpp"
 
 namespace skarvelin::webp {
@@ -13,8 +14,7 @@ constexpr std::string_view RENDERING[] = {"VP8 ", "VP8L", "VP8X", "ALPH", "ANIM"
 constexpr unsigned EXIF_FLAG = 0x08, XMP_FLAG = 0x04;
 
 std::uint32_t le32(std::string_view b, std::size_t at) {
-    auto byte = [&](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(b[at + i])); };
-    return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    return static_cast<std::uint32_t>(byte_order::little(b, at, 4));
 }
 
 std::string le32_bytes(std::size_t n) {

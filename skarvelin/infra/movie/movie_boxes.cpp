@@ -5,21 +5,17 @@
 #include <stdexcept>
 
 #include "core/regex.hpp"
+#include "infra/formats/byte_order.hpp"
+#include "infra/formats/read_at.hpp"
 
 namespace skarvelin::movie {
 
 namespace {
 
-std::uint64_t big_endian(const unsigned char* b, int bytes) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) v = v << 8 | b[i];
-    return v;
-}
-
 std::uint64_t read_be(std::string_view data, std::size_t at, int bytes) {
     if (at > data.size() || data.size() - at < static_cast<std::size_t>(bytes))
         throw std::runtime_error("tabela de faixa truncada");
-    return big_endian(reinterpret_cast<const unsigned char*>(data.data() + at), bytes);
+    return byte_order::big(data, at, bytes);
 }
 
 // One box within a parent held in memory.
@@ -111,7 +107,8 @@ std::uint64_t walk_chunks(std::string_view stbl, std::uint64_t file_size, bool s
             if (fixed) {
                 size = n * fixed;  // n <= count <= file_size / fixed
             } else {
-                for (std::uint64_t i = 0; i < n && size <= file_size; ++i) size += read_be(*stsz, 12 + (sample + i) * 4, 4);
+                for (std::uint64_t i = 0; i < n && size <= file_size; ++i)
+                    size += read_be(*stsz, 12 + (sample + i) * 4, 4);
             }
             if (at > file_size || size > file_size - at) throw std::runtime_error("amostra fora do arquivo");
             sample += n;
@@ -124,8 +121,7 @@ std::uint64_t walk_chunks(std::string_view stbl, std::uint64_t file_size, bool s
 
 // Every sample's place in the file, samples that follow each other joined
 // into one range: one entry per chunk at most, whatever the sample count.
-std::vector<Range> sample_ranges(std::string_view stbl, std::uint64_t file_size, std::uint64_t& count,
-                                 Range& first) {
+std::vector<Range> sample_ranges(std::string_view stbl, std::uint64_t file_size, std::uint64_t& count, Range& first) {
     std::vector<Range> ranges;
     bool had_first = false;
     count = walk_chunks(stbl, file_size, true, [&](const Range& chunk, std::uint64_t samples) {
@@ -237,18 +233,13 @@ TopLevel read_top_level(std::istream& in, std::uint64_t size) {
     std::uint64_t at = 0;
     // Fewer bytes than a box header at the end are padding some writers leave.
     while (size - at >= 8) {
-        char bytes[32];
-        in.clear();
-        in.seekg(static_cast<std::streamoff>(at));
-        in.read(bytes, static_cast<std::streamsize>(std::min<std::uint64_t>(sizeof bytes, size - at)));
-        std::string head(bytes, static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+        std::string head = read_at(in, at, static_cast<std::size_t>(std::min<std::uint64_t>(32, size - at)));
         if (head.size() < 8) return cut_short();
-        const auto* h = reinterpret_cast<const unsigned char*>(head.data());
-        std::uint64_t length = big_endian(h, 4);
+        std::uint64_t length = byte_order::big(head, 0, 4);
         std::uint64_t header = 8;
         if (length == 1) {
             if (head.size() < 16) return cut_short();
-            length = big_endian(h + 8, 8);
+            length = byte_order::big(head, 8, 8);
             header = 16;
         } else if (length == 0) {
             length = size - at;  // the last box runs to the end of the file
@@ -290,7 +281,8 @@ void write_reading_copy(std::istream& in, std::uint64_t size, std::ostream& out)
             if (!in.read(block.data(), n)) return out.setstate(std::ios::failbit);
             if (left == copied && box.head.compare(0, 4, std::string_view("\0\0\0\0", 4)) == 0 && type != "mdat") {
                 auto length = static_cast<std::uint32_t>(box.range.size);
-                for (int i = 0; i < 4; ++i) block[static_cast<std::size_t>(i)] = static_cast<char>(length >> (24 - 8 * i));
+                for (int i = 0; i < 4; ++i)
+                    block[static_cast<std::size_t>(i)] = static_cast<char>(length >> (24 - 8 * i));
             }
             out.write(block.data(), n);
             left -= static_cast<std::uint64_t>(n);

@@ -10,6 +10,7 @@
 
 #include "core/errors.hpp"
 #include "infra/filesystem/durable_file.hpp"
+#include "infra/formats/read_at.hpp"
 #include "infra/movie/movie_boxes.hpp"
 #include "infra/platform/os.hpp"
 
@@ -74,9 +75,12 @@ Movie read_movie(const Path& path) {
     if (ec || !in) throw FileAccessError("Falha ao ler " + name);
     movie::TopLevel top = movie::read_top_level(in, m.size);
     switch (top.layout) {
-        case movie::Layout::CutShort: throw DamagedFileError("Vídeo termina antes do fim: " + name);
-        case movie::Layout::NoMovie: throw DamagedFileError("Vídeo sem o índice de amostras (moov): " + name);
-        case movie::Layout::Whole: break;
+        case movie::Layout::CutShort:
+            throw DamagedFileError("Vídeo termina antes do fim: " + name);
+        case movie::Layout::NoMovie:
+            throw DamagedFileError("Vídeo sem o índice de amostras (moov): " + name);
+        case movie::Layout::Whole:
+            break;
     }
     m.box = *top.movie;
     if (m.box.size > MAX_MOVIE_BOX) throw ProtectedOrCorruptError("Índice do vídeo grande demais: " + name);
@@ -92,12 +96,7 @@ Movie read_movie(const Path& path) {
     try {
         // A subtitle's first sample, to tell a flight record from words.
         auto first_bytes = [&](const movie::Range& sample) {
-            std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(sample.size, 1024)), '\0');
-            in.clear();
-            in.seekg(static_cast<std::streamoff>(sample.offset));
-            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-            return bytes;
+            return read_at(in, sample.offset, static_cast<std::size_t>(std::min<std::uint64_t>(sample.size, 1024)));
         };
         movie::check_sample_tables(m.moov, m.size);
         m.timed = movie::timed_metadata_tracks(m.moov, m.size, first_bytes);
@@ -161,7 +160,6 @@ void rewrite(const Path& source, const Path& target, const Movie& m) {
 }
 
 }  // namespace
-
 
 bool MovieHandler::strip_into(const Path& source, const Path& target, Format) const {
     Movie m = read_movie(source);

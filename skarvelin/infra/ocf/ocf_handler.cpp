@@ -5,6 +5,7 @@
 #include "core/errors.hpp"
 #include "core/registry.hpp"
 #include "core/text.hpp"
+#include "infra/formats/read_at.hpp"
 #include "infra/ocf/epub_package.hpp"
 #include "infra/ocf/odf_package.hpp"
 #include "infra/ooxml/package_reader.hpp"
@@ -62,7 +63,6 @@ bool own_part(const std::string& name) {
 
 }  // namespace
 
-
 // One read of the original and one write of the copy, as for Office packages.
 bool OcfHandler::strip_into(const Path& source, const Path& target, Format format) const {
     Opened opened = open(source);
@@ -80,17 +80,14 @@ bool OcfHandler::strip_into(const Path& source, const Path& target, Format forma
 // A password-protected OpenDocument file is said as such before any reader
 // works through it: only its manifest, which marks the encrypted parts, is read.
 void OcfHandler::screen(const Path& path) const {
-    std::string head(64, '\0');
-    {
-        std::ifstream in(path, std::ios::binary);
-        in.read(head.data(), static_cast<std::streamsize>(head.size()));
-        head.resize(static_cast<std::size_t>(in.gcount()));
-    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string head = read_at(in, 0, 64);
     if (!head.starts_with(std::string_view("PK\x03\x04", 4)) || head.find("opendocument") == std::string::npos) return;
     zip::Archive manifest;
     try {
-        manifest = zip::read(path, nullptr, {},
-                             [](const std::string& name, std::uint64_t, std::string_view) { return name == "META-INF/manifest.xml"; });
+        manifest = zip::read(path, nullptr, {}, [](const std::string& name, std::uint64_t, std::string_view) {
+            return name == "META-INF/manifest.xml";
+        });
     } catch (const std::exception&) {
         return;  // the readers tell what is wrong with it
     }
@@ -111,8 +108,8 @@ void OcfHandler::write(const Path&, const FieldWrites& fields) const {
 RawTags OcfHandler::inspect(const Path& path) const {
     Opened opened = open(path);
     // ExifTool reads a book without its "mimetype" entry as a bare ZIP.
-    RawTags tags = opened.kind == Kind::Book ? epub::inspect(opened.archive, !opened.had_mimetype)
-                                             : odf::inspect(opened.archive);
+    RawTags tags =
+        opened.kind == Kind::Book ? epub::inspect(opened.archive, !opened.had_mimetype) : odf::inspect(opened.archive);
     if (members_)
         for (auto& tag : member_findings(opened.archive, *members_, own_part)) tags.push_back(std::move(tag));
     return tags;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 
+#include "infra/formats/read_at.hpp"
 #include "infra/ooxml/zip_layout.hpp"
 
 namespace skarvelin::zip {
@@ -57,14 +58,7 @@ ZipHandle open(const std::filesystem::path& path, std::uint64_t max_entries) {
     std::ifstream in(path, std::ios::binary);
     in.seekg(0, std::ios::end);
     auto size = static_cast<std::uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
-    ReadAt read = [&](std::uint64_t offset, std::size_t n) {
-        std::string bytes(n, '\0');
-        in.clear();
-        in.seekg(static_cast<std::streamoff>(offset));
-        in.read(bytes.data(), static_cast<std::streamsize>(n));
-        bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-        return bytes;
-    };
+    ReadAt read = [&](std::uint64_t offset, std::size_t n) { return read_at(in, offset, n); };
     check_count(read, size, max_entries);
     int error = 0;
     ZipHandle h(zip_open(path.c_str(), ZIP_RDONLY, &error));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "infra/formats/byte_order.hpp"
 #include "infra/ooxml/zip_archive.hpp"
 
 // libzip's whole-archive check (ZIP_CHECKCONS) refuses any difference between
@@ -35,9 +36,7 @@ public:
     std::size_t size() const { return bytes_.size(); }
     std::uint64_t get(std::size_t at, int width) const {
         if (at + width > bytes_.size()) inconsistent("registro encurtado");
-        std::uint64_t v = 0;
-        for (int i = width - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes_[at + i]);
-        return v;
+        return byte_order::little(bytes_, at, width);
     }
     std::uint16_t u16(std::size_t at) const { return static_cast<std::uint16_t>(get(at, 2)); }
     std::uint32_t u32(std::size_t at) const { return static_cast<std::uint32_t>(get(at, 4)); }

@@ -24,6 +24,7 @@
 #include "core/text.hpp"
 #include "core/value_risk.hpp"
 #include "infra/filesystem/durable_file.hpp"
+#include "infra/formats/read_at.hpp"
 #include "infra/images/picture_metadata.hpp"
 #include "infra/pdf_rewrite/xmp_editor.hpp"
 #include "infra/platform/os.hpp"
@@ -595,10 +596,7 @@ void strip_objects(QPDF& pdf, const std::function<bool(const char*)>& wanted, bo
 void PdfRewriter::screen(const Path& path) const {
     {
         std::ifstream in(path, std::ios::binary);
-        std::string head(1024, '\0');
-        in.read(head.data(), static_cast<std::streamsize>(head.size()));
-        head.resize(static_cast<std::size_t>(in.gcount()));
-        if (head.find("%PDF-") == std::string::npos) return;
+        if (read_at(in, 0, 1024).find("%PDF-") == std::string::npos) return;
     }
     std::unique_ptr<QPDF> pdf;
     try {
@@ -631,7 +629,6 @@ void PdfRewriter::screen(const Path& path) const {
         return;  // damage is for the readers to report
     }
 }
-
 
 // qpdf reads the original and writes the copy: no copy of the original first.
 bool PdfRewriter::strip_into(const Path& source, const Path& target, Format) const {

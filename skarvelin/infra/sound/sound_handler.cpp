@@ -15,6 +15,8 @@
 
 #include "core/errors.hpp"
 #include "infra/filesystem/durable_file.hpp"
+#include "infra/formats/byte_order.hpp"
+#include "infra/formats/read_at.hpp"
 #include "infra/platform/os.hpp"
 #include "infra/sound/tag_headers.hpp"
 
@@ -66,12 +68,12 @@ ChunkFile read_chunks(const Path& path, Format format, const std::string& shown)
     const bool aiff = format == Format::AIFF;
     std::ifstream in(path, std::ios::binary);
     auto read_u32 = [&](std::uint64_t at, char* id) -> std::optional<std::uint64_t> {
-        unsigned char b[8];
+        char b[8];
         in.seekg(static_cast<std::streamoff>(at));
-        if (!in.read(reinterpret_cast<char*>(b), 8)) return std::nullopt;
+        if (!in.read(b, 8)) return std::nullopt;
         std::copy(b, b + 4, id);
-        return aiff ? (std::uint64_t(b[4]) << 24 | b[5] << 16 | b[6] << 8 | b[7])
-                    : (std::uint64_t(b[7]) << 24 | b[6] << 16 | b[5] << 8 | b[4]);
+        std::string_view header(b, 8);
+        return aiff ? byte_order::big(header, 4, 4) : byte_order::little(header, 4, 4);
     };
     std::error_code ec;
     const std::uint64_t size = std::filesystem::file_size(path, ec);
@@ -198,9 +200,7 @@ void append_file(ReplacementFile& out, const Path& from, std::uint64_t offset) {
 // a frame or, from some encoders, a few bytes of anything.
 Format format_of_sound(const Path& path) {
     std::ifstream in(path, std::ios::binary);
-    char bytes[64] = {};
-    in.read(bytes, sizeof bytes);
-    std::string_view head(bytes, static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    const std::string head = read_at(in, 0, 64);
     auto at = [&](std::size_t offset, std::string_view magic) {
         return head.substr(std::min(offset, head.size())).starts_with(magic);
     };
@@ -217,7 +217,6 @@ SoundHandler::SoundHandler() {
     static QuietListener listener;
     TagLib::setDebugListener(&listener);
 }
-
 
 // TagLib edits a file where it lies; it is given a copy of the source beside
 // the target, which then replaces the target whole, so that nothing else

@@ -2,19 +2,12 @@
 
 #include <string_view>
 
+#include "infra/formats/byte_order.hpp"
+#include "infra/formats/read_at.hpp"
+
 namespace skarvelin::sound {
 
 namespace {
-
-// Up to `n` bytes at `at`; fewer where the file ends.
-std::string read_at(std::istream& in, std::uint64_t at, std::size_t n) {
-    std::string bytes(n, '\0');
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(at));
-    in.read(bytes.data(), static_cast<std::streamsize>(n));
-    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    return bytes;
-}
 
 unsigned byte(const std::string& s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
 
@@ -40,7 +33,7 @@ std::optional<std::string> flac_blocks(std::istream& in, std::uint64_t at, std::
     for (;;) {
         std::string head = read_at(in, at, 4);
         if (head.size() < 4) return "bloco de metadados FLAC cortado";
-        std::uint64_t length = std::uint64_t(byte(head, 1)) << 16 | byte(head, 2) << 8 | byte(head, 3);
+        std::uint64_t length = byte_order::big(head, 1, 3);
         if (length > size - at - 4) return "bloco de metadados FLAC além do fim";
         at += 4 + length;
         if (byte(head, 0) & 0x80) return std::nullopt;  // the last block
