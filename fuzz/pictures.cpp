@@ -7,6 +7,7 @@
 #include "infra/images/gif_blocks.hpp"
 #include "infra/images/image_stripper.hpp"
 #include "infra/images/picture_metadata.hpp"
+#include "infra/images/tiff_directory.hpp"
 #include "infra/images/tiff_pixels.hpp"
 #include "infra/images/webp_chunks.hpp"
 
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     picture_metadata_kinds(bytes);
     other_picture_with_metadata(bytes);
     picture_is_complete(bytes);
-    exif_orientation(bytes);
+    tiff::orientation(bytes);
     if (auto stripped = picture_without_metadata(bytes)) {
         if (picture_without_metadata(*stripped)) __builtin_trap();  // stripping twice changes nothing more
         if (!picture_metadata_kinds(*stripped).empty()) __builtin_trap();

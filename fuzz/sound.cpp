@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static fuzz::ScratchFile scratch(".som");
     static SoundHandler handler;
     std::istringstream boxes(std::string(reinterpret_cast<const char*>(data), size));
-    movie::top_level_layout(boxes, size);
+    movie::read_top_level(boxes, size);
     try {
         std::string_view moov(reinterpret_cast<const char*>(data), size);
         // Samples are read from the input itself, as far as it goes.

@@ -26,6 +26,15 @@ constexpr std::string_view BATCH_VALUES[] = {"pending",   "processing", "cleaned
 // Templates, macro-enabled documents and shows are their base format: the
 // same package, cleaned the same way, keeping their own extension.
 // clang-format off
+const std::vector<Format>& all_formats() {
+    static const std::vector<Format> formats = [] {
+        std::vector<Format> out;
+        for (const auto& row : FORMAT_ROWS()) out.push_back(row.format);
+        return out;
+    }();
+    return formats;
+}
+
 const std::vector<FormatRow>& FORMAT_ROWS() {
     static const std::vector<FormatRow> rows = {
         {Format::PDF, "pdf", "PDF", "application/pdf", Writer::Pdf, {"pdf"}, {"PDF"}, false, false},
@@ -107,7 +116,6 @@ std::string bare(std::string_view raw_tag) {
 }
 
 std::string_view label(Format f) { return format_row(f).label; }
-bool is_ooxml(Format f) { return format_row(f).writer == Writer::Ooxml; }
 
 RawTags text_tags(const std::vector<std::pair<std::string, std::vector<std::string>>>& found) {
     RawTags tags;

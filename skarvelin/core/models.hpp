@@ -51,11 +51,6 @@ enum class Severity { NORMAL, CRITICAL };
 enum class SanitizeStatus { CLEAN, PARTIAL, FAILED };
 enum class BatchItemStatus { PENDING, PROCESSING, CLEANED, ALREADY_CLEAN, ATTENTION, FAILED, IGNORED };
 
-inline constexpr std::array<Format, 27> ALL_FORMATS{
-    Format::PDF, Format::DOCX, Format::XLSX, Format::PPTX, Format::JPEG, Format::PNG, Format::WEBP,
-    Format::GIF, Format::TIFF, Format::HEIC, Format::AVIF, Format::SVG,  Format::ODT, Format::ODS,
-    Format::ODP, Format::ODG,  Format::EPUB, Format::MP4,  Format::MOV,  Format::M4A, Format::THREE_GP,
-    Format::MP3, Format::FLAC, Format::OGG,  Format::OPUS, Format::WAV,  Format::AIFF};
 inline constexpr std::array<Category, 5> CATEGORY_ORDER{Category::IDENTIFYING, Category::LOCATION, Category::DATES,
                                                         Category::DESCRIPTIVE, Category::TECHNICAL};
 inline constexpr std::array<BatchItemStatus, 7> ALL_BATCH_STATUSES{
@@ -102,6 +97,8 @@ struct FormatRow {
     bool damage_read_by_handler = false;
 };
 const std::vector<FormatRow>& FORMAT_ROWS();
+// Every format, in the order of the rows.
+const std::vector<Format>& all_formats();
 const FormatRow& format_row(Format f);
 
 // A raw tag without its group ("IFD0:Artist" gives "Artist"); a tag without
@@ -109,7 +106,6 @@ const FormatRow& format_row(Format f);
 std::string bare(std::string_view raw_tag);
 
 std::string_view label(Format f);
-bool is_ooxml(Format f);
 std::optional<Format> format_from_extension(std::string_view ext);
 std::optional<Format> format_from_exiftool_filetype(const std::optional<std::string>& filetype);
 // The format of a MIME type as the rows give it, or of its template

@@ -381,7 +381,7 @@ const std::vector<Row>& rows() {
          "Tamanho do arquivo em disco.", T::NotEscalated},
         {"pdf_version", "Versão do PDF", C::TECHNICAL, S::TECHNICAL_ONLY,
          "pdf:- office:- image:- ocf:- movie:- sound:-", {"PDF:PDFVersion"},
-         "Versão da especificação PDF usada pelo arquivo.", T::NotEscalated},
+         "Versão do formato PDF em que o arquivo foi gravado.", T::NotEscalated},
         {"linearized", "Otimizado para web", C::TECHNICAL, S::TECHNICAL_ONLY,
          "pdf:- office:- image:- ocf:- movie:- sound:-", {"PDF:Linearized"},
          "Indica se o PDF está preparado para carregamento progressivo.", T::NotEscalated},

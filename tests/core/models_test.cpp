@@ -58,8 +58,8 @@ TEST(Format, FromExtensionIgnoresCaseAndLeadingDots) {
         const char* ext;
         std::optional<Format> expected;
     } cases[] = {{"PDF", Format::PDF},   {".jpeg", Format::JPEG}, {"..jpg", Format::JPEG}, {".JPG", Format::JPEG},
-                 {"docx", Format::DOCX}, {"png", Format::PNG},    {"TIF", Format::TIFF}, {"OTT", Format::ODT}, {"epub", Format::EPUB},
-                 {"odf", std::nullopt},  {"", std::nullopt}};
+                 {"docx", Format::DOCX}, {"png", Format::PNG},    {"TIF", Format::TIFF},   {"OTT", Format::ODT},
+                 {"epub", Format::EPUB}, {"odf", std::nullopt},   {"", std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ext);
         EXPECT_EQ(format_from_extension(c.ext), c.expected);
@@ -84,8 +84,7 @@ TEST(Format, FromMimeTypeTakesATemplateForItsKind) {
 }
 
 TEST(Format, KindsAndLabels) {
-    EXPECT_TRUE(is_ooxml(Format::PPTX));
-    EXPECT_FALSE(is_ooxml(Format::PDF));
+    EXPECT_EQ(format_row(Format::PPTX).writer, Writer::Ooxml);
     EXPECT_EQ(format_row(Format::PNG).writer, Writer::Image);
     // Decisions that depend on the format are columns of its row.
     for (const auto& row : FORMAT_ROWS()) {
@@ -124,7 +123,9 @@ TEST(Format, EveryFormatIsOneRow) {
         EXPECT_EQ(format_from_extension(row.extensions.front()), row.format);
         EXPECT_EQ(format_from_exiftool_filetype(std::string(row.exiftool_types.front())), row.format);
     }
-    EXPECT_EQ(seen.size(), ALL_FORMATS.size());
+    // Every value of the enumeration, up to its last, has its row.
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(Format::AIFF) + 1);
+    EXPECT_EQ(all_formats().size(), FORMAT_ROWS().size());
 }
 
 TEST(AnalysisResult, EmptyAnalysisCountsZerosAndNeedsNoCleaning) {

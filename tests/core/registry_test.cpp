@@ -61,9 +61,9 @@ TEST(Registry, TableFiguresAndInvariants) {
 // Policies are written per family; a format of a family differs only where
 // its row says so, so a new format of a family needs no edit of the rows.
 TEST(Registry, FormatsOfAFamilyShareTheirPoliciesButForExceptions) {
-    const std::set<std::string> exceptions = {"revision_author", "mail_merge_source", "workbook_path",
-                                              "document_variable", "revision_record", "copyright", "source_file",
-                                              "title"};
+    const std::set<std::string> exceptions = {
+        "revision_author", "mail_merge_source", "workbook_path", "document_variable",
+        "revision_record", "copyright",         "source_file",   "title"};
     for (const auto& cap : REGISTRY())
         for (const auto& row : FORMAT_ROWS())
             for (const auto& other : FORMAT_ROWS())
@@ -77,9 +77,9 @@ TEST(Registry, FormatsOfAFamilyShareTheirPoliciesButForExceptions) {
 
 // What is shown only, kept as content or never escalated is a column of the row.
 TEST(Registry, TreatmentsAreColumnsOfTheRows) {
-    EXPECT_EQ(registry::SHOWN_ONLY_KEYS(),
-              (std::set<std::string, std::less<>>{"book_identifier", "embedded_file", "embedded_object", "external_link",
-                                                  "kept_content", "unopened_package", "unstripped_picture"}));
+    EXPECT_EQ(registry::SHOWN_ONLY_KEYS(), (std::set<std::string, std::less<>>{
+                                               "book_identifier", "embedded_file", "embedded_object", "external_link",
+                                               "kept_content", "unopened_package", "unstripped_picture"}));
     EXPECT_EQ(registry::KEPT_AS_CONTENT_KEYS(), (std::set<std::string, std::less<>>{"email_address", "hidden_path"}));
     EXPECT_EQ(registry::capability("file_size")->treatment, Treatment::NotEscalated);
     EXPECT_EQ(registry::capability("author")->treatment, Treatment::Default);
@@ -87,9 +87,9 @@ TEST(Registry, TreatmentsAreColumnsOfTheRows) {
 
 TEST(Registry, DerivedKeySetsPerFormat) {
     using Set = std::set<std::string>;
-    const Set pdf_removable = {"author",      "creator_tool", "producer",       "copyright",       "document_id",
-                               "history",     "create_date",  "modify_date",    "metadata_date",   "title",
-                               "subject",     "keywords",     "comment_author", "object_metadata", "source_file",
+    const Set pdf_removable = {"author",      "creator_tool",  "producer",       "copyright",       "document_id",
+                               "history",     "create_date",   "modify_date",    "metadata_date",   "title",
+                               "subject",     "keywords",      "comment_author", "object_metadata", "source_file",
                                "object_info", "pdf_signature", "embedded_media"};
     const Set picture_keys = {"embedded_image_location", "embedded_image_author", "embedded_image_camera",
                               "embedded_image_dates", "embedded_image_other"};
@@ -128,8 +128,8 @@ TEST(Registry, DerivedKeySetsPerFormat) {
         if (row.writer != Writer::Ocf) continue;
         SCOPED_TRACE(row.value);
         Set expected = ooxml_removable;
-        expected.insert({"revision_author", "printed_by", "publisher", "custom_property", "vendor_metadata", "thumbnail",
-                         "unlisted_part"});
+        expected.insert({"revision_author", "printed_by", "publisher", "custom_property", "vendor_metadata",
+                         "thumbnail", "unlisted_part"});
         expected.insert(picture_keys.begin(), picture_keys.end());
         if (row.format == Format::EPUB) expected.erase("title");
         EXPECT_EQ(registry::removable_keys(row.format), expected);
@@ -146,8 +146,8 @@ TEST(Registry, DerivedKeySetsPerFormat) {
     }
     // Films lose where and with what they were filmed; sound files what a
     // recorder signs them with. Nothing of either is edited.
-    const Set media_removable = {"author",      "creator_tool", "serial_number", "copyright", "comment",
-                                 "create_date", "modify_date",  "title",         "description", "keywords",
+    const Set media_removable = {"author",      "creator_tool", "serial_number", "copyright",       "comment",
+                                 "create_date", "modify_date",  "title",         "description",     "keywords",
                                  "rating",      "album",        "lyrics",        "attached_picture"};
     for (const auto& row : FORMAT_ROWS()) {
         if (row.writer != Writer::Movie && row.writer != Writer::Sound) continue;
@@ -166,7 +166,7 @@ TEST(Registry, DerivedKeySetsPerFormat) {
 TEST(Registry, TechnicalKeysAreNeverWritable) {
     for (const auto& cap : REGISTRY()) {
         if (cap.category != Category::TECHNICAL) continue;
-        for (Format f : ALL_FORMATS) {
+        for (Format f : all_formats()) {
             EXPECT_FALSE(registry::policy(cap.key, f).removable) << cap.key;
             EXPECT_FALSE(registry::policy(cap.key, f).editable) << cap.key;
         }
@@ -228,11 +228,15 @@ TEST(Registry, SomeTagsMeanAnotherKeyInOffice) {
         Format format;
         const char* key;
     } cases[] = {
-        {"XMP-dc:Subject", Format::DOCX, "subject"},    {"XMP-dc:Subject", Format::PDF, "keywords"},
-        {"XMP-dc:Subject", Format::JPEG, "keywords"},   {"XMP-dc:Description", Format::XLSX, "description"},
-        {"XMP-dc:Description", Format::PDF, "subject"}, {"XMP-dc:Creator", Format::PPTX, "author"},
+        {"XMP-dc:Subject", Format::DOCX, "subject"},
+        {"XMP-dc:Subject", Format::PDF, "keywords"},
+        {"XMP-dc:Subject", Format::JPEG, "keywords"},
+        {"XMP-dc:Description", Format::XLSX, "description"},
+        {"XMP-dc:Description", Format::PDF, "subject"},
+        {"XMP-dc:Creator", Format::PPTX, "author"},
         // OpenDocument's meta.xml reads as Office's core properties do; a book's subjects are its keywords.
-        {"XMP-dc:Subject", Format::ODT, "subject"},     {"XMP-dc:Description", Format::ODS, "description"},
+        {"XMP-dc:Subject", Format::ODT, "subject"},
+        {"XMP-dc:Description", Format::ODS, "description"},
         {"XML-dc:Subject", Format::EPUB, "keywords"},
     };
     for (const auto& c : cases) {

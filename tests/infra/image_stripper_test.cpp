@@ -9,6 +9,7 @@
 #include "infra/exiftool/child_process.hpp"
 #include "infra/images/heif_items.hpp"
 #include "infra/images/picture_metadata.hpp"
+#include "infra/images/tiff_directory.hpp"
 #include "support/fixtures.hpp"
 
 namespace skarvelin {
@@ -114,7 +115,7 @@ TEST(ImageStripper, JpegKeepsOnlyWhatRenderingNeeds) {
     StrippedPicture turned = strip_to_rendering(with_segment(plain, exif_with(tiff_orientation_and_artist()), true));
     std::size_t exif = turned.bytes->find(std::string("Exif\0\0", 6));
     ASSERT_NE(exif, std::string::npos);
-    EXPECT_EQ(exif_orientation(turned.bytes->substr(exif + 6)), 6);
+    EXPECT_EQ(tiff::orientation(turned.bytes->substr(exif + 6)), 6);
     std::string with_icc = testing::tiny_jpeg(16, 8, icc);
     EXPECT_NE(strip_to_rendering(with_icc).bytes->find("Perfil Teste"), std::string::npos);
 }
@@ -220,13 +221,12 @@ TEST(ImageStripper, WebpKeepsWhatDrawsIt) {
          webp(vp8x + drawing + exif + xmp + riff_chunk("ABCD", "Ana Souza")),
          {"VP8X", "ICCP", "ALPH", "VP8L", "EXIF"},
          0x38},
-        {"EXIF that starts with its JPEG header", webp(vp8x + drawing + riff_chunk("EXIF", std::string("Exif\0\0", 6) + tiff_orientation_and_artist())),
+        {"EXIF that starts with its JPEG header",
+         webp(vp8x + drawing + riff_chunk("EXIF", std::string("Exif\0\0", 6) + tiff_orientation_and_artist())),
          {"VP8X", "ICCP", "ALPH", "VP8L", "EXIF"},
          0x38},
         {"XMP alone", webp(vp8x + drawing + xmp), {"VP8X", "ICCP", "ALPH", "VP8L"}, 0x30},
-        {"a simple WebP with bytes after its container", webp(riff_chunk("VP8 ", "pixels")) + "Ana Souza",
-         {"VP8 "},
-         0},
+        {"a simple WebP with bytes after its container", webp(riff_chunk("VP8 ", "pixels")) + "Ana Souza", {"VP8 "}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,7 +244,7 @@ TEST(ImageStripper, WebpKeepsWhatDrawsIt) {
     }
     // The orientation stays, alone.
     std::string turned = *strip_to_rendering(cases[0].in).bytes;
-    EXPECT_EQ(exif_orientation(turned.substr(turned.rfind("EXIF") + 8)), 6);
+    EXPECT_EQ(tiff::orientation(turned.substr(turned.rfind("EXIF") + 8)), 6);
 
     std::string whole = webp(vp8x + drawing + exif);
     EXPECT_EQ(strip_to_rendering(whole.substr(0, whole.size() - 3)).refusal, StripRefusal::Truncated);
@@ -258,9 +258,9 @@ std::string grey_tiff(const std::vector<std::string>& extra = {}, const std::str
         return e + le32(count) + le32(value);
     };
     std::vector<std::string> entries = {
-        entry(256, 3, 1, 2),  entry(257, 3, 1, 1),    entry(258, 3, 1, 8),  entry(259, 3, 1, 1),
-        entry(262, 3, 1, 1),  entry(273, 4, 2, 8),    entry(277, 3, 1, 1),  entry(278, 3, 1, 1),
-        entry(279, 3, 2, 0x00010001),
+        entry(256, 3, 1, 2), entry(257, 3, 1, 1), entry(258, 3, 1, 8),
+        entry(259, 3, 1, 1), entry(262, 3, 1, 1), entry(273, 4, 2, 8),
+        entry(277, 3, 1, 1), entry(278, 3, 1, 1), entry(279, 3, 2, 0x00010001),
     };
     entries.insert(entries.end(), extra.begin(), extra.end());
     // Header, the two strip offsets (at 8) then the strips' bytes, then the directory.
@@ -277,10 +277,11 @@ std::string strips_over_the_same_bytes() {
     std::string offsets, lengths;
     for (int i = 0; i < 1000; ++i) offsets += le32(0), lengths += le32(8000);
     auto entry = [](unsigned tag, unsigned count, unsigned value) {
-        return std::string{static_cast<char>(tag & 0xFF), static_cast<char>(tag >> 8), 4, 0} + le32(count) + le32(value);
+        return std::string{static_cast<char>(tag & 0xFF), static_cast<char>(tag >> 8), 4, 0} + le32(count) +
+               le32(value);
     };
-    return std::string("II*\0", 4) + le32(8008) + offsets + lengths + std::string("\x02\0", 2) +
-           entry(273, 1000, 8) + entry(279, 1000, 4008) + le32(0);
+    return std::string("II*\0", 4) + le32(8008) + offsets + lengths + std::string("\x02\0", 2) + entry(273, 1000, 8) +
+           entry(279, 1000, 4008) + le32(0);
 }
 
 TEST(ImageStripper, TiffKeepsItsPixelsAndTheirDescription) {
@@ -295,7 +296,7 @@ TEST(ImageStripper, TiffKeepsItsPixelsAndTheirDescription) {
     ASSERT_TRUE(s.bytes);
     EXPECT_EQ(s.bytes->find("Ana S"), std::string::npos);
     EXPECT_NE(s.bytes->find("\x40\x80"), std::string::npos);  // the strips, byte for byte
-    EXPECT_EQ(exif_orientation(*s.bytes), 6);
+    EXPECT_EQ(tiff::orientation(*s.bytes), 6);
     EXPECT_EQ(strip_to_rendering(*s.bytes).bytes, s.bytes);
     EXPECT_TRUE(picture_metadata_kinds(*s.bytes).empty());
     EXPECT_EQ(picture_metadata_kinds(tagged), (std::set<PictureKind>{PictureKind::Author, PictureKind::Other}));
@@ -356,14 +357,17 @@ namespace {
 TEST(ImageStripper, HeifLosesEveryMetadataItemInPlace) {
     testing::TempDir dir;
     for (const char* name : {"a.jpg", "b.jpg"}) {
-        ASSERT_EQ(run_child({"convert", "-size", "32x24", "gradient:red-blue", (dir / name).string()}, {}, 60).status, 0);
-        ASSERT_EQ(testing::exiftool({"-IFD0:Artist=Ana Souza", "-overwrite_original", "--", (dir / name).string()}).status,
+        ASSERT_EQ(run_child({"convert", "-size", "32x24", "gradient:red-blue", (dir / name).string()}, {}, 60).status,
                   0);
+        ASSERT_EQ(
+            testing::exiftool({"-IFD0:Artist=Ana Souza", "-overwrite_original", "--", (dir / name).string()}).status,
+            0);
     }
-    ASSERT_EQ(run_child({"heif-enc", (dir / "a.jpg").string(), (dir / "b.jpg").string(), "-o", (dir / "r.heic").string()},
-                        {}, 120)
-                  .status,
-              0);
+    ASSERT_EQ(
+        run_child({"heif-enc", (dir / "a.jpg").string(), (dir / "b.jpg").string(), "-o", (dir / "r.heic").string()}, {},
+                  120)
+            .status,
+        0);
     std::string heic = testing::read_file(dir / "r.heic");
     auto items = heif::metadata_items(heic);
     ASSERT_TRUE(items);

@@ -28,7 +28,7 @@ std::string large_box(const std::string& type, std::uint64_t payload) {
 
 Layout layout_of(const std::string& bytes) {
     std::istringstream in(bytes);
-    return top_level_layout(in, bytes.size());
+    return read_top_level(in, bytes.size()).layout;
 }
 
 TEST(MovieBoxes, TopLevelLayout) {
@@ -87,12 +87,13 @@ TEST(MovieBoxes, TimedMetadataTracks) {
     // a 128 MiB file holds: damage, refused before anything is kept per sample.
     std::string many = testing::gpmd_track(3, 100, 40);
     std::string sizes_table = testing::full_box("stsz", testing::be32(0) + testing::be32(1) + testing::be32(40));
-    std::string runs = testing::full_box("stsc", testing::be32(1) + testing::be32(1) + testing::be32(1) + testing::be32(1));
+    std::string runs =
+        testing::full_box("stsc", testing::be32(1) + testing::be32(1) + testing::be32(1) + testing::be32(1));
     many.replace(many.find(sizes_table), sizes_table.size(),
                  testing::full_box("stsz", testing::be32(1) + testing::be32(0xFFFFFFFF) + testing::be32(0)));
-    many.replace(many.find(runs), runs.size(),
-                 testing::full_box("stsc", testing::be32(1) + testing::be32(1) + testing::be32(0xFFFFFFFF) +
-                                               testing::be32(1)));
+    many.replace(
+        many.find(runs), runs.size(),
+        testing::full_box("stsc", testing::be32(1) + testing::be32(1) + testing::be32(0xFFFFFFFF) + testing::be32(1)));
     EXPECT_THROW(timed_metadata_tracks(movie_with(many), 128u << 20), std::runtime_error);
 
     // A sample-size table of no fields, as tools that cut the media out of a
@@ -176,8 +177,7 @@ TEST(MovieBoxes, MovieFragments) {
     EXPECT_TRUE(other.patches.empty());
 
     auto with_run = [&](const std::string& trun) {
-        return box("moof", full_box("mfhd", be32(1)) +
-                               box("traf", full_box("tfhd", be32(9), 0x020000) + trun));
+        return box("moof", full_box("mfhd", be32(1)) + box("traf", full_box("tfhd", be32(9), 0x020000) + trun));
     };
     struct Case {
         const char* name;
@@ -192,8 +192,8 @@ TEST(MovieBoxes, MovieFragments) {
         EXPECT_THROW(read_fragment(c.moof, 0, 2000, {9}, {}), std::runtime_error);
     }
     // The index of fragments loses the removed track's list.
-    std::string mfra = box("mfra", full_box("tfra", be32(9) + std::string(8, '\0')) +
-                                       full_box("tfra", be32(1) + std::string(8, '\0')));
+    std::string mfra = box(
+        "mfra", full_box("tfra", be32(9) + std::string(8, '\0')) + full_box("tfra", be32(1) + std::string(8, '\0')));
     auto index = fragment_index_patches(mfra, {9});
     ASSERT_EQ(index.size(), 1u);
     EXPECT_EQ(index[0].offset, 8u);
@@ -239,7 +239,8 @@ TEST(MovieBoxes, MetadataPatches) {
     const std::string spherical = "\xff\xcc\x82\x63\xf8\x55\x4a\x93\x88\x14\x58\x7a\x02\x52\x1f\xdd";
     std::string mvhd = full_box("mvhd", std::string(8, '\x11') + std::string(88, '\0'));
     std::string udta = box("udta", box("\xa9xyz", "+22.9-043.2/"));
-    std::string xmp = box("uuid", std::string("\xbe\x7a\xcf\xcb\x97\xa9\x42\xe8\x9c\x71\x99\x94\x91\xe3\xaf\xac", 16) + "<x:xmpmeta/>");
+    std::string xmp = box(
+        "uuid", std::string("\xbe\x7a\xcf\xcb\x97\xa9\x42\xe8\x9c\x71\x99\x94\x91\xe3\xaf\xac", 16) + "<x:xmpmeta/>");
     std::string sphere = box("uuid", spherical + "<rdf:SphericalVideo/>");
     std::string tkhd = full_box("tkhd", std::string(8, '\x22') + std::string(72, '\0'));
     std::string mdhd = box("mdhd", std::string("\1\0\0\0", 4) + std::string(16, '\x33') + std::string(12, '\0'));

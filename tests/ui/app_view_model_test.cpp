@@ -17,12 +17,7 @@ protected:
     QSettings settings{QString::fromStdString((dir / "s.ini").string()), QSettings::IniFormat};
 };
 
-TEST(Helpers, SupportedExtensionsAndDestinations) {
-    EXPECT_TRUE(is_supported_extension("FOTO.JPG"));
-    EXPECT_FALSE(is_supported_extension("dados.tar.gz"));
-    EXPECT_FALSE(is_supported_extension("nota."));
-    EXPECT_FALSE(is_supported_extension(".pdf"));
-    EXPECT_FALSE(is_supported_extension(""));
+TEST(Helpers, Destinations) {
     EXPECT_EQ(normalize_destination("/d/documento", "/x/a.pdf"), "/d/documento.pdf");
     EXPECT_EQ(normalize_destination("/d/documento.PDF", "/x/a.pdf"), "/d/documento.PDF");
     EXPECT_EQ(normalize_destination("/d/documento.pdf_clean", "/x/a.pdf"), "/d/documento.pdf_clean.pdf");
@@ -59,12 +54,15 @@ TEST_F(ThemeSettings, SurfaceConstants) {
     Services none;
     AppViewModel vm(none, nullptr, nullptr, nullptr, &settings);
     EXPECT_EQ(vm.page(), "home");
-    EXPECT_EQ(vm.supportedFormatsText().replace(QChar(0xA0), ' '),
-              "PDF · DOCX · XLSX · PPTX · JPG · PNG · WEBP · GIF · TIFF · HEIC · AVIF · SVG · ODT · ODS · ODP · ODG · EPUB · "
-              "MP4 · MOV · M4A · 3GP · MP3 · FLAC · OGG · OPUS · WAV · AIFF");
+    EXPECT_EQ(
+        vm.supportedFormatsText().replace(QChar(0xA0), ' '),
+        "PDF · DOCX · XLSX · PPTX · JPG · PNG · WEBP · GIF · TIFF · HEIC · AVIF · SVG · ODT · ODS · ODP · ODG · EPUB · "
+        "MP4 · MOV · M4A · 3GP · MP3 · FLAC · OGG · OPUS · WAV · AIFF");
     EXPECT_FALSE(vm.supportedFormatsText().contains(" ·")) << "a wrapped line would begin with a dot";
-    EXPECT_EQ(vm.supportedFormatsSentence(), "PDF, DOCX, XLSX, PPTX, JPG, PNG, WEBP, GIF, TIFF, HEIC, AVIF, SVG, ODT, ODS, ODP, ODG, EPUB, MP4, MOV, M4A, "
-              "3GP, MP3, FLAC, OGG, OPUS, WAV e AIFF");
+    EXPECT_EQ(
+        vm.supportedFormatsSentence(),
+        "PDF, DOCX, XLSX, PPTX, JPG, PNG, WEBP, GIF, TIFF, HEIC, AVIF, SVG, ODT, ODS, ODP, ODG, EPUB, MP4, MOV, M4A, "
+        "3GP, MP3, FLAC, OGG, OPUS, WAV e AIFF");
     EXPECT_EQ(vm.version(), "3.0.1");
     EXPECT_EQ(vm.revealLabel(), "Mostrar na pasta");
     EXPECT_EQ(vm.batchOutputDirName(), "Skarvelin_Clean");

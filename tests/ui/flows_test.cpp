@@ -16,9 +16,9 @@
 #include "container/services.hpp"
 #include "infra/crypto/crypto.hpp"
 #include "support/documents.hpp"
+#include "support/fixtures.hpp"
 #include "support/media.hpp"
 #include "support/open_packages.hpp"
-#include "support/fixtures.hpp"
 #include "ui/viewmodels/app_view_model.hpp"
 
 namespace skarvelin::ui {
@@ -154,9 +154,8 @@ TEST_F(Flow, ThePageTheCommandLineAndTheReportCountAlike) {
         testing::write_file(p, testing::tiny_jpeg(16, 8));
         ChildResult w = testing::exiftool({"-IFD0:Artist=Ana Souza", "-ExifIFD:SerialNumber=SN-1",
                                            "-ExifIFD:LensSerialNumber=LS-2", "-GPS:GPSLatitude=22.9",
-                                           "-GPS:GPSLatitudeRef=S", "-GPS:GPSLongitude=43.2",
-                                           "-GPS:GPSLongitudeRef=W", "-XMP-dc:Creator=Ana Souza",
-                                           "-overwrite_original", "--", p.string()});
+                                           "-GPS:GPSLatitudeRef=S", "-GPS:GPSLongitude=43.2", "-GPS:GPSLongitudeRef=W",
+                                           "-XMP-dc:Creator=Ana Souza", "-overwrite_original", "--", p.string()});
         EXPECT_EQ(w.status, 0) << w.err;
         return testing::read_file(p);
     };
@@ -176,7 +175,10 @@ TEST_F(Flow, ThePageTheCommandLineAndTheReportCountAlike) {
         {"planilha.xlsx", office("xlsx")},
         {"slides.pptx", office("pptx")},
         {"contrato.pdf", [] { return testing::simple_pdf("/Author (Ana Souza) /Title (Contrato) /Creator (Word)"); }},
-        {"imagem.png", [] { return testing::tiny_png(4, 4, {{"Author", "Ana Souza"}, {"Comment", "/home/ana"}}); }},
+        {"imagem.png",
+         [] {
+             return testing::tiny_png(4, 4, {{"Author", "Ana Souza"}, {"Comment", "/home/ana"}});
+         }},
         {"foto.webp", picture("webp")},
         {"foto.gif", picture("gif")},
         {"foto.tiff", picture("tiff")},
@@ -199,7 +201,7 @@ TEST_F(Flow, ThePageTheCommandLineAndTheReportCountAlike) {
         {"gravacao.wav", media("wav")},
         {"gravacao.aiff", media("aiff")},
     };
-    ASSERT_EQ(std::size(cases), ALL_FORMATS.size());
+    ASSERT_EQ(std::size(cases), all_formats().size());
     auto count_line = [](int total, int identifying, int critical) {
         return std::to_string(total) + " metadados encontrados, " + std::to_string(identifying) +
                " potencialmente identificáveis, " + std::to_string(critical) + " críticos.";
@@ -325,9 +327,9 @@ TEST_F(Flow, KeptContentIsShownAndSavedAndAFailureSaysWhatRemained) {
     std::string styles =
         "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:style "
         "w:type=\"paragraph\" w:customStyle=\"1\" w:styleId=\"A\"><w:name w:val=\"Acme Título\"/></w:style></w:styles>";
-    testing::write_file(docx, testing::make_office("docx", testing::core_xml(""),
-                                                   testing::app_xml("<Company>Acme</Company>"),
-                                                   {{"word/styles.xml", styles}}));
+    testing::write_file(docx,
+                        testing::make_office("docx", testing::core_xml(""), testing::app_xml("<Company>Acme</Company>"),
+                                             {{"word/styles.xml", styles}}));
     vm.analyzePath(q(docx));
     vm.clean();
     EXPECT_EQ(vm.resultStatus(), "partial");
@@ -339,11 +341,11 @@ TEST_F(Flow, KeptContentIsShownAndSavedAndAFailureSaysWhatRemained) {
     EXPECT_TRUE(fs::exists(dir / "estilos_limpo.docx"));
 
     fs::path pdf = dir / "vazado.pdf";
-    testing::write_file(pdf, testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Extra (Ana Souza) >>",
-                                                "<< /Author (Ana Souza) >>"},
-                                               "/Info 4 0 R"));
+    testing::write_file(
+        pdf, testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Extra (Ana Souza) >>",
+                                "<< /Author (Ana Souza) >>"},
+                               "/Info 4 0 R"));
     vm.analyzePath(q(pdf));
     vm.clean();
     EXPECT_TRUE(vm.errorText().endsWith("Permanecem: Autor (em objeto 3).")) << vm.errorText().toStdString();

@@ -57,8 +57,12 @@ public:
     // nothing. Throws UnsupportedOperationError for a key the family cannot
     // write (every key, for a family that edits none: films, sound, open
     // packages), InvalidValueError for a value it cannot hold (its own text
-    // is the user's), ProtectedOrCorruptError as strip.
-    virtual void write(const Path& path, const FieldWrites& fields) const = 0;
+    // is the user's), ProtectedOrCorruptError as strip. By default the
+    // family edits no field.
+    virtual void write(const Path& path, const FieldWrites& fields) const {
+        (void)path;
+        if (!fields.empty()) throw UnsupportedOperationError("Este formato não recebe campos editados");
+    }
 
     // What the file keeps beyond the tags the metadata reader reports, as raw
     // tags of groups of its own ("Office:…", "PDF-Doc:…", "Picture:…"). Throws

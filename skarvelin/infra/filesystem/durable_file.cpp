@@ -147,6 +147,23 @@ void ReplacementFile::commit() {
     committed_ = true;
 }
 
+std::uint64_t copy_range(std::istream& in, std::uint64_t offset, std::optional<std::uint64_t> length,
+                         ReplacementFile& out) {
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::string block(1 << 20, '\0');
+    std::uint64_t copied = 0;
+    while (!length || copied < *length) {
+        std::uint64_t want = length ? std::min<std::uint64_t>(*length - copied, block.size()) : block.size();
+        in.read(block.data(), static_cast<std::streamsize>(want));
+        auto got = static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0));
+        if (got == 0) break;
+        out.write(std::string_view(block.data(), got));
+        copied += got;
+    }
+    return copied;
+}
+
 void write_sparse(os::File& file, std::string_view bytes, bool& hole_at_end, std::error_code& ec) {
     // Holes smaller than a few pages save nothing.
     constexpr std::size_t PIECE = 64 << 10;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,11 @@ private:
     bool hole_at_end_ = false;
     bool committed_ = false;
 };
+
+// Copies `length` bytes of `in` from `offset` into `out` (to the end of
+// `in` when no length is given), in large blocks; returns how many it found.
+std::uint64_t copy_range(std::istream& in, std::uint64_t offset, std::optional<std::uint64_t> length,
+                         ReplacementFile& out);
 
 // Writes `bytes` to `file`, a block of zeros as a hole; `hole_at_end` says
 // whether the file must still be ended (end_sparse_write) to keep its length.

@@ -237,8 +237,6 @@ void PictureFindings::append_to(std::vector<std::pair<std::string, std::vector<s
     if (!unstripped_.empty()) tags.emplace_back("Picture:Unstripped", unstripped_);
 }
 
-std::optional<int> exif_orientation(const std::string& tiff_bytes) { return tiff::orientation(tiff_bytes); }
-
 std::set<PictureKind> picture_metadata_kinds(const std::string& bytes) {
     std::set<PictureKind> kinds;
     if (auto blocks = gif::read(bytes)) {

@@ -67,7 +67,4 @@ inline constexpr PictureKind ALL_PICTURE_KINDS[] = {PictureKind::Location, Pictu
 // for anything else.
 bool picture_is_complete(const std::string& bytes);
 
-// The orientation (1–8) recorded in a TIFF/EXIF block, if any.
-std::optional<int> exif_orientation(const std::string& tiff);
-
 }  // namespace skarvelin

@@ -253,8 +253,6 @@ TopLevel read_top_level(std::istream& in, std::uint64_t size) {
     return top;
 }
 
-Layout top_level_layout(std::istream& in, std::uint64_t size) { return read_top_level(in, size).layout; }
-
 std::optional<Range> open_ended_box(std::istream& in, std::uint64_t size) {
     TopLevel top = read_top_level(in, size);
     if (top.boxes.empty()) return std::nullopt;

@@ -43,8 +43,6 @@ struct TopLevel {
 };
 TopLevel read_top_level(std::istream& in, std::uint64_t size);
 
-Layout top_level_layout(std::istream& in, std::uint64_t size);
-
 // The box at the top level written with size 0 ("to the end of the file"),
 // if there is one other than the media data: some readers stop there.
 std::optional<Range> open_ended_box(std::istream& in, std::uint64_t size);

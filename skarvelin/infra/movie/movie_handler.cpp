@@ -172,11 +172,6 @@ bool MovieHandler::strip_into(const Path& source, const Path& target, Format) co
     }
 }
 
-void MovieHandler::write(const Path&, const FieldWrites& fields) const {
-    if (fields.empty()) return;
-    throw UnsupportedOperationError("Vídeos e sons não recebem campos editados");
-}
-
 RawTags MovieHandler::inspect(const Path& path) const {
     std::vector<std::string> tracks;
     for (const auto& t : read_movie(path).timed)

@@ -16,8 +16,6 @@ public:
     // The cleaned film is written straight from the source: one read of the
     // media data, one write.
     bool strip_into(const Path& source, const Path& target, Format format) const override;
-    // Nothing is written into a film: the registry marks its fields removable only.
-    void write(const Path& path, const FieldWrites& fields) const override;
     // The tracks of timed metadata ("Movie:TimedMetadata"), which ExifTool
     // reads only sample by sample; DamagedFileError for a film cut short or
     // whose sample tables point outside it.

@@ -100,11 +100,6 @@ void OcfHandler::screen(const Path& path) const {
     if (encrypted) throw PasswordProtectedError("Documento OpenDocument protegido por senha.");
 }
 
-void OcfHandler::write(const Path&, const FieldWrites& fields) const {
-    if (!fields.empty())
-        throw UnsupportedOperationError("Documentos OpenDocument e livros EPUB não são editados campo a campo");
-}
-
 RawTags OcfHandler::inspect(const Path& path) const {
     Opened opened = open(path);
     // ExifTool reads a book without its "mimetype" entry as a bare ZIP.

@@ -12,8 +12,6 @@ class OcfHandler : public FormatHandler {
 public:
     // Removes every key the registry makes removable for the format.
     bool strip_into(const Path& source, const Path& target, Format format) const override;
-    // Neither kind is edited field by field: UnsupportedOperationError.
-    void write(const Path& path, const FieldWrites& fields) const override;
     // What the metadata reader does not see, as raw tags of the groups
     // "Office", "EPUB" and "Picture".
     RawTags inspect(const Path& path) const override;

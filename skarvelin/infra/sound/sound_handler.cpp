@@ -136,23 +136,11 @@ void write_kept_chunks(const Path& source, ReplacementFile& out, Format format, 
         return std::string(reinterpret_cast<char*>(b), 4);
     };
     out.write((aiff ? "FORM" : "RIFF") + u32(body) + file.kind);
-    std::string block(1 << 20, '\0');
     for (const auto& c : chunks) {
-        std::uint64_t left = 8 + c.length + (c.length & 1);
-        in.clear();
-        in.seekg(static_cast<std::streamoff>(c.offset));
-        while (left > 0) {
-            auto n = static_cast<std::streamsize>(std::min<std::uint64_t>(left, block.size()));
-            in.read(block.data(), n);
-            std::size_t got = static_cast<std::size_t>(in.gcount());
-            // The padding byte of the last chunk may be missing at the end of the file.
-            if (got == 0) {
-                out.write(std::string(static_cast<std::size_t>(left), '\0'));
-                break;
-            }
-            out.write(std::string_view(block.data(), got));
-            left -= got;
-        }
+        const std::uint64_t length = 8 + c.length + (c.length & 1);
+        // The padding byte of the last chunk may be missing at the end of the file.
+        std::uint64_t got = copy_range(in, c.offset, length, out);
+        if (got < length) out.write(std::string(static_cast<std::size_t>(length - got), '\0'));
     }
 }
 
@@ -185,15 +173,10 @@ bool starts_with_tag_header(const Path& path) {
     return in.read(head, 3) && std::string_view(head, 3) == "ID3";
 }
 
-void append_file(ReplacementFile& out, const Path& from, std::uint64_t offset) {
+void append_file(ReplacementFile& out, const Path& from) {
     std::ifstream in(from, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(offset));
-    std::string block(1 << 20, '\0');
-    while (in) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        out.write(std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
-    }
-    if (!in.eof()) throw FileAccessError("Falha ao ler " + from.filename().string());
+    copy_range(in, 0, std::nullopt, out);
+    if (in.bad() || !in.eof()) throw FileAccessError("Falha ao ler " + from.filename().string());
 }
 
 // The sound format a file's first bytes name; an MP3 may begin with a tag,
@@ -232,7 +215,7 @@ bool SoundHandler::strip_into(const Path& source, const Path& target, Format for
             return true;
         }
         check_tags_whole(source, format, source.filename().string());
-        append_file(copy, source, 0);
+        append_file(copy, source);
         strip_in_place(copy.path(), format, source.filename().string());
         if (format == Format::MP3 && !starts_with_tag_header(copy.path())) {
             // ExifTool, and some players, find no sound in an MP3 whose first
@@ -240,7 +223,7 @@ bool SoundHandler::strip_into(const Path& source, const Path& target, Format for
             // first: the copy starts with an empty one, which names nothing.
             ReplacementFile framed(target, mode);
             framed.write(EMPTY_ID3V2);
-            append_file(framed, copy.path(), 0);
+            append_file(framed, copy.path());
             framed.commit();
             return true;
         }
@@ -286,11 +269,6 @@ void SoundHandler::strip_in_place(const Path& path, Format format, const std::st
         default:
             throw UnsupportedFormatError("Formato de som não suportado: " + std::string(label(format)));
     }
-}
-
-void SoundHandler::write(const Path&, const FieldWrites& fields) const {
-    if (fields.empty()) return;
-    throw UnsupportedOperationError("Vídeos e sons não recebem campos editados");
 }
 
 // The checks strip makes before it writes, made on the file as it is, so

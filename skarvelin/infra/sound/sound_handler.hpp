@@ -14,8 +14,6 @@ public:
     SoundHandler();
 
     bool strip_into(const Path& source, const Path& target, Format format) const override;
-    // Nothing is written into a sound file: the registry marks its fields removable only.
-    void write(const Path& path, const FieldWrites& fields) const override;
     // Nothing beyond what ExifTool reads.
     RawTags inspect(const Path& path) const override;
     // A sound file keeps metadata only where ExifTool reads it.

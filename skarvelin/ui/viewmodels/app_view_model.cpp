@@ -46,12 +46,6 @@ QString extension_of(const QString& name) {
 
 }  // namespace
 
-bool is_supported_extension(const QString& name) {
-    QString ext = extension_of(name);
-    if (ext.size() < 2) return false;
-    return format_from_extension(ext.toStdString()).has_value();
-}
-
 QString normalize_destination(const QString& chosen, const Path& source) {
     QString source_ext = extension_of(from_path(source.filename()));
     if (source_ext.isEmpty()) return chosen;
@@ -215,8 +209,9 @@ QString AppViewModel::resultSummary() const {
         text += " Verificação concluída: nenhuma informação identificável restante.";
         if (pending_) text += " O arquivo ainda não foi salvo.";
     } else if (result_->publishable()) {
-        text += " Tudo o que a limpeza remove foi removido, mas alguns valores removidos também fazem parte do "
-                "conteúdo ou da formatação do documento e permanecem nele (veja abaixo).";
+        text +=
+            " Tudo o que a limpeza remove foi removido, mas alguns valores removidos também fazem parte do "
+            "conteúdo ou da formatação do documento e permanecem nele (veja abaixo).";
         if (pending_) text += " O arquivo ainda não foi salvo.";
     } else if (result_->status == SanitizeStatus::PARTIAL) {
         text +=
@@ -408,9 +403,9 @@ void AppViewModel::goBack() {
     if (page_ == "result") {
         // Esc never throws away a clean copy the user has not saved without asking.
         if (pending_ && !dialogs_->confirm("Descartar a cópia limpa",
-                                          "A cópia limpa ainda não foi salva. Voltar descarta a cópia; o arquivo "
-                                          "original não muda.",
-                                          "Descartar"))
+                                           "A cópia limpa ainda não foi salva. Voltar descarta a cópia; o arquivo "
+                                           "original não muda.",
+                                           "Descartar"))
             return;
         backToAnalysis();
     } else if (page_ == "analysis") {

@@ -25,8 +25,6 @@ class Logger;
 
 namespace skarvelin::ui {
 
-// Whether the name's extension is one of the supported ones.
-bool is_supported_extension(const QString& name);
 // Appends the source's extension when the chosen path lacks it.
 QString normalize_destination(const QString& chosen, const Path& source);
 
@@ -189,7 +187,6 @@ public Q_SLOTS:
     void backToAnalysis();
     void dismissError();
     void copyToClipboard(const QString& text);
-    bool isSupportedExtension(const QString& name) const { return is_supported_extension(name); }
     void pickFolder() { batch_->pick_folder(); }
     void scanFolder(const QString& folder) { batch_->scan(folder); }
     void startBatch() { batch_->start(); }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "infra/exiftool/exiftool_adapter.hpp"
+#include "infra/images/tiff_directory.hpp"
 #include "support/documents.hpp"
 #include "support/fixtures.hpp"
 
@@ -64,8 +65,8 @@ TEST(PictureMetadata, DamagedOrForeignBytesAreLeftAlone) {
         EXPECT_EQ(picture_without_metadata(bytes), std::nullopt);
         EXPECT_NO_THROW(picture_metadata_kinds(bytes));
     }
-    EXPECT_EQ(exif_orientation(std::string("MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0", 22)), 6);
-    EXPECT_EQ(exif_orientation(std::string("MM\0\x2A\xFF\xFF\xFF\xFF", 8)), std::nullopt);
+    EXPECT_EQ(tiff::orientation(std::string("MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0", 22)), 6);
+    EXPECT_EQ(tiff::orientation(std::string("MM\0\x2A\xFF\xFF\xFF\xFF", 8)), std::nullopt);
 }
 
 // A GIF keeps what draws it and loses what it says about itself, byte for byte.
@@ -101,9 +102,10 @@ TEST(PictureMetadata, TiffAndWebpAreToldByKind) {
         std::string body = "WEBPVP8 " + std::string("\x04\0\0\0abcd", 8) + chunk;
         return "RIFF" + std::string{static_cast<char>(body.size()), 0, 0, 0} + body;
     };
-    const std::string orientation_only = std::string("MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0"
-                                                     "\0\0\0\0",
-                                                     26);
+    const std::string orientation_only = std::string(
+        "MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0"
+        "\0\0\0\0",
+        26);
     struct Case {
         const char* name;
         std::string bytes;
@@ -115,7 +117,9 @@ TEST(PictureMetadata, TiffAndWebpAreToldByKind) {
         {"TIFF with XMP", tiff(0x02BC), {PictureKind::Other}},
         {"TIFF with only its size", tiff(0x0100), {}},
         {"TIFF with its orientation", tiff(0x0112), {}},
-        {"WebP with EXIF naming the author", webp_with_exif(std::string(tiff(0x013B)).append(2, '\0')), {PictureKind::Author}},
+        {"WebP with EXIF naming the author",
+         webp_with_exif(std::string(tiff(0x013B)).append(2, '\0')),
+         {PictureKind::Author}},
         {"WebP with the orientation alone", webp_with_exif(orientation_only), {}},
     };
     for (const auto& c : cases) {
@@ -140,15 +144,17 @@ TEST(PictureMetadata, OtherFormatsAreToldByWhatTheyCarry) {
                type + body;
     };
     // StripOffsets pointing past the end, StripByteCounts, an Artist.
-    const std::string cut_tiff("II*\0\x08\0\0\0\x03\0"
-                               "\x11\x01\x04\0\x01\0\0\0\xF0\0\0\0"
-                               "\x17\x01\x04\0\x01\0\0\0\x10\0\0\0"
-                               "\x3B\x01\x03\0\x01\0\0\0\x01\0\0\0\0\0\0\0",
-                               50);
-    const std::string old_jpeg_with_author("II*\0\x08\0\0\0\x02\0"
-                                           "\x3B\x01\x03\0\x01\0\0\0\x01\0\0\0"
-                                           "\x07\x02\x04\0\x01\0\0\0\x08\0\0\0\0\0\0\0",
-                                           38);
+    const std::string cut_tiff(
+        "II*\0\x08\0\0\0\x03\0"
+        "\x11\x01\x04\0\x01\0\0\0\xF0\0\0\0"
+        "\x17\x01\x04\0\x01\0\0\0\x10\0\0\0"
+        "\x3B\x01\x03\0\x01\0\0\0\x01\0\0\0\0\0\0\0",
+        50);
+    const std::string old_jpeg_with_author(
+        "II*\0\x08\0\0\0\x02\0"
+        "\x3B\x01\x03\0\x01\0\0\0\x01\0\0\0"
+        "\x07\x02\x04\0\x01\0\0\0\x08\0\0\0\0\0\0\0",
+        38);
     const std::string jp2 = box("jP  ", "\r\n\x87\n") + box("ftyp", "jp2 ") + box("jp2h", "...");
     const std::string codestream("\xFF\x4F\xFF\x51\0\x2F", 6);
     struct Case {
@@ -158,7 +164,8 @@ TEST(PictureMetadata, OtherFormatsAreToldByWhatTheyCarry) {
     } cases[] = {
         {"JPEG 2000 with its pixels only", jp2 + box("jp2c", codestream), false},
         {"JPEG 2000 with an XML box", jp2 + box("xml ", "<x:xmpmeta/>") + box("jp2c", codestream), true},
-        {"JPEG 2000 with a UUID box", jp2 + box("uuid", std::string(16, '\x01') + "Exif") + box("jp2c", codestream), true},
+        {"JPEG 2000 with a UUID box", jp2 + box("uuid", std::string(16, '\x01') + "Exif") + box("jp2c", codestream),
+         true},
         {"a bare codestream", codestream + "\xFF\x90", false},
         {"a bare codestream with a comment", codestream + std::string("\xFF\x64\0\x06\0\x01Ana\xFF\x90", 10), true},
         // Cleaning rebuilds a TIFF and a WebP it can read through; one it
