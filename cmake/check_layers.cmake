@@ -1,14 +1,15 @@
 # Fails when a source file includes a header of a layer it may not use, so
 # the layers hold at build time rather than by convention:
 #   cmake -DSRC=skarvelin -P cmake/check_layers.cmake
-# Each layer lists the folders whose headers it may include; the core may
-# include, besides its own, only the standard library, PCRE2 and ICU.
+# Each layer lists the folders whose headers it may include, always by a
+# path that starts with the folder ("core/models.hpp"); the core may include,
+# besides its own, only the standard library, PCRE2 and ICU.
 
 # layer | folders it may include
 set(ALLOWED_core "core")
 set(ALLOWED_infra "core;infra")
 set(ALLOWED_container "core;infra;container")
-set(ALLOWED_cli "core;infra;container;cli;launch")
+set(ALLOWED_cli "core;infra;container;cli")
 set(ALLOWED_launch "core;infra;container;cli;launch;ui")
 set(ALLOWED_app "core;app")
 set(ALLOWED_ui "core;infra;container;app;ui")
@@ -25,6 +26,9 @@ foreach(layer ${LAYERS})
         if(at EQUAL -1)
           list(APPEND problems "${file}: ${layer} inclui ${CMAKE_MATCH_1}/")
         endif()
+      elseif(line MATCHES "#[ \t]*include[ \t]*\"([^\"]*)\"")
+        # A quoted header without its folder ("zip.h") escapes the table.
+        list(APPEND problems "${file}: ${layer} inclui \"${CMAKE_MATCH_1}\" sem a pasta")
       elseif(layer STREQUAL "core" AND line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
         set(header "${CMAKE_MATCH_1}")
         if(NOT header MATCHES "^[a-z_]+$" AND NOT header STREQUAL "pcre2.h" AND NOT header MATCHES "^unicode/")
