@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto attempt = [&](auto&& step) {
         try {
             step(scratch.write(data, size));
-        } catch (const SkarvelinError&) {
-        }
+        } catch (const SkarvelinError&) {}
     };
     attempt([&](const Path& p) { handler.inspect(p); });
     attempt([&](const Path& p) { handler.find_texts(p, {"Ana Souza", "Autor"}); });

@@ -14,8 +14,6 @@
 
 #include <clocale>
 #include <cstdio>
-#include <functional>
-#include <map>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -164,13 +162,13 @@ int main(int argc, char** argv) {
     t::write_file(damaged, whole_photo.substr(0, whole_photo.size() - 40));
     // The company's name also names the document's styles: cleaned, and said.
     fs::path styled = dir / "proposta.docx";
-    t::write_file(styled,
-                  t::make_office("docx", t::core_xml("<dc:creator>Ana Souza</dc:creator>"),
-                                 t::app_xml("<Company>ACME</Company>"),
-                                 {{"word/styles.xml",
-                                   "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-                                   "<w:style w:type=\"paragraph\" w:customStyle=\"1\" w:styleId=\"T\"><w:name "
-                                   "w:val=\"ACME Título\"/></w:style></w:styles>"}}));
+    t::write_file(
+        styled,
+        t::make_office("docx", t::core_xml("<dc:creator>Ana Souza</dc:creator>"), t::app_xml("<Company>ACME</Company>"),
+                       {{"word/styles.xml",
+                         "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                         "<w:style w:type=\"paragraph\" w:customStyle=\"1\" w:styleId=\"T\"><w:name "
+                         "w:val=\"ACME Título\"/></w:style></w:styles>"}}));
     // An author's name where cleaning should have emptied it: refused, saying where.
     fs::path leaky = dir / "parecer.pdf";
     t::write_file(leaky, t::make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",

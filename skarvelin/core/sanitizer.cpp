@@ -122,7 +122,8 @@ std::string PendingSanitization::suggested_name() const { return fs_->clean_name
 SanitizationResult Sanitizer::sanitize(const Path& path, const std::optional<Path>& output) const {
     check_output_name(output ? output->filename().string() : fs_.clean_name(path));
     Path folder = (output ? *output : Path(path)).parent_path();
-    PendingSanitization pending = sanitize_to_temp(path, std::nullopt, fs_.resolve(folder.empty() ? Path(".") : folder));
+    PendingSanitization pending =
+        sanitize_to_temp(path, std::nullopt, fs_.resolve(folder.empty() ? Path(".") : folder));
     Path destination = output ? *output : fs_.clean_output_path(pending.result().original);
     return pending.save(destination);
 }

@@ -69,8 +69,8 @@ TEST(Verifier, ShortValuesAreNeverSearched) {
 // A field holding a word every file of the kind repeats in its structure
 // (a value type, a boolean) is no trace when the copy repeats it too.
 TEST(Verifier, WordsOfTheFormatsVocabularyAreNeverSearched) {
-    auto before = analysis({{"PDF:Author", RawValue("String")}, {"XMP-meta:User-defined", RawValue("true")}},
-                           Format::ODT);
+    auto before =
+        analysis({{"PDF:Author", RawValue("String")}, {"XMP-meta:User-defined", RawValue("true")}}, Format::ODT);
     std::vector<std::string> searched;
     auto v = verify(before, analysis({}, Format::ODT), found_in("config:type=\"string\" true", &searched),
                     std::set<std::string>{"author", "custom_property"});
@@ -130,8 +130,8 @@ TEST(Verifier, PlacesKeptAsContentLeaveTheCopyPartialAndAreNotSearched) {
 // Each hit has a place: the document's own content leaves the copy partial,
 // any other place fails it; what failed is named by label and place.
 TEST(Verifier, HitsAreSortedByTheirPlace) {
-    auto before = analysis({{"XML:Creator", RawValue("Ana Souza")}, {"XML:Company", RawValue("Acme Ltda")}},
-                           Format::DOCX);
+    auto before =
+        analysis({{"XML:Creator", RawValue("Ana Souza")}, {"XML:Company", RawValue("Acme Ltda")}}, Format::DOCX);
     auto after = analysis({}, Format::DOCX);
     const std::set<std::string> expected = {"author", "company"};
     FoundText style{"Acme Ltda", "word/styles.xml", "nos nomes de estilo do documento"};
@@ -153,13 +153,18 @@ TEST(Verifier, HitsAreSortedByTheirPlace) {
          {},
          {"Empresa: também aparece nos nomes de estilo do documento (word/styles.xml)",
           "Autor: também aparece no texto do documento (word/document.xml)"}},
-        {"a place cleaning owns", {style, people, people}, SanitizeStatus::FAILED, {"Ana Souza"},
-         {"Autor (em word/people.xml)"}, {"Empresa: também aparece nos nomes de estilo do documento (word/styles.xml)"}},
+        {"a place cleaning owns",
+         {style, people, people},
+         SanitizeStatus::FAILED,
+         {"Ana Souza"},
+         {"Autor (em word/people.xml)"},
+         {"Empresa: também aparece nos nomes de estilo do documento (word/styles.xml)"}},
         {"a needle nobody asked for", {{"Outro", "word/x.xml", ""}}, SanitizeStatus::CLEAN, {}, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto v = verify(before, after, [&](const std::vector<std::string>&) { return c.hits; }, expected);
+        auto v = verify(
+            before, after, [&](const std::vector<std::string>&) { return c.hits; }, expected);
         EXPECT_EQ(v.status, c.status);
         EXPECT_EQ(v.leaked_values, c.leaked);
         EXPECT_EQ(remnants(v, after), c.remnants);
@@ -182,8 +187,8 @@ TEST(Verifier, ARemnantIsListedOnceWhateverTheNumberOfPlaces) {
         std::vector<FoundText> hits;
         for (std::size_t i = 1; i <= count; ++i)
             hits.push_back({"Ana Souza", "Object " + std::to_string(i) + "/settings.xml", ""});
-        auto v = verify(before, after, [&](const std::vector<std::string>&) { return hits; },
-                        std::set<std::string>{"author"});
+        auto v = verify(
+            before, after, [&](const std::vector<std::string>&) { return hits; }, std::set<std::string>{"author"});
         const std::map<std::size_t, std::string> expected = {
             {1, "Autor (em Object 1/settings.xml)"},
             {3, "Autor (em Object 1/settings.xml, Object 2/settings.xml e Object 3/settings.xml)"},

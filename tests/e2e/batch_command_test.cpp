@@ -1,11 +1,10 @@
 // `batch` end to end over a generated tree, and the scanner's rules.
-#include "core/batch.hpp"
-
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "container/services.hpp"
+#include "core/batch.hpp"
 #include "core/errors.hpp"
 #include "infra/crypto/crypto.hpp"
 #include "infra/filesystem/local_file_system.hpp"

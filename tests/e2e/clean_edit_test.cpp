@@ -409,8 +409,9 @@ TEST_F(Flows, PdfValuesHiddenFromARawSearchStillFailVerification) {
         }
         auto r = run({"clean", original.string()});
         EXPECT_EQ(r.status, 2) << r.out;
-        EXPECT_TRUE(r.err.starts_with("A verificação pós-limpeza encontrou metadados remanescentes. O arquivo "
-                                      "original não foi alterado. Permanecem: Autor (em objeto "))
+        EXPECT_TRUE(
+            r.err.starts_with("A verificação pós-limpeza encontrou metadados remanescentes. O arquivo "
+                              "original não foi alterado. Permanecem: Autor (em objeto "))
             << r.err;
         EXPECT_FALSE(fs::exists(work / "nota_clean.pdf"));
     }

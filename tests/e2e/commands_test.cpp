@@ -63,7 +63,10 @@ TEST(Program, DestinationsAsUsersExpect) {
         std::string err;
         fs::path made;  // empty: nothing is written
     } cases[] = {
-        {{"clean", (dir / "foto.jpg").string(), "-o", (dir / "saida").string()}, 0, "", dir / "saida" / "foto_clean.jpg"},
+        {{"clean", (dir / "foto.jpg").string(), "-o", (dir / "saida").string()},
+         0,
+         "",
+         dir / "saida" / "foto_clean.jpg"},
         {{"clean", (dir / "foto.jpg").string(), "-o", (dir / "saida").string()},
          0,
          "",

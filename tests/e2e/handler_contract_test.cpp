@@ -45,8 +45,8 @@ std::vector<Sample> samples() {
              testing::TempDir scratch;
              fs::path p = scratch / "imagem.png";
              testing::write_file(p, testing::tiny_png(8, 8, {{"Author", "Ana Souza"}}));
-             testing::exiftool({"-XMP-dc:Creator=Ana Souza", "-PNG:Artist=Ana Souza", "-overwrite_original", "--",
-                                p.string()});
+             testing::exiftool(
+                 {"-XMP-dc:Creator=Ana Souza", "-PNG:Artist=Ana Souza", "-overwrite_original", "--", p.string()});
              return testing::read_file(p);
          }},
         {Format::WEBP, "imagem.webp", [] { return testing::picture_with_metadata("webp"); }},
@@ -136,8 +136,9 @@ TEST_P(HandlerContract, DamagedInputGivesTheSystemsErrorNeverAForeignOne) {
     } damages[] = {
         {"cut in half", whole.substr(0, whole.size() / 2), GetParam().cut_is_damage},
         {"only its first bytes", whole.substr(0, 20), true},
-        {"its middle overwritten", whole.substr(0, whole.size() / 3) + std::string(64, '\xA5') +
-                                       whole.substr(std::min(whole.size(), whole.size() / 3 + 64)),
+        {"its middle overwritten",
+         whole.substr(0, whole.size() / 3) + std::string(64, '\xA5') +
+             whole.substr(std::min(whole.size(), whole.size() / 3 + 64)),
          false},
     };
     for (const auto& d : damages) {

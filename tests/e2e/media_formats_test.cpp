@@ -139,7 +139,8 @@ TEST(MediaFormats, ATrackOfTimedMetadataIsFoundAndRemoved) {
     std::string bytes = testing::read_file(copy);
     for (const char* value : {"Ana Souza", "SN-0042", "-22.9000", "gpmd"})
         EXPECT_EQ(bytes.find(value), std::string::npos) << value;
-    EXPECT_FALSE(testing::keys_in(testing::run_program({"analyze", "--json", copy.string()}).out).count("timed_metadata"));
+    EXPECT_FALSE(
+        testing::keys_in(testing::run_program({"analyze", "--json", copy.string()}).out).count("timed_metadata"));
     EXPECT_EQ(testing::media_fingerprint(copy), testing::media_fingerprint(film));
 }
 

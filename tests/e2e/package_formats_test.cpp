@@ -31,11 +31,27 @@ std::set<std::string> with(std::set<std::string> a, const std::set<std::string>&
     return a;
 }
 
-const std::set<std::string> DOCUMENT_KEYS = with(
-    {"author", "creator_tool", "printed_by", "custom_property", "template", "create_date", "modify_date",
-     "total_edit_time", "revision", "last_printed", "title", "subject", "description", "keywords", "comment_author",
-     "printer_settings", "digital_signature", "thumbnail", "hidden_path", "unlisted_part"},
-    PICTURE_KEYS);
+const std::set<std::string> DOCUMENT_KEYS = with({"author",
+                                                  "creator_tool",
+                                                  "printed_by",
+                                                  "custom_property",
+                                                  "template",
+                                                  "create_date",
+                                                  "modify_date",
+                                                  "total_edit_time",
+                                                  "revision",
+                                                  "last_printed",
+                                                  "title",
+                                                  "subject",
+                                                  "description",
+                                                  "keywords",
+                                                  "comment_author",
+                                                  "printer_settings",
+                                                  "digital_signature",
+                                                  "thumbnail",
+                                                  "hidden_path",
+                                                  "unlisted_part"},
+                                                 PICTURE_KEYS);
 
 const Case CASES[] = {
     {"odt", with(DOCUMENT_KEYS, {"revision_author"}), {"kept_content"}},
@@ -44,8 +60,8 @@ const Case CASES[] = {
     {"odg", DOCUMENT_KEYS, {"kept_content"}},
     {"ott", with(DOCUMENT_KEYS, {"revision_author"}), {"kept_content"}},
     // A book keeps its title and the identifier the format requires.
-    {"epub", with({"author", "publisher", "create_date", "description", "vendor_metadata", "unlisted_part"},
-                  PICTURE_KEYS),
+    {"epub",
+     with({"author", "publisher", "create_date", "description", "vendor_metadata", "unlisted_part"}, PICTURE_KEYS),
      {"title", "book_identifier"}},
 };
 
@@ -81,7 +97,8 @@ TEST(PackageFormats, AnalysisFindsWhatTheCleanCopyNoLongerHolds) {
         expect_media_type_first(copy_bytes);
         std::string before = testing::expanded_package(bytes);
         std::string after = testing::expanded_package(copy_bytes);
-        for (const auto& value : testing::HIDDEN_PACKAGE_VALUES()) EXPECT_EQ(after.find(value), std::string::npos) << value;
+        for (const auto& value : testing::HIDDEN_PACKAGE_VALUES())
+            EXPECT_EQ(after.find(value), std::string::npos) << value;
         for (const auto& text : testing::PACKAGE_TEXTS()) {
             if (before.find(text) != std::string::npos) {
                 EXPECT_NE(after.find(text), std::string::npos) << text;

@@ -1,6 +1,4 @@
 // The sanitizer's pending copies over the real adapters.
-#include "core/sanitizer.hpp"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +6,7 @@
 
 #include "container/services.hpp"
 #include "core/errors.hpp"
+#include "core/sanitizer.hpp"
 #include "support/documents.hpp"
 #include "support/failure.hpp"
 #include "support/fixtures.hpp"

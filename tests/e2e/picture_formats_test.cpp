@@ -37,7 +37,8 @@ const Case CASES[] = {
 // How many pixels of a frame differ, as ImageMagick's compare counts them.
 std::string differing_pixels(const fs::path& a, const fs::path& b, int frame) {
     std::string at = "[" + std::to_string(frame) + "]";
-    ChildResult r = run_child({"compare", "-quiet", "-metric", "AE", a.string() + at, b.string() + at, "null:"}, {}, 120);
+    ChildResult r =
+        run_child({"compare", "-quiet", "-metric", "AE", a.string() + at, b.string() + at, "null:"}, {}, 120);
     return r.err.substr(0, r.err.find_first_not_of("0123456789."));
 }
 
@@ -56,7 +57,8 @@ TEST(PictureFormats, AnalysisFindsWhatTheCleanCopyNoLongerHolds) {
         ASSERT_TRUE(fs::exists(run.copy));
 
         std::string bytes = testing::read_file(run.copy);
-        for (const auto& value : testing::HIDDEN_PICTURE_VALUES()) EXPECT_EQ(bytes.find(value), std::string::npos) << value;
+        for (const auto& value : testing::HIDDEN_PICTURE_VALUES())
+            EXPECT_EQ(bytes.find(value), std::string::npos) << value;
         for (const auto& key : run.left) EXPECT_FALSE(c.found.count(key)) << key << " stayed";
         for (const auto& key : c.kept) EXPECT_TRUE(run.left.count(key)) << key << " went";
         for (int frame = 0; frame < c.frames; ++frame)
@@ -113,8 +115,8 @@ TEST(PictureFormats, AnEditOfADrawingIsRefusedForWhatItIs) {
     TempDir dir;
     fs::path drawing = dir / "desenho.svg";
     testing::write_file(drawing, testing::picture_with_metadata("svg"));
-    for (const std::vector<std::string>& edit : {std::vector<std::string>{"--remove", "author"},
-                                                  std::vector<std::string>{"--set", "copyright=Ana"}}) {
+    for (const std::vector<std::string>& edit :
+         {std::vector<std::string>{"--remove", "author"}, std::vector<std::string>{"--set", "copyright=Ana"}}) {
         std::vector<std::string> args = {"edit", drawing.string()};
         args.insert(args.end(), edit.begin(), edit.end());
         auto run = testing::run_program(args);

@@ -70,10 +70,10 @@ std::string xmp_stream(const std::string& creator) {
 struct Case {
     const char* name;
     std::function<std::string()> make;
-    std::vector<std::string> shown;  // lines, or parts of lines, of `analyze` before cleaning
-    const char* status;              // of the cleaned copy
-    std::vector<std::string> gone;   // from the expanded copy
-    std::vector<std::string> kept;   // content that stays
+    std::vector<std::string> shown;       // lines, or parts of lines, of `analyze` before cleaning
+    const char* status;                   // of the cleaned copy
+    std::vector<std::string> gone;        // from the expanded copy
+    std::vector<std::string> kept;        // content that stays
     std::vector<std::string> notes = {};  // what `clean` says stays in the document's own content
 };
 
@@ -83,12 +83,11 @@ std::vector<Case> cases() {
          [] {
              // Word's 2012 preview namespace: a person's author and contact as
              // attributes, or the contact as an element of its own.
-             std::string people =
-                 std::string(DECL) +
-                 "<w15:people xmlns:w15=\"http://schemas.microsoft.com/office/word/2010/11/wordml\">"
-                 "<w15:person w15:author=\"Ana Souza\" w15:contact=\"ana.souza@empresa.com.br\"/>"
-                 "<w15:person w15:author=\"Bia Lima\"><w15:contact w15:providerId=\"AD\" "
-                 "w15:userId=\"bia.lima@empresa.com.br\"/></w15:person></w15:people>";
+             std::string people = std::string(DECL) +
+                                  "<w15:people xmlns:w15=\"http://schemas.microsoft.com/office/word/2010/11/wordml\">"
+                                  "<w15:person w15:author=\"Ana Souza\" w15:contact=\"ana.souza@empresa.com.br\"/>"
+                                  "<w15:person w15:author=\"Bia Lima\"><w15:contact w15:providerId=\"AD\" "
+                                  "w15:userId=\"bia.lima@empresa.com.br\"/></w15:person></w15:people>";
              return testing::make_office("docx", testing::core_xml(""), "", {{"word/people.xml", people}});
          },
          {"Autor de comentário: Ana Souza, ana.souza@empresa.com.br, Bia Lima"},
@@ -387,7 +386,8 @@ std::vector<Case> cases() {
                         type + body;
              };
              std::string jp2 = box("jP  ", "\r\n\x87\n") + box("ftyp", "jp2 ") + box("jp2h", "...") +
-                               box("xml ", "<autor>Gil Neves</autor>") + box("jp2c", std::string("\xFF\x4F\xFF\x51", 4));
+                               box("xml ", "<autor>Gil Neves</autor>") +
+                               box("jp2c", std::string("\xFF\x4F\xFF\x51", 4));
              return testing::make_pdf({
                  "<< /Type /Catalog /Pages 2 0 R >>",
                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -420,7 +420,6 @@ std::vector<Case> cases() {
     };
 }
 
-
 constexpr const char* WORD_STYLES =
     "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:latentStyles>"
     "<w:lsdException w:name=\"Normal\" w:qFormat=\"1\"/><w:lsdException w:name=\"heading 1\"/></w:latentStyles>"
@@ -430,7 +429,8 @@ constexpr const char* WORD_STYLES =
 // of every script, "Microsoft …" among them.
 std::string theme(const std::string& name) {
     return std::string(DECL) + "<a:theme " + A + " name=\"" + name + "\"><a:themeElements><a:fontScheme name=\"" +
-           name + "\"><a:majorFont><a:latin typeface=\"Calibri Light\"/><a:font script=\"Yiii\" "
+           name +
+           "\"><a:majorFont><a:latin typeface=\"Calibri Light\"/><a:font script=\"Yiii\" "
            "typeface=\"Microsoft Yi Baiti\"/><a:font script=\"Tibt\" typeface=\"Microsoft Himalaya\"/><a:font "
            "script=\"Uigh\" typeface=\"Microsoft Uighur\"/></a:majorFont></a:fontScheme></a:themeElements></a:theme>";
 }
@@ -472,11 +472,10 @@ std::vector<Case> decoys() {
          {"name=\"Facet\""}},
         {"normal.docx",
          [] {
-             return testing::make_office(
-                 "docx", testing::core_xml("<dc:creator>Ana Souza</dc:creator>"),
-                 testing::app_xml("<Template>Normal</Template><Company>Microsoft</Company>"),
-                 {{"word/styles.xml", std::string(DECL) + WORD_STYLES + "</w:styles>"},
-                  {"word/theme/theme1.xml", theme("Office Theme")}});
+             return testing::make_office("docx", testing::core_xml("<dc:creator>Ana Souza</dc:creator>"),
+                                         testing::app_xml("<Template>Normal</Template><Company>Microsoft</Company>"),
+                                         {{"word/styles.xml", std::string(DECL) + WORD_STYLES + "</w:styles>"},
+                                          {"word/theme/theme1.xml", theme("Office Theme")}});
          },
          {"Modelo (template): Normal", "Empresa: Microsoft"},
          "clean",
@@ -499,9 +498,9 @@ std::vector<Case> decoys() {
          {"Empresa: também aparece nos nomes de estilo do documento (word/styles.xml)"}},
         {"celula.xlsx",
          [] {
-             return testing::make_office(
-                 "xlsx", testing::core_xml(""), testing::app_xml("<Company>DG11</Company>"),
-                 {{"xl/calcChain.xml", std::string(DECL) + "<calcChain " + S + "><c r=\"DG11\" i=\"1\"/></calcChain>"}});
+             return testing::make_office("xlsx", testing::core_xml(""), testing::app_xml("<Company>DG11</Company>"),
+                                         {{"xl/calcChain.xml", std::string(DECL) + "<calcChain " + S +
+                                                                   "><c r=\"DG11\" i=\"1\"/></calcChain>"}});
          },
          {"Empresa: DG11"},
          "partial",

@@ -285,7 +285,8 @@ void documents(const std::string& secret_file) {
             if (name == "[Content_Types].xml") bytes = deep(100000);
         add("refused", PROTECTED, "aninhamento-100-mil.docx", zip::build(entries));
     }
-    add("refused", PROTECTED, "utf8-invalido.docx", with_core(t::core_xml("<dc:creator>Ana \xff\xfe Souza</dc:creator>")));
+    add("refused", PROTECTED, "utf8-invalido.docx",
+        with_core(t::core_xml("<dc:creator>Ana \xff\xfe Souza</dc:creator>")));
     {
         std::string cfb("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
         cfb += std::string(4096 - 8, '\0');
@@ -431,7 +432,8 @@ void sounds() {
         // 5000 small LIST chunks before 20 MB of samples.
         std::string body = "WAVE";
         body += "fmt " + std::string("\x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0", 20);
-        for (int i = 0; i < 5000; ++i) body += "LIST" + std::string("\x10\0\0\0", 4) + "INFOIART" + std::string("\x04\0\0\0Ana", 8);
+        for (int i = 0; i < 5000; ++i)
+            body += "LIST" + std::string("\x10\0\0\0", 4) + "INFOIART" + std::string("\x04\0\0\0Ana", 8);
         std::string samples(20 << 20, '\x11');
         std::string data = "data";
         put32(data, static_cast<std::uint32_t>(samples.size()));
@@ -446,7 +448,8 @@ void sounds() {
         body += comm;
         for (int i = 0; i < 5000; ++i) body += "ANNO" + t::be32(4) + "Ana.";
         body += "SSND" + t::be32(8 + 4096) + std::string(8, '\0') + std::string(4096, '\x22');
-        add("cleaned", CLEANED, "cinco-mil-anno.aiff", "FORM" + t::be32(static_cast<std::uint32_t>(body.size())) + body);
+        add("cleaned", CLEANED, "cinco-mil-anno.aiff",
+            "FORM" + t::be32(static_cast<std::uint32_t>(body.size())) + body);
     }
     {
         std::string mp3 = t::media_with_metadata("mp3");
@@ -476,7 +479,8 @@ void sounds() {
         std::string ogg = t::media_with_metadata("ogg");
         std::size_t header = find_or_die(ogg, "\x03vorbis");
         std::uint32_t vendor = std::uint8_t(ogg[header + 7]) | std::uint8_t(ogg[header + 8]) << 8 |
-                               std::uint8_t(ogg[header + 9]) << 16 | std::uint32_t(std::uint8_t(ogg[header + 10])) << 24;
+                               std::uint8_t(ogg[header + 9]) << 16 |
+                               std::uint32_t(std::uint8_t(ogg[header + 10])) << 24;
         set_little32(ogg, header + 11 + vendor, 0x80000000u);
         fix_ogg_page(ogg, ogg.rfind("OggS", header));
         add("bounded", ANY, "comentarios-2-31.ogg", ogg);

@@ -48,19 +48,22 @@ TEST(JpegSegments, EachSegmentHasOneRole) {
         EXPECT_EQ(seen, 1);
     }
     std::string thumb = app(0xE0, std::string("JFIF\0\x01\x02\0\0\x01\0\x01\x01\x01", 14) + "rgb");
-    jpeg::walk("\xFF\xD8" + thumb + "\xFF\xD9",
-               [](const jpeg::Segment& s) { EXPECT_EQ(jpeg::jfif_has_thumbnail(s), s.marker == 0xE0); },
-               [](std::string_view) {});
+    jpeg::walk(
+        "\xFF\xD8" + thumb + "\xFF\xD9",
+        [](const jpeg::Segment& s) { EXPECT_EQ(jpeg::jfif_has_thumbnail(s), s.marker == 0xE0); },
+        [](std::string_view) {});
 }
 
 TEST(JpegSegments, AWalkEndsOnlyAtTheEndOfImage) {
     std::string photo = testing::tiny_jpeg(16, 8, testing::tiny_icc_profile("Perfil"));
     std::string data;
-    EXPECT_TRUE(jpeg::walk(photo, [](const jpeg::Segment&) {}, [&](std::string_view d) { data += d; }));
+    EXPECT_TRUE(jpeg::walk(
+        photo, [](const jpeg::Segment&) {}, [&](std::string_view d) { data += d; }));
     EXPECT_FALSE(data.empty());
-    for (const std::string& broken : {photo.substr(0, photo.size() - 2), photo.substr(0, 40), std::string("\xFF\xD8"),
-                                      std::string("texto")})
-        EXPECT_FALSE(jpeg::walk(broken, [](const jpeg::Segment&) {}, [](std::string_view) {}));
+    for (const std::string& broken :
+         {photo.substr(0, photo.size() - 2), photo.substr(0, 40), std::string("\xFF\xD8"), std::string("texto")})
+        EXPECT_FALSE(jpeg::walk(
+            broken, [](const jpeg::Segment&) {}, [](std::string_view) {}));
 }
 
 }  // namespace

@@ -73,8 +73,7 @@ TEST(ValidateInput, SizeLimitIsInclusiveAndLinksResolve) {
     try {
         lfs.validate_input(limit);
         ADD_FAILURE() << "accepted";
-    } catch (const FileTooLargeError&) {
-    }
+    } catch (const FileTooLargeError&) {}
 
     testing::write_file(dir / "real.pdf", "x");
     fs::create_symlink(dir / "real.pdf", dir / "atalho.pdf");
@@ -222,8 +221,8 @@ TEST(Workspace, MadeBesideADestinationOnAnotherFileSystem) {
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{".skarvelin-fotos", "foto.jpg", "foto_clean.jpg",
-                                              "skarvelin-4194300-ferias"}));
+    EXPECT_EQ(left,
+              (std::vector<std::string>{".skarvelin-fotos", "foto.jpg", "foto_clean.jpg", "skarvelin-4194300-ferias"}));
     EXPECT_TRUE(fs::is_empty(temp));
 }
 

@@ -22,7 +22,8 @@ constexpr const char* NS =
     "xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
 
 std::string meta(const std::string& inside) {
-    return std::string("<office:document-meta ") + NS + "><office:meta>" + inside + "</office:meta></office:document-meta>";
+    return std::string("<office:document-meta ") + NS + "><office:meta>" + inside +
+           "</office:meta></office:document-meta>";
 }
 
 std::string manifest(const std::string& entries) {
@@ -159,8 +160,8 @@ TEST_F(OcfPackages, ABooksMetadataKeepsWhatReadersNeed) {
                                  {"OPS/livro.opf", opf(metadata)}},
                                 Format::EPUB);
     const std::string& kept = copy.data.at("OPS/livro.opf");
-    for (const char* stays : {"urn:uuid:1", "Titulo, O", ">Titulo<", ">pt<", "Todos os direitos", "2000-01-01T00:00:00Z",
-                             ">Subtitulo<"})
+    for (const char* stays :
+         {"urn:uuid:1", "Titulo, O", ">Titulo<", ">pt<", "Todos os direitos", "2000-01-01T00:00:00Z", ">Subtitulo<"})
         EXPECT_NE(kept.find(stays), std::string::npos) << stays;
     for (const char* goes : {"978-85", "Carlos", "2024-05-06", "x.xml", "Editora"})
         EXPECT_EQ(kept.find(goes), std::string::npos) << goes;

@@ -10,7 +10,9 @@
 
 namespace skarvelin {
 
-void PrintTo(const FoundText& t, std::ostream* os) { *os << "{" << t.needle << " | " << t.place << " | " << t.kept_as << "}"; }
+void PrintTo(const FoundText& t, std::ostream* os) {
+    *os << "{" << t.needle << " | " << t.place << " | " << t.kept_as << "}";
+}
 
 namespace {
 
@@ -46,11 +48,11 @@ TEST(PackageTexts, NeedlesAreFoundAsWholeWordsWithTheirPlace) {
         {"Ana Souza",
          {{"Ana Souza", "word/document.xml", "na formatação do documento"},
           {"Ana Souza", "word/document.xml", "no texto do documento"}}},
-        {"Eva Dias", {{"Eva Dias", "word/document.xml", ""}}},  // an author's attribute, even in the body
-        {"Bia Lima", {{"Bia Lima", "word/settings.xml", ""}}},  // text of a settings part
+        {"Eva Dias", {{"Eva Dias", "word/document.xml", ""}}},      // an author's attribute, even in the body
+        {"Bia Lima", {{"Bia Lima", "word/settings.xml", ""}}},      // text of a settings part
         {"Caio & Cia", {{"Caio & Cia", "word/settings.xml", ""}}},  // entities expanded
-        {"Duda Reis", {}},                                           // binary parts are not text
-        {"Nunes", {}},                                               // targets name parts
+        {"Duda Reis", {}},                                          // binary parts are not text
+        {"Nunes", {}},                                              // targets name parts
         {"Acme", {{"Acme", "word/styles.xml", "nos nomes de estilo do documento"}}},
         {"DG11", {{"DG11", "xl/calcChain.xml", "nas referências de célula da planilha"}}},
     };
@@ -64,17 +66,20 @@ TEST(PackageTexts, NeedlesAreFoundAsWholeWordsWithTheirPlace) {
 // the text a needle is found in.
 TEST(PackageTexts, NamesOfficeDefinesAreNeverLeaks) {
     zip::Archive a = testing::archive_of({
-        {"word/styles.xml", "<styles><latentStyles><lsdException name=\"Normal\"/><lsdException "
-                            "name=\"heading 1\"/></latentStyles></styles>"},
-        {"word/theme/theme1.xml", "<theme name=\"Office Theme\"><font script=\"Yiii\" typeface=\"Microsoft Yi "
-                                  "Baiti\"/><font script=\"Tibt\" typeface=\"Microsoft Himalaya\"/></theme>"},
+        {"word/styles.xml",
+         "<styles><latentStyles><lsdException name=\"Normal\"/><lsdException "
+         "name=\"heading 1\"/></latentStyles></styles>"},
+        {"word/theme/theme1.xml",
+         "<theme name=\"Office Theme\"><font script=\"Yiii\" typeface=\"Microsoft Yi "
+         "Baiti\"/><font script=\"Tibt\" typeface=\"Microsoft Himalaya\"/></theme>"},
         {"word/settings.xml", "<s><v>Normal</v></s>"},
     });
     for (const char* needle : {"Normal", "normal", "Microsoft", "Office Theme", "Heading 1"}) {
         SCOPED_TRACE(needle);
         EXPECT_TRUE(ooxml::find_texts(a, {needle}).empty());
     }
-    for (const char* name : {"Normal", "Heading 3", "Grid Table 4 Accent 2", "Microsoft Uighur", "Title Slide", "Calibri"})
+    for (const char* name :
+         {"Normal", "Heading 3", "Grid Table 4 Accent 2", "Microsoft Uighur", "Title Slide", "Calibri"})
         EXPECT_TRUE(ooxml::is_builtin_name(name)) << name;
     for (const char* name : {"Acme Título", "Microsoft", "Ana Souza", "Normal2"})
         EXPECT_FALSE(ooxml::is_builtin_name(name)) << name;

@@ -14,7 +14,8 @@ struct Builder {
     std::string b = std::string("II*\0\0\0\0\0", 8);
     void u16(std::size_t at, unsigned v) { b[at] = static_cast<char>(v & 0xFF), b[at + 1] = static_cast<char>(v >> 8); }
     void u32(std::size_t at, std::uint32_t v) { u16(at, v & 0xFFFF), u16(at + 2, v >> 16); }
-    void directory(std::uint32_t at, const std::vector<std::pair<unsigned, std::uint32_t>>& entries, std::uint32_t next) {
+    void directory(std::uint32_t at, const std::vector<std::pair<unsigned, std::uint32_t>>& entries,
+                   std::uint32_t next) {
         b.resize(std::max<std::size_t>(b.size(), at + 2 + 12 * entries.size() + 4), '\0');
         u16(at, static_cast<unsigned>(entries.size()));
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -30,7 +31,7 @@ TEST(TiffDirectory, AWalkReachesPagesAndWhatTheyPointAt) {
     Builder t;
     t.u32(4, 8);
     t.directory(8, {{256, 1}, {0x8769, 100}, {330, 200}}, 50);  // page 1: Exif and a sub-image
-    t.directory(50, {{256, 2}, {0x8825, 150}}, 8);             // page 2: GPS, and back to page 1
+    t.directory(50, {{256, 2}, {0x8825, 150}}, 8);              // page 2: GPS, and back to page 1
     t.directory(100, {{0x9003, 0}}, 0);
     t.directory(150, {{2, 0}}, 0);
     t.directory(200, {{256, 3}}, 0);

@@ -229,7 +229,8 @@ TEST(ZipLayout, SoundDifferencesAreReadAndDamageIsRefused) {
     // points into: two entries would share bytes.
     std::string inner_local;
     le(inner_local, 0x04034b50, 4), le(inner_local, 20, 2), le(inner_local, 0, 4), le(inner_local, 0x0021, 2);
-    auto inner_crc = static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(styles.data()), styles.size()));
+    auto inner_crc =
+        static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(styles.data()), styles.size()));
     le(inner_local, inner_crc, 4), le(inner_local, styles.size(), 4), le(inner_local, styles.size(), 4);
     le(inner_local, 15, 2), le(inner_local, 0, 2);
     inner_local += "word/styles.xml" + styles;

@@ -173,9 +173,13 @@ std::string picture_with_metadata(const std::string& extension) {
     std::vector<std::string> tags =
         extension == "gif"
             ? std::vector<std::string>{"-Comment=Ana Souza, /home/ana/fotos_da_ana", "-XMP-dc:Creator=Ana Souza"}
-            : std::vector<std::string>{"-IFD0:Artist=Ana Souza", "-ExifIFD:SerialNumber=SN-0042",
-                                       "-GPS:GPSLatitude=22.9", "-GPS:GPSLatitudeRef=S", "-GPS:GPSLongitude=43.2",
-                                       "-GPS:GPSLongitudeRef=W", "-IFD0:ImageDescription=/home/ana/fotos_da_ana/praia",
+            : std::vector<std::string>{"-IFD0:Artist=Ana Souza",
+                                       "-ExifIFD:SerialNumber=SN-0042",
+                                       "-GPS:GPSLatitude=22.9",
+                                       "-GPS:GPSLatitudeRef=S",
+                                       "-GPS:GPSLongitude=43.2",
+                                       "-GPS:GPSLongitudeRef=W",
+                                       "-IFD0:ImageDescription=/home/ana/fotos_da_ana/praia",
                                        "-XMP-dc:Creator=Ana Souza"};
     tags.insert(tags.end(), {"-overwrite_original", "--", p.string()});
     ChildResult r = exiftool(tags);

@@ -42,8 +42,8 @@ std::string full_box(const std::string& type, const std::string& payload, std::u
 }
 
 std::string gpmd_trak(std::uint32_t id, const std::string& tables) {
-    std::string matrix = be32(0x10000) + be32(0) + be32(0) + be32(0) + be32(0x10000) + be32(0) + be32(0) + be32(0) +
-                         be32(0x40000000);
+    std::string matrix =
+        be32(0x10000) + be32(0) + be32(0) + be32(0) + be32(0x10000) + be32(0) + be32(0) + be32(0) + be32(0x40000000);
     std::string tkhd = full_box("tkhd",
                                 be32(0) + be32(0) + be32(id) + be32(0) + be32(1000) + std::string(8, '\0') +
                                     std::string(8, '\0') + matrix + be32(0) + be32(0),
@@ -78,7 +78,6 @@ std::string gpmd_track(std::uint32_t id, std::uint32_t sample_offset, std::uint3
                              full_box("stsz", be32(0) + be32(1) + be32(sample_size)) +
                              full_box("stco", be32(1) + be32(sample_offset)));
 }
-
 
 namespace {
 
@@ -160,9 +159,17 @@ std::string film_with_timed_metadata() { return make_media("mp4", "1", true); }
 std::string fragmented_film_with_timed_metadata() {
     TempDir dir;
     fs::path out = dir / "fragmentado.mp4";
-    run_or_throw({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=176x144:rate=10:duration=1", "-f",
-                  "lavfi", "-i", "sine=duration=1", "-c:v", "mpeg4", "-c:a", "aac", "-metadata", "artist=Ana Souza",
-                  "-movflags", "frag_keyframe+empty_moov+default_base_moof", out.string()});
+    run_or_throw({"ffmpeg",    "-v",
+                  "error",     "-y",
+                  "-f",        "lavfi",
+                  "-i",        "testsrc=size=176x144:rate=10:duration=1",
+                  "-f",        "lavfi",
+                  "-i",        "sine=duration=1",
+                  "-c:v",      "mpeg4",
+                  "-c:a",      "aac",
+                  "-metadata", "artist=Ana Souza",
+                  "-movflags", "frag_keyframe+empty_moov+default_base_moof",
+                  out.string()});
     std::string film = read_file(out);
     auto size_at = [&](const std::string& bytes, std::size_t at) {
         return std::uint32_t(std::uint8_t(bytes[at])) << 24 | std::uint8_t(bytes[at + 1]) << 16 |
@@ -187,7 +194,8 @@ std::string fragmented_film_with_timed_metadata() {
                 std::uint32_t child = size_at(bytes, in);
                 std::string part = bytes.substr(in, child);
                 if (part.compare(4, 4, "mvex") == 0)
-                    part = box("mvex", part.substr(8) + full_box("trex", be32(9) + be32(1) + be32(0) + be32(0) + be32(0)));
+                    part =
+                        box("mvex", part.substr(8) + full_box("trex", be32(9) + be32(1) + be32(0) + be32(0) + be32(0)));
                 children += part;
                 in += child;
             }
@@ -203,9 +211,10 @@ std::string audiobook_with_chapters() {
     TempDir dir;
     fs::path chapters = dir / "capitulos.txt";
     fs::path book = dir / "livro.m4b";
-    write_file(chapters, ";FFMETADATA1\nartist=Ana Souza\ntitle=Livro da Ana\n"
-                         "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=500\ntitle=Capítulo 1\n"
-                         "[CHAPTER]\nTIMEBASE=1/1000\nSTART=500\nEND=1000\ntitle=Capítulo 2\n");
+    write_file(chapters,
+               ";FFMETADATA1\nartist=Ana Souza\ntitle=Livro da Ana\n"
+               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=500\ntitle=Capítulo 1\n"
+               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=500\nEND=1000\ntitle=Capítulo 2\n");
     run_or_throw({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1", "-i", chapters.string(),
                   "-map_metadata", "1", "-map_chapters", "1", "-c:a", "aac", book.string()});
     return read_file(book);
@@ -216,9 +225,9 @@ std::string lame_mp3_with_tags() {
     fs::path wav = dir / "som.wav";
     fs::path mp3 = dir / "som.mp3";
     run_or_throw({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", wav.string()});
-    run_or_throw({"lame", "--quiet", "--add-id3v2", "--ta", "Ana Souza", "--tt", "Aniversário", "--tl",
-                  "Álbum da Ana", "--tc", "gravado no estúdio da Ana em /home/ana/gravacoes" + std::string(200, '.'),
-                  wav.string(), mp3.string()});
+    run_or_throw({"lame", "--quiet", "--add-id3v2", "--ta", "Ana Souza", "--tt", "Aniversário", "--tl", "Álbum da Ana",
+                  "--tc", "gravado no estúdio da Ana em /home/ana/gravacoes" + std::string(200, '.'), wav.string(),
+                  mp3.string()});
     return read_file(mp3);
 }
 
@@ -226,8 +235,8 @@ std::string film_with_subtitles(const std::string& text) {
     TempDir dir;
     fs::path srt = dir / "legenda.srt", out = dir / "legendado.mp4";
     write_file(srt, "1\n00:00:00,000 --> 00:00:01,000\n" + text + "\n\n");
-    run_or_throw({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=176x144:rate=10:duration=1",
-                  "-i", srt.string(), "-c:v", "mpeg4", "-c:s", "mov_text", out.string()});
+    run_or_throw({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=176x144:rate=10:duration=1", "-i",
+                  srt.string(), "-c:v", "mpeg4", "-c:s", "mov_text", out.string()});
     return read_file(out);
 }
 

@@ -35,30 +35,34 @@ constexpr const char* COMMENT =
     "<office:annotation><dc:creator>Ana Revisora</dc:creator><dc:date>2024-03-02T09:00:00</dc:date>"
     "<meta:creator-initials>AR</meta:creator-initials><text:p>Nota da revisora</text:p></office:annotation>";
 constexpr const char* CHANGE_INFO =
-    "<office:change-info><dc:creator>Rui Revisor</dc:creator><dc:date>2024-03-02T10:00:00</dc:date></office:change-info>";
+    "<office:change-info><dc:creator>Rui "
+    "Revisor</dc:creator><dc:date>2024-03-02T10:00:00</dc:date></office:change-info>";
 constexpr const char* PICTURE =
     "<draw:frame draw:name=\"Foto\"><draw:image xlink:href=\"Pictures/foto.jpg\" xlink:type=\"simple\"/></draw:frame>";
 
 // The body of each kind, as LibreOffice writes it.
 std::string body(const std::string& kind) {
     if (kind == "ods")
-        return std::string("<office:body><office:spreadsheet><table:tracked-changes><table:cell-content-change "
-                           "table:id=\"ct1\"><table:cell-address table:column=\"0\" table:row=\"0\" table:table=\"0\"/>") +
+        return std::string(
+                   "<office:body><office:spreadsheet><table:tracked-changes><table:cell-content-change "
+                   "table:id=\"ct1\"><table:cell-address table:column=\"0\" table:row=\"0\" table:table=\"0\"/>") +
                CHANGE_INFO +
                "<table:previous><table:change-track-table-cell/></table:previous></table:cell-content-change>"
                "</table:tracked-changes><table:table table:name=\"Planilha1\"><table:table-row>"
                "<table:table-cell office:value-type=\"string\">" +
                COMMENT + "<text:p>Texto do documento</text:p></table:table-cell></table:table-row></table:table>" +
                "</office:spreadsheet></office:body>";
-    std::string page = std::string("<draw:page draw:name=\"page1\"><draw:frame><draw:text-box><text:p>Texto do "
-                                   "documento</text:p></draw:text-box></draw:frame>") +
+    std::string page = std::string(
+                           "<draw:page draw:name=\"page1\"><draw:frame><draw:text-box><text:p>Texto do "
+                           "documento</text:p></draw:text-box></draw:frame>") +
                        PICTURE +
                        "<officeooo:annotation><dc:creator>Ana Revisora</dc:creator><dc:date>2024-03-02T09:00:00"
                        "</dc:date><text:p>Nota da revisora</text:p></officeooo:annotation></draw:page>";
     if (kind == "odp") return "<office:body><office:presentation>" + page + "</office:presentation></office:body>";
     if (kind == "odg") return "<office:body><office:drawing>" + page + "</office:drawing></office:body>";
-    return std::string("<office:body><office:text><text:tracked-changes><text:changed-region text:id=\"ct1\">"
-                       "<text:insertion>") +
+    return std::string(
+               "<office:body><office:text><text:tracked-changes><text:changed-region text:id=\"ct1\">"
+               "<text:insertion>") +
            CHANGE_INFO + "</text:insertion></text:changed-region></text:tracked-changes><text:p>Texto do documento" +
            "<text:change-start text:change-id=\"ct1\"/> inserido<text:change-end text:change-id=\"ct1\"/>" + COMMENT +
            "</text:p><text:p>" + PICTURE + "</text:p></office:text></office:body>";
@@ -66,15 +70,16 @@ std::string body(const std::string& kind) {
 
 // ODF's media type of each kind; a template ("ott") is its kind's "-template".
 std::string media_type(const std::string& extension) {
-    static const std::map<std::string, std::string> kinds = {
-        {"odt", "text"}, {"ott", "text-template"}, {"ods", "spreadsheet"}, {"ots", "spreadsheet-template"},
-        {"odp", "presentation"}, {"otp", "presentation-template"}, {"odg", "graphics"}, {"otg", "graphics-template"}};
+    static const std::map<std::string, std::string> kinds = {{"odt", "text"},         {"ott", "text-template"},
+                                                             {"ods", "spreadsheet"},  {"ots", "spreadsheet-template"},
+                                                             {"odp", "presentation"}, {"otp", "presentation-template"},
+                                                             {"odg", "graphics"},     {"otg", "graphics-template"}};
     return "application/vnd.oasis.opendocument." + kinds.at(extension);
 }
 
 std::string base_kind(const std::string& extension) {
-    static const std::map<std::string, std::string> base = {{"ott", "odt"}, {"ots", "ods"}, {"otp", "odp"},
-                                                            {"otg", "odg"}};
+    static const std::map<std::string, std::string> base = {
+        {"ott", "odt"}, {"ots", "ods"}, {"otp", "odp"}, {"otg", "odg"}};
     auto it = base.find(extension);
     return it == base.end() ? extension : it->second;
 }
@@ -139,7 +144,8 @@ std::string opendocument_with_metadata(const std::string& extension, bool signed
         "config:name=\"ViewAreaWidth\" config:type=\"long\">32000</config:config-item></config:config-item-set>"
         "<config:config-item-set config:name=\"ooo:configuration-settings\"><config:config-item "
         "config:name=\"PrinterName\" config:type=\"string\">HP LaserJet Sala 3</config:config-item>"
-        "<config:config-item config:name=\"PrinterSetup\" config:type=\"base64Binary\">SFAgTGFzZXJKZXQ=</config:config-item>"
+        "<config:config-item config:name=\"PrinterSetup\" "
+        "config:type=\"base64Binary\">SFAgTGFzZXJKZXQ=</config:config-item>"
         "<config:config-item config:name=\"CurrentDatabaseDataSource\" config:type=\"string\">/home/joao/clientes.odb"
         "</config:config-item><config:config-item config:name=\"AddParaTableSpacing\" config:type=\"boolean\">true"
         "</config:config-item></config:config-item-set></office:settings>");
@@ -222,7 +228,8 @@ std::string epub_with_metadata() {
     return zipped(std::vector<std::pair<std::string, std::string>>{
         {"mimetype", "application/epub+zip"},
         {"META-INF/container.xml",
-         "<?xml version=\"1.0\"?>\n<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+         "<?xml version=\"1.0\"?>\n<container version=\"1.0\" "
+         "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
          "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
          "</rootfiles></container>"},
         {"OEBPS/content.opf", opf},
@@ -241,16 +248,16 @@ std::string epub_with_metadata() {
 
 const std::vector<std::string>& HIDDEN_PACKAGE_VALUES() {
     static const std::vector<std::string> values = {
-        "Maria Souza",      "Joao Silva",     "Ana Revisora",      "Rui Revisor",        "Joao Impressor",
-        "/home/joao",       "Projeto Sigiloso", "HP LaserJet",     "LibreOffice/7.4",    "ViewAreaTop",
-        "thumbnail.png",    "2024-03-0",      "Carlos Autor",      "Editora Exemplo",    "9788500000017",
-        "calibre:timestamp", "/home/carlos",   "comprador@exemplo", "SN-0042",            "Ana Souza"};
+        "Maria Souza",       "Joao Silva",       "Ana Revisora",      "Rui Revisor",     "Joao Impressor",
+        "/home/joao",        "Projeto Sigiloso", "HP LaserJet",       "LibreOffice/7.4", "ViewAreaTop",
+        "thumbnail.png",     "2024-03-0",        "Carlos Autor",      "Editora Exemplo", "9788500000017",
+        "calibre:timestamp", "/home/carlos",     "comprador@exemplo", "SN-0042",         "Ana Souza"};
     return values;
 }
 
 const std::vector<std::string>& PACKAGE_TEXTS() {
     static const std::vector<std::string> values = {"Texto do documento", "Nota da revisora", "Era uma vez um livro.",
-                                                    "Livro de Teste", "Capitulo um", "Cabecalho da empresa"};
+                                                    "Livro de Teste",     "Capitulo um",      "Cabecalho da empresa"};
     return values;
 }
 

@@ -53,8 +53,9 @@ TEST(KeptFields, NoteSaysWhatStaysAsContent) {
     r.fields.back().display_value = "1 comentário, 2 alterações controladas";
     QString note = kept_on_clean_note(r);
     EXPECT_FALSE(note.contains("apenas")) << note.toStdString();
-    EXPECT_TRUE(note.endsWith("Também continua o texto de 1 comentário, 2 alterações controladas: é conteúdo do "
-                              "documento; saem os nomes de quem o escreveu."))
+    EXPECT_TRUE(
+        note.endsWith("Também continua o texto de 1 comentário, 2 alterações controladas: é conteúdo do "
+                      "documento; saem os nomes de quem o escreveu."))
         << note.toStdString();
 }
 

@@ -302,9 +302,8 @@ RawTags ExifToolAdapter::read(const Path& path) const {
         std::error_code ec;
         const std::uint64_t size = fs::file_size(path, ec);
         if (!ec && movie::open_ended_box(in, size))
-            return read_stand_in(path, [&](std::ifstream& from, std::ofstream& out) {
-                movie::write_reading_copy(from, size, out);
-            });
+            return read_stand_in(
+                path, [&](std::ifstream& from, std::ofstream& out) { movie::write_reading_copy(from, size, out); });
     }
     return tags_from_read_output(r.out);
 }

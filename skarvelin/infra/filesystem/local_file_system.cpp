@@ -323,8 +323,7 @@ std::unique_ptr<Workspace> LocalFileSystem::workspace(const std::optional<Path>&
         sweep_stale_workspaces(*near);
         try {
             return std::make_unique<TempWorkspace>(*near);
-        } catch (const fs::filesystem_error&) {
-        }
+        } catch (const fs::filesystem_error&) {}
     }
     return std::make_unique<TempWorkspace>();
 }
@@ -461,7 +460,8 @@ void LocalFileSystem::create_folders(const Path& folder) const {
             throw DestinationIsFileError("Destino é um arquivo: " + last_component(at),
                                          std::make_exception_ptr(fs_error("create_folders", folder, ec)));
     }
-    std::rethrow_exception(destination_error(folder, ec, std::make_exception_ptr(fs_error("create_folders", folder, ec))));
+    std::rethrow_exception(
+        destination_error(folder, ec, std::make_exception_ptr(fs_error("create_folders", folder, ec))));
 }
 
 // The one free-name rule: " (n)" before the extension.

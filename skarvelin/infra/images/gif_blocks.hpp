@@ -11,9 +11,9 @@ namespace skarvelin::gif {
 struct Block {
     enum class Kind { Head, Extension, Image, Trailer };
     Kind kind;
-    unsigned label = 0;       // an extension's label (0xF9 graphic control, 0xFE comment, 0xFF application…)
-    std::string_view app;     // an application extension's identifier and code ("NETSCAPE2.0")
-    std::string_view bytes;   // the whole block, sub-blocks and terminator included
+    unsigned label = 0;      // an extension's label (0xF9 graphic control, 0xFE comment, 0xFF application…)
+    std::string_view app;    // an application extension's identifier and code ("NETSCAPE2.0")
+    std::string_view bytes;  // the whole block, sub-blocks and terminator included
 };
 
 // The blocks of a GIF in order, from the header and screen descriptor (with

@@ -22,7 +22,9 @@ constexpr std::string_view ICC = std::string_view("ICC_PROFILE\0", 12);
 
 }  // namespace
 
-bool is_jpeg(std::string_view b) { return b.size() >= 3 && byte_at(b, 0) == 0xFF && byte_at(b, 1) == 0xD8 && byte_at(b, 2) == 0xFF; }
+bool is_jpeg(std::string_view b) {
+    return b.size() >= 3 && byte_at(b, 0) == 0xFF && byte_at(b, 1) == 0xD8 && byte_at(b, 2) == 0xFF;
+}
 
 bool walk(std::string_view b, const std::function<void(const Segment&)>& on_segment,
           const std::function<void(std::string_view)>& on_data) {

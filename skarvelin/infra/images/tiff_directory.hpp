@@ -53,7 +53,8 @@ inline constexpr Via PAGE = 0;
 // bounds end the walk there. False when it stopped at MAX_DIRECTORIES with
 // directories left unread (a crafted file pointing at thousands).
 inline constexpr std::size_t MAX_DIRECTORIES = 1024;
-bool walk(const Reader& tiff, const std::function<void(std::uint32_t ifd, Via via, const std::vector<Reader::Entry>&)>& visit);
+bool walk(const Reader& tiff,
+          const std::function<void(std::uint32_t ifd, Via via, const std::vector<Reader::Entry>&)>& visit);
 
 // The orientation (1–8) in the first directory, if any.
 std::optional<int> orientation(std::string_view tiff_bytes);

@@ -32,11 +32,25 @@ constexpr std::uint16_t LONG = 4;
 
 std::uint64_t type_size(std::uint16_t type) {
     switch (type) {
-        case 1: case 2: case 6: case 7: return 1;
-        case 3: case 8: return 2;
-        case 4: case 9: case 11: case 13: return 4;
-        case 5: case 10: case 12: return 8;
-        default: return 0;
+        case 1:
+        case 2:
+        case 6:
+        case 7:
+            return 1;
+        case 3:
+        case 8:
+            return 2;
+        case 4:
+        case 9:
+        case 11:
+        case 13:
+            return 4;
+        case 5:
+        case 10:
+        case 12:
+            return 8;
+        default:
+            return 0;
     }
 }
 
@@ -101,14 +115,13 @@ std::vector<std::uint32_t> numbers(std::string_view file, const Reader& r, const
     if (start + size * e.count > file.size()) throw Failure{PixelsRefusal::Truncated};
     std::vector<std::uint32_t> out;
     out.reserve(e.count);
-    for (std::uint32_t i = 0; i < e.count; ++i)
-        out.push_back(size == 2 ? r.u16(start + 2 * i) : r.u32(start + 4 * i));
+    for (std::uint32_t i = 0; i < e.count; ++i) out.push_back(size == 2 ? r.u16(start + 2 * i) : r.u32(start + 4 * i));
     return out;
 }
 
 // Copies the blocks an offset list points at and gives the list anew.
-NewEntry copy_blocks(std::string_view file, const Reader& r, const Reader::Entry& offsets,
-                     const Reader::Entry* lengths, Output& out) {
+NewEntry copy_blocks(std::string_view file, const Reader& r, const Reader::Entry& offsets, const Reader::Entry* lengths,
+                     Output& out) {
     if (!lengths || lengths->count != offsets.count) throw Failure{PixelsRefusal::Truncated};
     auto from = numbers(file, r, offsets), sizes = numbers(file, r, *lengths);
     std::string list;

@@ -32,7 +32,7 @@ constexpr const char* VENDOR_FILES[] = {"iTunesMetadata.plist", "iTunesMetadata-
 
 // Refinements of a kept entry that a reader uses to show it.
 constexpr const char* KEPT_REFINEMENTS[] = {"title-type", "display-seq", "file-as", "alternate-script",
-                                           "identifier-type"};
+                                            "identifier-type"};
 
 // The navigation file's head entries a reader needs.
 constexpr const char* KEPT_NCX_META[] = {"dtb:uid", "dtb:depth", "dtb:totalPageCount", "dtb:maxPageNumber"};
@@ -41,7 +41,6 @@ template <std::size_t N>
 bool among(const char* const (&list)[N], std::string_view value) {
     return std::find(std::begin(list), std::end(list), value) != std::end(list);
 }
-
 
 std::string attribute(const std::vector<xml::Attribute>& attributes, std::string_view local) {
     for (const auto& a : attributes)
@@ -111,7 +110,8 @@ struct Keep {
         if (name.local != "meta") return false;
         std::string property = attribute(attrs, "property");
         std::string refines = attribute(attrs, "refines");
-        if (!refines.empty()) return ids.count(refines.substr(refines.starts_with("#") ? 1 : 0)) && among(KEPT_REFINEMENTS, property);
+        if (!refines.empty())
+            return ids.count(refines.substr(refines.starts_with("#") ? 1 : 0)) && among(KEPT_REFINEMENTS, property);
         return property == "dcterms:modified" || property.starts_with("rendition:") || property.starts_with("media:") ||
                attribute(attrs, "name") == "cover";
     }
@@ -132,7 +132,6 @@ Keep what_to_keep(const std::string& part, const std::string& bytes, const std::
     ocf::scan_part(part, bytes, handlers);
     return keep;
 }
-
 
 }  // namespace
 

@@ -65,8 +65,6 @@ xml::ElementEdit dropped(bool drop) {
     return edit;
 }
 
-
-
 // Comments ("office:annotation", and the presentation's own) and tracked
 // changes ("office:change-info") name their writer in a dc:creator child.
 enum class Said { None, Comment, Change };
@@ -133,7 +131,8 @@ bool is_encrypted(const zip::Archive& package) {
 RawTags inspect(const zip::Archive& package) {
     Found found;
     for (const auto& [part, key] : DROPPED_PARTS)
-        if (std::string_view(key) == "digital_signature" && package.has(part)) found.add("Office:DigitalSignature", part);
+        if (std::string_view(key) == "digital_signature" && package.has(part))
+            found.add("Office:DigitalSignature", part);
     for (const auto& name : package.names) {
         auto it = package.data.find(name);
         if (it == package.data.end()) continue;

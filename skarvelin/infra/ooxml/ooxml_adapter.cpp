@@ -205,8 +205,7 @@ void sanitize_archive(zip::Archive& archive, const std::set<std::string>& remove
             sanitize_archive(*nested, whole_nested ? nested_keys(remove_keys) : remove_keys, depth + 1,
                              whole_nested && rule == PropertyRule::Edit ? PropertyRule::KnownKeys : rule, members);
             bytes = build_archive(*nested);
-        } catch (const ProtectedOrCorruptError&) {
-        }
+        } catch (const ProtectedOrCorruptError&) {}
     }
     if (members && remove_keys.count("embedded_media")) clean_members(archive, *members, office_part);
 }
@@ -280,7 +279,6 @@ RawTags inspect_archive(const zip::Archive& archive, int depth, const ContainerM
 }
 
 }  // namespace
-
 
 // The parts are read from the source as they are written: one read of the
 // original and one write of the copy, which keeps the original's permission bits.

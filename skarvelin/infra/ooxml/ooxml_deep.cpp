@@ -32,10 +32,10 @@ constexpr const char* NEUTRAL_INITIALS = "A";
 // Raw tags of what this module finds, in the order they are reported; the
 // registry says which key each belongs to.
 constexpr const char* FINDINGS[] = {
-    "Office:CommentAuthor",  "Office:RevisionAuthor", "Office:AttachedTemplate", "Office:MailMergeSource",
-    "Office:AbsPath",        "Office:DocumentVariable", "Office:PrinterSettings", "Office:CustomXml",
-    "Office:DigitalSignature", "Office:RevisionRecord", "Office:ExternalLink",    "Office:EmbeddedObject",
-    "Office:FileSharingUser", "Office:UnopenedPackage",
+    "Office:CommentAuthor",    "Office:RevisionAuthor",   "Office:AttachedTemplate", "Office:MailMergeSource",
+    "Office:AbsPath",          "Office:DocumentVariable", "Office:PrinterSettings",  "Office:CustomXml",
+    "Office:DigitalSignature", "Office:RevisionRecord",   "Office:ExternalLink",     "Office:EmbeddedObject",
+    "Office:FileSharingUser",  "Office:UnopenedPackage",
 };
 
 // Whole parts that hold nothing but what their key names, by folder.
@@ -75,8 +75,7 @@ bool is_local_or_network(const std::string& target) {
 // The name Excel gives a personal view of a shared workbook, in English and
 // Portuguese: the owner's name, a dash and the kind of view.
 bool is_personal_view(const std::string& name) {
-    static const Regex re(R"( - (?:Personal View|Modo de Exibição Pessoal|Vista Pessoal)\z)",
-                          Regex::Options{true});
+    static const Regex re(R"( - (?:Personal View|Modo de Exibição Pessoal|Vista Pessoal)\z)", Regex::Options{true});
     return re.search(name);
 }
 
@@ -140,7 +139,8 @@ private:
     // Presence information and contact details (an account, an e-mail, the
     // provider that knows them) sit under it.
     void people(const xml::ElementView& e, xml::ElementEdit& edit) const {
-        bool person = e.name.local == "person" && (part_.ends_with("people.xml") || part_.find("/persons/") != std::string::npos);
+        bool person =
+            e.name.local == "person" && (part_.ends_with("people.xml") || part_.find("/persons/") != std::string::npos);
         if (person)
             for (const auto& a : e.attributes) {
                 if (a.name.local == "id") continue;

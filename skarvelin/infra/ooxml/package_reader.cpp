@@ -51,7 +51,8 @@ std::set<std::string> safe_names(const std::vector<std::string>& names) {
 }
 
 void office_names(const std::vector<std::string>& names) {
-    if (!safe_names(names).count(CONTENT_TYPES)) throw ProtectedOrCorruptError("Pacote Office sem [Content_Types].xml.");
+    if (!safe_names(names).count(CONTENT_TYPES))
+        throw ProtectedOrCorruptError("Pacote Office sem [Content_Types].xml.");
 }
 
 // OpenDocument and EPUB name their kind in an entry "mimetype", which
@@ -108,8 +109,8 @@ bool looked_at(const std::string& name, std::uint64_t size, std::string_view hea
     constexpr std::uint64_t SMALL = 256 * 1024;
     // A book's package document and navigation file are rewritten whatever their size.
     return size < SMALL || is_xml_part(name) || name.ends_with(".vml") || name.ends_with(".opf") ||
-           name.ends_with(".ncx") || is_embedded_package(name) ||
-           head.starts_with(std::string_view("PK\x03\x04", 4)) || might_be_picture(head) ||
+           name.ends_with(".ncx") || is_embedded_package(name) || head.starts_with(std::string_view("PK\x03\x04", 4)) ||
+           might_be_picture(head) ||
            (size <= ContainerMembers::MAX_IN_MEMORY && ContainerMembers::might_be_member(head));
 }
 
@@ -140,8 +141,7 @@ void write_package(const zip::Archive& package, zip::Writer& writer, std::string
     writer.finish();
 }
 
-void save_package(const Path& path, const zip::Archive& package, std::string_view first,
-                  std::optional<unsigned> mode) {
+void save_package(const Path& path, const zip::Archive& package, std::string_view first, std::optional<unsigned> mode) {
     try {
         ReplacementFile file(path, mode);
         zip::Writer writer([&](std::string_view bytes) { file.write(bytes); });

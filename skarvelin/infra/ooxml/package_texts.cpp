@@ -158,8 +158,7 @@ bool is_content_part(const std::string& name) {
     return content.search(name);
 }
 
-void visit_texts(const zip::Archive& package, const std::function<void(const PackageText&)>& visit,
-                 bool content_text) {
+void visit_texts(const zip::Archive& package, const std::function<void(const PackageText&)>& visit, bool content_text) {
     visit_archive(package, "", 0, content_text, visit);
 }
 

@@ -14,7 +14,7 @@ namespace {
 // cleaning neutralises them, so a removed value found there is a leak even in
 // a part that is otherwise the document's own.
 const std::set<std::string>& OWNED_ATTRIBUTES() {
-    static const std::set<std::string> names = {"author",     "initials", "userId",      "providerId", "userName",
+    static const std::set<std::string> names = {"author",      "initials",   "userId",  "providerId",  "userName",
                                                 "displayName", "lastAuthor", "contact", "refreshedBy", "ed"};
     return names;
 }

@@ -200,7 +200,8 @@ void rename_over(const Path& from, const Path& to, std::error_code& ec) {
 }
 
 bool same_volume(const Path& a, const Path& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
 }
 

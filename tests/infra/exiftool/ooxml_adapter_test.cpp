@@ -182,7 +182,8 @@ TEST_F(Ooxml, WriteSetsTheFirstRemovesTheRestAndAppends) {
     fs::path p = package("docx", testing::core_xml("<dc:creator>Ana</dc:creator><dc:creator>Outra</dc:creator>"),
                          testing::app_xml("<Company>ACME</Company>"));
     adapter.write(p, {{"author", "Bia"}, {"manager", "Caio"}, {"company", std::nullopt}, {"title", "Novo"}});
-    EXPECT_EQ(props(p), (std::map<std::string, std::string>{{"author", "Bia"}, {"manager", "Caio"}, {"title", "Novo"}}));
+    EXPECT_EQ(props(p),
+              (std::map<std::string, std::string>{{"author", "Bia"}, {"manager", "Caio"}, {"title", "Novo"}}));
     std::string app = zip::read(p).data[APP];
     EXPECT_NE(app.find("<Manager>Caio</Manager></Properties>"), std::string::npos) << app;
     EXPECT_EQ(app.rfind("<?xml version='1.0' encoding='UTF-8'?>\n<Properties xmlns=\"" + std::string(EP_NS) + "\"", 0),
@@ -254,9 +255,9 @@ TEST_F(Ooxml, HostileNamesAreRefusedBeforeReading) {
     struct Case {
         std::string name;
         bool refused;
-    } cases[] = {{"/etc/x", true},       {"../x", true},        {"a/../x", true},     {"a/..", true},
-                 {"..\\x", true},        {"a\\..\\x", true},    {"\\etc\\x", true},    {"..", true},
-                 {"a\\b.xml", false},    {"a..b/c..d", false},  {"a/.../b", false}};
+    } cases[] = {{"/etc/x", true},    {"../x", true},       {"a/../x", true},   {"a/..", true},
+                 {"..\\x", true},     {"a\\..\\x", true},   {"\\etc\\x", true}, {"..", true},
+                 {"a\\b.xml", false}, {"a..b/c..d", false}, {"a/.../b", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::path p = package("docx", testing::core_xml("<dc:creator>Ana</dc:creator>"), "", {{c.name, "x"}});

@@ -1,14 +1,13 @@
 #include "infra/pdf_rewrite/pdf_rewriter.hpp"
 
 #include <gtest/gtest.h>
-
-#include <map>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <functional>
+#include <map>
 
 #include "core/errors.hpp"
 #include "core/text.hpp"
