@@ -29,10 +29,11 @@ test_packages=(
   unzip zip ffmpeg lame libheif-examples
   desktop-file-utils appstream lintian librsvg2-bin dpkg-dev man-db zsh
 )
-# The sanitizer build and the fuzzers (clang, libFuzzer), and the Windows
-# primitives built with MinGW-w64 and run under Wine.
+# The sanitizer build and the fuzzers (clang, libFuzzer), the style check
+# (clang-format), and the Windows primitives built with MinGW-w64 and run
+# under Wine.
 full_packages=(
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   g++-mingw-w64-x86-64 wine64
 )
 
