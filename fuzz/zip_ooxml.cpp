@@ -7,7 +7,7 @@
 #include "core/errors.hpp"
 #include "fuzz_input.hpp"
 #include "infra/ooxml/ooxml_adapter.hpp"
-#include "infra/ooxml/zip_archive.hpp"
+#include "infra/packages/zip_archive.hpp"
 
 using namespace skarvelin;
 

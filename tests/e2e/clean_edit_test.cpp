@@ -7,7 +7,7 @@
 
 #include "infra/crypto/crypto.hpp"
 #include "infra/exiftool/exiftool_adapter.hpp"
-#include "infra/ooxml/zip_archive.hpp"
+#include "infra/packages/zip_archive.hpp"
 #include "support/documents.hpp"
 #include "support/fixtures.hpp"
 

@@ -5,7 +5,7 @@
 // the copy called clean keeps no name of its members either.
 #include <gtest/gtest.h>
 
-#include "infra/ooxml/zip_archive.hpp"
+#include "infra/packages/zip_archive.hpp"
 #include "support/documents.hpp"
 #include "support/fixtures.hpp"
 #include "support/media.hpp"

@@ -3,7 +3,7 @@
 // partial and says where, never refused as if cleaning had missed it.
 #include <gtest/gtest.h>
 
-#include "infra/ooxml/zip_archive.hpp"
+#include "infra/packages/zip_archive.hpp"
 #include "support/fixtures.hpp"
 #include "support/open_packages.hpp"
 

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "infra/ooxml/zip_archive.hpp"
+#include "infra/packages/zip_archive.hpp"
 #include "support/documents.hpp"
 #include "support/fixtures.hpp"
 #include "support/open_packages.hpp"

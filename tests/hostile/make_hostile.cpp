@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "infra/ooxml/zip_archive.hpp"
+#include "infra/packages/zip_archive.hpp"
 #include "support/documents.hpp"
 #include "support/fixtures.hpp"
 #include "support/media.hpp"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.hpp"
-#include "infra/ooxml/zip_archive.hpp"
+#include "infra/packages/zip_archive.hpp"
 #include "support/fixtures.hpp"
 
 namespace skarvelin {

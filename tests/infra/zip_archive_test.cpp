@@ -1,4 +1,4 @@
-#include "infra/ooxml/zip_archive.hpp"
+#include "infra/packages/zip_archive.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

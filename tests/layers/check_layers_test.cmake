@@ -5,7 +5,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${SRC} -P ${CHECK} RESULT_VARIABL
 if(NOT real EQUAL 0)
   message(FATAL_ERROR "a árvore real foi recusada:\n${real_err}")
 endif()
-foreach(bad "#include \"infra/ooxml/zip_archive.hpp\"" "#include <QString>" "#include <qpdf/QPDF.hh>"
+foreach(bad "#include \"infra/packages/zip_archive.hpp\"" "#include <QString>" "#include <qpdf/QPDF.hh>"
             "#include \"zip.h\"")
   file(REMOVE_RECURSE ${SCRATCH})
   file(WRITE ${SCRATCH}/core/modelo.hpp "#pragma once\n#include <string>\n${bad}\n")

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "infra/ooxml/zip_archive.hpp"
+#include "infra/packages/zip_archive.hpp"
 #include "support/fixtures.hpp"
 
 namespace skarvelin::testing {

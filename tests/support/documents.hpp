@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "infra/ooxml/zip_archive.hpp"
+#include "infra/packages/zip_archive.hpp"
 
 namespace skarvelin::testing {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/models.hpp"
-#include "infra/ooxml/zip_archive.hpp"
+#include "infra/packages/zip_archive.hpp"
 
 // EPUB books: the package document's metadata rebuilt from what a reader
 // needs, the text, navigation and styles left as they are.

@@ -1,5 +1,6 @@
 #include "infra/ocf/ocf_handler.hpp"
 
+#include <algorithm>
 #include <fstream>
 
 #include "core/errors.hpp"
@@ -8,9 +9,9 @@
 #include "infra/formats/read_at.hpp"
 #include "infra/ocf/epub_package.hpp"
 #include "infra/ocf/odf_package.hpp"
-#include "infra/ooxml/package_reader.hpp"
 #include "infra/ooxml/package_texts.hpp"
-#include "infra/ooxml/zip_archive.hpp"
+#include "infra/packages/package_files.hpp"
+#include "infra/packages/zip_archive.hpp"
 #include "infra/platform/os.hpp"
 
 namespace skarvelin {
@@ -29,8 +30,18 @@ struct Opened {
 
 constexpr const char* BOOK_MIME = "application/epub+zip";
 
+// OpenDocument and EPUB name their kind in an entry "mimetype", which
+// belongs first; a writer that put it elsewhere made a file the applications
+// still open, and the clean copy has it first. Some book tools leave it out
+// altogether, and readers then go by META-INF/container.xml.
+void container_names(const std::vector<std::string>& names) {
+    auto has = [&](const char* name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+    if (!has("mimetype") && !has("META-INF/container.xml"))
+        throw ProtectedOrCorruptError("Pacote sem a entrada \"mimetype\".");
+}
+
 Opened open(const Path& path) {
-    Opened opened{ooxml::read_open_container(path), Kind::OpenDocument};
+    Opened opened{packages::read(path, container_names), Kind::OpenDocument};
     zip::Archive& archive = opened.archive;
     // A book without its "mimetype" entry (the reader let it through only
     // beside a container document) gets one, first, in the clean copy.
@@ -73,7 +84,7 @@ bool OcfHandler::strip_into(const Path& source, const Path& target, Format forma
         odf::clean(opened.archive, keys);
     if (members_ && keys.count("embedded_media")) clean_members(opened.archive, *members_, own_part);
     // The reader made sure "mimetype" comes first; the writer stores it.
-    ooxml::save_package(target, opened.archive, "mimetype", os::file_mode(source).mode);
+    packages::save(target, opened.archive, "mimetype", os::file_mode(source).mode);
     return true;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/models.hpp"
-#include "infra/ooxml/zip_archive.hpp"
+#include "infra/packages/zip_archive.hpp"
 
 // OpenDocument packages (ODT, ODS, ODP, ODG and their templates): what they
 // keep about their makers outside the text, found and removed in memory.

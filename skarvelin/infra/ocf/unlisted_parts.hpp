@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/models.hpp"
-#include "infra/ooxml/zip_archive.hpp"
+#include "infra/packages/zip_archive.hpp"
 
 // Entries that a package's manifest does not list: a version-control folder
 // (".svn/", ".git/"), a desktop's index files (".DS_Store", "__MACOSX/",

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/models.hpp"
-#include "infra/ooxml/zip_archive.hpp"
+#include "infra/packages/zip_archive.hpp"
 
 namespace skarvelin::ooxml {
 

@@ -13,7 +13,8 @@
 #include "infra/ooxml/ooxml_deep.hpp"
 #include "infra/ooxml/package_reader.hpp"
 #include "infra/ooxml/package_texts.hpp"
-#include "infra/ooxml/zip_archive.hpp"
+#include "infra/packages/package_files.hpp"
+#include "infra/packages/zip_archive.hpp"
 #include "infra/platform/os.hpp"
 #include "infra/xml/xml_tree.hpp"
 
@@ -47,7 +48,7 @@ std::string serialize(const xml::Element& root) { return xml::serialize(root, PR
 std::string build_archive(const zip::Archive& archive) {
     std::string out;
     zip::Writer writer([&](std::string_view bytes) { out += bytes; });
-    ooxml::write_package(archive, writer, CONTENT_TYPES);
+    packages::write(archive, writer, CONTENT_TYPES);
     return out;
 }
 
@@ -285,7 +286,7 @@ RawTags inspect_archive(const zip::Archive& archive, int depth, const ContainerM
 bool OoxmlAdapter::strip_into(const Path& source, const Path& target, Format format) const {
     zip::Archive archive = ooxml::read_package(source);
     sanitize_archive(archive, registry::removable_keys(format), 0, PropertyRule::AllowList, members_);
-    ooxml::save_package(target, archive, CONTENT_TYPES, os::file_mode(source).mode);
+    packages::save(target, archive, CONTENT_TYPES, os::file_mode(source).mode);
     return true;
 }
 
@@ -322,8 +323,7 @@ void OoxmlAdapter::screen(const Path& path) const {
     try {
         zip::screen(path);
     } catch (const zip::TooLarge&) {
-        throw ProtectedOrCorruptError("Pacote Office grande demais para ser aberto com segurança.",
-                                      std::current_exception());
+        throw ProtectedOrCorruptError("Pacote grande demais para ser aberto com segurança.", std::current_exception());
     } catch (const zip::InvalidArchive&) {
         throw DamagedFileError("Arquivo ZIP sem diretório legível: " + path.filename().string(),
                                std::current_exception());
@@ -369,7 +369,7 @@ void OoxmlAdapter::write(const Path& path, const FieldWrites& values) const {
     }
     for (auto& [part, doc] : parsed) archive.data[part] = serialize(*doc.root);
     if (!removals.empty()) sanitize_archive(archive, removals, 0, PropertyRule::Edit, members_);
-    ooxml::save_package(path, archive, CONTENT_TYPES);
+    packages::save(path, archive, CONTENT_TYPES);
 }
 
 RawTags OoxmlAdapter::inspect(const Path& path) const {

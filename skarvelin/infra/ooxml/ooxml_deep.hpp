@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/models.hpp"
-#include "infra/ooxml/zip_archive.hpp"
+#include "infra/packages/zip_archive.hpp"
 
 namespace skarvelin::ooxml {
 

@@ -6,7 +6,7 @@
 
 #include "core/models.hpp"
 #include "core/ports/format_handler.hpp"
-#include "infra/ooxml/zip_archive.hpp"
+#include "infra/packages/zip_archive.hpp"
 #include "infra/xml/xml_tree.hpp"
 
 namespace skarvelin::ooxml {

@@ -9,7 +9,7 @@
 
 #include "core/format_handlers.hpp"
 #include "core/ports/metadata_reader.hpp"
-#include "infra/ooxml/zip_archive.hpp"
+#include "infra/packages/zip_archive.hpp"
 
 namespace skarvelin {
 

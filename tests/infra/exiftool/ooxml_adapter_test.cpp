@@ -10,7 +10,7 @@
 #include "core/text.hpp"
 #include "infra/exiftool/exiftool_adapter.hpp"
 #include "infra/ooxml/ooxml_deep.hpp"
-#include "infra/ooxml/zip_archive.hpp"
+#include "infra/packages/zip_archive.hpp"
 #include "infra/xml/xml_tree.hpp"
 #include "support/documents.hpp"
 #include "support/failure.hpp"
@@ -317,10 +317,10 @@ TEST_F(Ooxml, HostilePackagesEndInTheirErrors) {
         {"malformed", with_core("<cp:coreProperties"), "XML inválido no pacote: "},
         {"external entity", dir / "externa.docx", "XML inválido no pacote: "},
         {"entity bomb", dir / "risos.docx", "XML inválido no pacote: "},
-        {"zip bomb", dir / "bomba.docx", "Pacote Office grande demais para ser aberto com segurança."},
-        {"lying size", dir / "mentira.docx", "Pacote Office grande demais para ser aberto com segurança."},
-        {"truncated", dir / "cortado.docx", "O arquivo não é um pacote Office válido."},
-        {"not a zip", dir / "texto.docx", "O arquivo não é um pacote Office válido."},
+        {"zip bomb", dir / "bomba.docx", "Pacote grande demais para ser aberto com segurança."},
+        {"lying size", dir / "mentira.docx", "Pacote grande demais para ser aberto com segurança."},
+        {"truncated", dir / "cortado.docx", "O arquivo não é um pacote válido."},
+        {"not a zip", dir / "texto.docx", "O arquivo não é um pacote válido."},
         {"deep nesting", dir / "fundo.docx", "XML inválido no pacote: elementos aninhados além de 1024 níveis"},
     };
     testing::write_file(cases[0].path, testing::make_zip({{"word/document.xml", "<a/>"}}));

@@ -1,9 +1,9 @@
-#include "infra/ooxml/zip_layout.hpp"
+#include "infra/packages/zip_layout.hpp"
 
 #include <algorithm>
 
 #include "infra/formats/byte_order.hpp"
-#include "infra/ooxml/zip_archive.hpp"
+#include "infra/packages/zip_archive.hpp"
 
 // libzip's whole-archive check (ZIP_CHECKCONS) refuses any difference between
 // a local header and its directory entry, the time stamp included, so sound

@@ -1,4 +1,4 @@
-#include "infra/ooxml/zip_archive.hpp"
+#include "infra/packages/zip_archive.hpp"
 
 #include <zip.h>
 #include <zlib.h>
@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "infra/formats/read_at.hpp"
-#include "infra/ooxml/zip_layout.hpp"
+#include "infra/packages/zip_layout.hpp"
 
 namespace skarvelin::zip {
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/models.hpp"
+#include "infra/packages/zip_archive.hpp"
+
+// Every package family (Office, OpenDocument, EPUB) reads and writes its
+// ZIP here: names checked before any content, the ZIP reader's failures
+// turned into the system's errors, large parts nothing reads left in the
+// file, and the copy streamed into its replacement.
+namespace skarvelin::packages {
+
+inline constexpr const char* INVALID_PACKAGE = "O arquivo não é um pacote válido.";
+
+// The package at `path`, its names checked first for what no family accepts
+// (absolute names, "..", a name given twice) and then by `check_names`, the
+// family's own rule. XML, pictures and packages inside are held in memory;
+// large parts nothing reads stay in the file. Throws DamagedFileError (not
+// a ZIP, damaged) or ProtectedOrCorruptError (unsafe names, too large,
+// encrypted or undecodable entries, or what `check_names` refuses).
+zip::Archive read(const Path& path, const zip::NameCheck& check_names);
+// The same for a package held in memory.
+zip::Archive read_bytes(const std::string& bytes, const zip::NameCheck& check_names);
+
+// The names of a package, as every family reads them: "\" is read as "/"
+// and the content-types part under the case Office writes. Throws
+// ProtectedOrCorruptError for a name that leaves the package or repeats.
+std::vector<std::string> safe_names(const std::vector<std::string>& names);
+
+// Writes the package's entries to `writer`, `first` (when it holds one)
+// before the rest, which keep their order, and finishes the archive.
+void write(const zip::Archive& package, zip::Writer& writer, std::string_view first);
+// Streams the package into its replacement at `path`: the source stays
+// readable until the rename, so unchanged entries are copied from it.
+// Throws DamagedFileError when the source no longer holds what it listed,
+// SanitizeFailedError when the replacement cannot be written.
+void save(const Path& path, const zip::Archive& package, std::string_view first,
+          std::optional<unsigned> mode = std::nullopt);
+
+}  // namespace skarvelin::packages
