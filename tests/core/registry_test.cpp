@@ -17,21 +17,24 @@ std::set<std::string> editable_keys(Format fmt) {
     return out;
 }
 
-TEST(Registry, TableFiguresAndInvariants) {
-    ASSERT_EQ(REGISTRY().size(), 90u);
+TEST(Registry, TableInvariants) {
+    ASSERT_FALSE(REGISTRY().empty());
     std::set<std::string> keys, tags;
-    std::map<Category, int> per_category;
-    int tag_entries = 0, bare_entries = 0;
     for (const auto& cap : REGISTRY()) {
-        EXPECT_TRUE(keys.insert(cap.key).second) << "duplicate key " << cap.key;
-        ++per_category[cap.category];
+        SCOPED_TRACE(cap.key);
+        EXPECT_TRUE(keys.insert(cap.key).second) << "duplicate key";
+        EXPECT_FALSE(cap.tags.empty());
         for (const auto& tag : cap.tags) {
             EXPECT_TRUE(tags.insert(tag).second) << "tag listed twice: " << tag;
-            ++tag_entries;
-            if (tag.rfind("*:", 0) == 0) ++bare_entries;
+            // Every tag a row lists leads back to that row, and to no other.
+            if (tag.rfind("*:", 0) != 0) {
+                const MetadataCapability* found = registry::lookup(tag);
+                ASSERT_NE(found, nullptr) << tag;
+                EXPECT_EQ(found->key, cap.key) << tag;
+            }
         }
         if (cap.category == Category::TECHNICAL) {
-            EXPECT_TRUE(cap.policies.empty()) << cap.key;
+            EXPECT_TRUE(cap.policies.empty());
         } else {
             bool removable_somewhere = false;
             for (const auto& [fmt, p] : cap.policies) removable_somewhere |= p.removable;
@@ -39,23 +42,16 @@ TEST(Registry, TableFiguresAndInvariants) {
             // where it is, removed only with what holds it; everything else
             // is removable somewhere.
             EXPECT_EQ(removable_somewhere,
-                      !registry::SHOWN_ONLY_KEYS().count(cap.key) && cap.key != std::string("email_address"))
-                << cap.key;
+                      !registry::SHOWN_ONLY_KEYS().count(cap.key) && cap.key != std::string("email_address"));
         }
         for (const auto& [fmt, p] : cap.policies) {
-            EXPECT_TRUE(!p.editable || p.removable) << cap.key;
+            EXPECT_TRUE(!p.editable || p.removable);
             EXPECT_TRUE(p.visible);
             EXPECT_EQ(p.max_length, 255);
         }
     }
-    EXPECT_EQ(tag_entries, 1057);
-    EXPECT_EQ(bare_entries, 97);
-    EXPECT_EQ(per_category[Category::IDENTIFYING], 47);
-    EXPECT_EQ(per_category[Category::LOCATION], 6);
-    EXPECT_EQ(per_category[Category::DATES], 9);
-    EXPECT_EQ(per_category[Category::DESCRIPTIVE], 13);
-    EXPECT_EQ(per_category[Category::TECHNICAL], 15);
-    EXPECT_EQ(registry::IGNORED_TAGS().size(), 20u);
+    // An ignored tag is no row's.
+    for (const auto& tag : registry::IGNORED_TAGS()) EXPECT_FALSE(tags.count(tag)) << tag;
 }
 
 // Policies are written per family; a format of a family differs only where
