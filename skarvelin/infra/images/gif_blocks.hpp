@@ -16,6 +16,9 @@ struct Block {
     std::string_view bytes;  // the whole block, sub-blocks and terminator included
 };
 
+// Whether the first bytes are a GIF's ("GIF87a", "GIF89a").
+inline bool is_gif(std::string_view head) { return head.starts_with("GIF8"); }
+
 // The blocks of a GIF in order, from the header and screen descriptor (with
 // the global colour table) to the trailer; absent when the bytes are not a
 // whole, well-formed GIF. Every length is checked against what is there.

@@ -4,13 +4,10 @@
 
 #include <string_view>
 
-#include "infra/images/gif_blocks.hpp"
-#include "infra/images/heif_items.hpp"
 #include "infra/images/jpeg_segments.hpp"
+#include "infra/images/picture_formats.hpp"
 #include "infra/images/png_chunks.hpp"
 #include "infra/images/tiff_directory.hpp"
-#include "infra/images/tiff_pixels.hpp"
-#include "infra/images/webp_chunks.hpp"
 
 // Hand-written rather than an ExifTool write: the pictures are rebuilt from an
 // allow-list of what rendering needs, copying compressed pixels byte for
@@ -28,6 +25,8 @@ std::string segment(unsigned marker, std::string_view payload) {
     out.append(payload);
     return out;
 }
+
+}  // namespace
 
 StrippedPicture strip_jpeg(std::string_view bytes) {
     std::optional<int> orientation;
@@ -57,6 +56,8 @@ StrippedPicture strip_jpeg(std::string_view bytes) {
     return {out + body, StripRefusal::NotAPicture};
 }
 
+namespace {
+
 std::string png_chunk(std::string_view type, std::string_view data) {
     std::string out;
     for (int shift : {24, 16, 8, 0}) out += static_cast<char>((data.size() >> shift) & 0xFF);
@@ -67,6 +68,8 @@ std::string png_chunk(std::string_view type, std::string_view data) {
     for (int shift : {24, 16, 8, 0}) out += static_cast<char>((crc >> shift) & 0xFF);
     return out;
 }
+
+}  // namespace
 
 StrippedPicture strip_png(std::string_view bytes) {
     auto chunks = png::read(bytes);
@@ -92,37 +95,10 @@ StrippedPicture strip_png(std::string_view bytes) {
     return {out, StripRefusal::NotAPicture};
 }
 
-}  // namespace
-
 StrippedPicture strip_to_rendering(const std::string& bytes) {
-    if (jpeg::is_jpeg(bytes)) return strip_jpeg(bytes);
-    if (heif::is_heif(bytes)) {
-        auto stripped = heif::without_metadata(bytes);
-        if (!stripped) return {std::nullopt, StripRefusal::Truncated};
-        return {std::move(*stripped), StripRefusal::NotAPicture};
-    }
-    if (png::is_png(bytes)) return strip_png(bytes);
-    if (std::string_view(bytes).starts_with("GIF8")) {
-        if (!gif::read(bytes)) return {std::nullopt, StripRefusal::Damaged};
-        auto stripped = gif::without_metadata(bytes);
-        return {stripped ? std::move(*stripped) : bytes, StripRefusal::NotAPicture};
-    }
-    if (webp::is_webp(bytes)) {
-        auto stripped = webp::without_metadata(bytes);
-        if (!stripped) return {std::nullopt, StripRefusal::Truncated};
-        return {std::move(*stripped), StripRefusal::NotAPicture};
-    }
-    tiff::PixelsOnly tiff = tiff::pixels_only(bytes);
-    if (tiff.bytes) return {std::move(tiff.bytes), StripRefusal::NotAPicture};
-    switch (tiff.refusal) {
-        case tiff::PixelsRefusal::NotATiff:
-            break;
-        case tiff::PixelsRefusal::Truncated:
-            return {std::nullopt, StripRefusal::Truncated};
-        case tiff::PixelsRefusal::Unsupported:
-            return {std::nullopt, StripRefusal::Unsupported};
-    }
-    return {std::nullopt, StripRefusal::NotAPicture};
+    const PictureFormat* format = picture_format(bytes);
+    if (!format || !format->strip) return {std::nullopt, StripRefusal::NotAPicture};
+    return format->strip(bytes);
 }
 
 }  // namespace skarvelin

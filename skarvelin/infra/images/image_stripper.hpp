@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace skarvelin {
 
@@ -32,5 +33,11 @@ struct StrippedPicture {
 // pixels (tiff_pixels.hpp).
 // An orientation other than 1 is kept, written alone in a minimal EXIF block.
 StrippedPicture strip_to_rendering(const std::string& bytes);
+
+// The two strips that are this file's own, for the format rows; the other
+// formats' are their readers' (gif_blocks, webp_chunks, heif_items,
+// tiff_pixels).
+StrippedPicture strip_jpeg(std::string_view bytes);
+StrippedPicture strip_png(std::string_view bytes);
 
 }  // namespace skarvelin

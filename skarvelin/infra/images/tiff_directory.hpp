@@ -14,6 +14,11 @@ namespace skarvelin::tiff {
 // The six bytes before the TIFF structure of a JPEG's EXIF segment.
 inline constexpr std::string_view EXIF_HEADER = std::string_view("Exif\0\0", 6);
 
+// Whether the first bytes are a TIFF's, in either byte order.
+inline bool is_tiff(std::string_view head) {
+    return head.starts_with(std::string_view("II*\0", 4)) || head.starts_with(std::string_view("MM\0*", 4));
+}
+
 // Reads a TIFF structure without trusting any offset: every read is
 // bounds-checked, a read past the end gives 0.
 class Reader {
