@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <regex>
 #include <set>
 
@@ -123,8 +125,11 @@ TEST(Format, EveryFormatIsOneRow) {
         EXPECT_EQ(format_from_extension(row.extensions.front()), row.format);
         EXPECT_EQ(format_from_exiftool_filetype(std::string(row.exiftool_types.front())), row.format);
     }
-    // Every value of the enumeration, up to its last, has its row.
-    EXPECT_EQ(seen.size(), static_cast<std::size_t>(Format::AIFF) + 1);
+    // The rows cover the enumeration without a gap: a value between two
+    // rows' has its own row.
+    std::size_t largest = 0;
+    for (Format f : seen) largest = std::max(largest, static_cast<std::size_t>(f));
+    EXPECT_EQ(largest + 1, seen.size());
     EXPECT_EQ(all_formats().size(), FORMAT_ROWS().size());
 }
 

@@ -22,76 +22,16 @@
 #include "support/fixtures.hpp"
 #include "support/media.hpp"
 #include "support/open_packages.hpp"
+#include "support/samples.hpp"
 
 namespace skarvelin {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Sample {
-    Format format;
-    const char* name;
-    std::function<std::string()> make;  // a file of the format with metadata its policy removes
-    // A stream of frames cut in half is a shorter recording every player
-    // plays, not a damaged file: stripping it may succeed.
-    bool cut_is_damage = true;
-};
+using Sample = testing::FormatSample;
 
-std::vector<Sample> samples() {
-    return {
-        {Format::JPEG, "foto.jpg", [] { return testing::jpeg_with_metadata(); }},
-        {Format::PNG, "imagem.png",
-         [] {
-             testing::TempDir scratch;
-             fs::path p = scratch / "imagem.png";
-             testing::write_file(p, testing::tiny_png(8, 8, {{"Author", "Ana Souza"}}));
-             testing::exiftool(
-                 {"-XMP-dc:Creator=Ana Souza", "-PNG:Artist=Ana Souza", "-overwrite_original", "--", p.string()});
-             return testing::read_file(p);
-         }},
-        {Format::WEBP, "imagem.webp", [] { return testing::picture_with_metadata("webp"); }},
-        {Format::GIF, "imagem.gif", [] { return testing::picture_with_metadata("gif"); }},
-        {Format::TIFF, "imagem.tiff", [] { return testing::picture_with_metadata("tiff"); }},
-        {Format::HEIC, "imagem.heic", [] { return testing::picture_with_metadata("heic"); }},
-        {Format::AVIF, "imagem.avif", [] { return testing::picture_with_metadata("avif"); }},
-        {Format::SVG, "desenho.svg", [] { return testing::picture_with_metadata("svg"); }},
-        {Format::ODT, "texto.odt", [] { return testing::opendocument_with_metadata("odt"); }},
-        {Format::ODS, "planilha.ods", [] { return testing::opendocument_with_metadata("ods"); }},
-        {Format::ODP, "slides.odp", [] { return testing::opendocument_with_metadata("odp"); }},
-        {Format::ODG, "desenho.odg", [] { return testing::opendocument_with_metadata("odg"); }},
-        {Format::EPUB, "livro.epub", [] { return testing::epub_with_metadata(); }},
-        {Format::MP4, "video.mp4", [] { return testing::media_with_metadata("mp4"); }},
-        {Format::MOV, "video.mov", [] { return testing::media_with_metadata("mov"); }},
-        {Format::M4A, "som.m4a", [] { return testing::media_with_metadata("m4a"); }},
-        {Format::THREE_GP, "video.3gp", [] { return testing::media_with_metadata("3gp"); }},
-        {Format::MP3, "som.mp3", [] { return testing::media_with_metadata("mp3"); }, false},
-        {Format::FLAC, "som.flac", [] { return testing::media_with_metadata("flac"); }, false},
-        {Format::OGG, "som.ogg", [] { return testing::media_with_metadata("ogg"); }, false},
-        {Format::OPUS, "som.opus", [] { return testing::media_with_metadata("opus"); }, false},
-        {Format::WAV, "som.wav", [] { return testing::media_with_metadata("wav"); }},
-        {Format::AIFF, "som.aiff", [] { return testing::media_with_metadata("aiff"); }},
-        {Format::PDF, "relatorio.pdf",
-         [] {
-             return testing::simple_pdf("/Author (Ana Souza) /Title (Contrato) /Producer (Gerador)",
-                                        testing::xmp_packet("<dc:creator><rdf:Seq><rdf:li>Ana Souza</rdf:li></rdf:Seq>"
-                                                            "</dc:creator>"));
-         }},
-        {Format::DOCX, "carta.docx", [] { return testing::docx_with_hidden_data(); }},
-        {Format::XLSX, "planilha.xlsx",
-         [] {
-             return testing::make_office("xlsx", testing::core_xml("<dc:creator>Ana Souza</dc:creator>"),
-                                         testing::app_xml("<Company>ACME</Company><Manager>Bia</Manager>"));
-         }},
-        {Format::PPTX, "slides.pptx",
-         [] {
-             return testing::make_office("pptx",
-                                         testing::core_xml("<dc:creator>Ana Souza</dc:creator><dc:title>T</dc:title>"),
-                                         testing::app_xml("<Company>ACME</Company><Template>Acme</Template>"));
-         }},
-    };
-}
-
-void PrintTo(const Sample& s, std::ostream* os) { *os << s.name; }
+std::vector<Sample> samples() { return testing::EVERY_FORMAT_SAMPLE(); }
 
 class HandlerContract : public ::testing::TestWithParam<Sample> {
 protected:
@@ -134,7 +74,7 @@ TEST_P(HandlerContract, DamagedInputGivesTheSystemsErrorNeverAForeignOne) {
         std::string bytes;
         bool strip_refuses;
     } damages[] = {
-        {"cut in half", whole.substr(0, whole.size() / 2), GetParam().cut_is_damage},
+        {"cut in half", whole.substr(0, whole.size() / 2), !GetParam().frames},
         {"only its first bytes", whole.substr(0, 20), true},
         {"its middle overwritten",
          whole.substr(0, whole.size() / 3) + std::string(64, '\xA5') +

@@ -19,6 +19,7 @@
 #include "support/fixtures.hpp"
 #include "support/media.hpp"
 #include "support/open_packages.hpp"
+#include "support/samples.hpp"
 #include "ui/viewmodels/app_view_model.hpp"
 
 namespace skarvelin::ui {
@@ -145,63 +146,9 @@ TEST_F(Flow, AnalyseCleanAndSave) {
 // GPS position is one, the author written twice is one), technical fields
 // counted apart.
 TEST_F(Flow, ThePageTheCommandLineAndTheReportCountAlike) {
-    struct Case {
-        const char* name;
-        std::function<std::string()> make;
-    };
-    auto photo = [this] {
-        fs::path p = dir / "gerada.jpg";
-        testing::write_file(p, testing::tiny_jpeg(16, 8));
-        ChildResult w = testing::exiftool({"-IFD0:Artist=Ana Souza", "-ExifIFD:SerialNumber=SN-1",
-                                           "-ExifIFD:LensSerialNumber=LS-2", "-GPS:GPSLatitude=22.9",
-                                           "-GPS:GPSLatitudeRef=S", "-GPS:GPSLongitude=43.2", "-GPS:GPSLongitudeRef=W",
-                                           "-XMP-dc:Creator=Ana Souza", "-overwrite_original", "--", p.string()});
-        EXPECT_EQ(w.status, 0) << w.err;
-        return testing::read_file(p);
-    };
-    auto office = [](const char* kind) {
-        return [kind] {
-            return testing::make_office(kind, testing::core_xml("<dc:creator>Ana Souza</dc:creator>"),
-                                        testing::app_xml("<Company>ACME</Company>"));
-        };
-    };
-    auto picture = [](const char* ext) { return [ext] { return testing::picture_with_metadata(ext); }; };
-    auto opendocument = [](const char* ext) { return [ext] { return testing::opendocument_with_metadata(ext); }; };
-    auto media = [](const char* ext) { return [ext] { return testing::media_with_metadata(ext); }; };
     // One file of every format.
-    const Case cases[] = {
-        {"foto.jpg", photo},
-        {"comentado.docx", testing::docx_with_hidden_data},
-        {"planilha.xlsx", office("xlsx")},
-        {"slides.pptx", office("pptx")},
-        {"contrato.pdf", [] { return testing::simple_pdf("/Author (Ana Souza) /Title (Contrato) /Creator (Word)"); }},
-        {"imagem.png",
-         [] {
-             return testing::tiny_png(4, 4, {{"Author", "Ana Souza"}, {"Comment", "/home/ana"}});
-         }},
-        {"foto.webp", picture("webp")},
-        {"foto.gif", picture("gif")},
-        {"foto.tiff", picture("tiff")},
-        {"foto.heic", picture("heic")},
-        {"foto.avif", picture("avif")},
-        {"desenho.svg", picture("svg")},
-        {"texto.odt", opendocument("odt")},
-        {"tabela.ods", opendocument("ods")},
-        {"slides.odp", opendocument("odp")},
-        {"desenho.odg", opendocument("odg")},
-        {"livro.epub", testing::epub_with_metadata},
-        {"video.mp4", media("mp4")},
-        {"video.mov", media("mov")},
-        {"som.m4a", media("m4a")},
-        {"video.3gp", media("3gp")},
-        {"musica.mp3", media("mp3")},
-        {"musica.flac", media("flac")},
-        {"musica.ogg", media("ogg")},
-        {"voz.opus", media("opus")},
-        {"gravacao.wav", media("wav")},
-        {"gravacao.aiff", media("aiff")},
-    };
-    ASSERT_EQ(std::size(cases), all_formats().size());
+    const auto& cases = testing::EVERY_FORMAT_SAMPLE();
+    ASSERT_EQ(cases.size(), all_formats().size());
     auto count_line = [](int total, int identifying, int critical) {
         return std::to_string(total) + " metadados encontrados, " + std::to_string(identifying) +
                " potencialmente identificáveis, " + std::to_string(critical) + " críticos.";
