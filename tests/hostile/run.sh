@@ -28,6 +28,9 @@ echo "$token" >"$secret"
 failures=0
 fail() { echo "FALHOU: $1: $2" >&2; failures=$((failures + 1)); }
 
+# KiB a file takes on the disk (whatever its name holds: a line feed too).
+kib_on_disk() { stat -c '%b %B' -- "$1" | awk '{ print int($1 * $2 / 1024) }'; }
+
 # Runs the program under the bounds; sets status, seconds, mib, out, err.
 measured() {
   local log="$work/time.log"
@@ -82,9 +85,9 @@ while IFS= read -r -d '' expected && IFS= read -r -d '' message && IFS= read -r 
       [ "$outputs" -eq 1 ] || fail "$label" "$outputs cópias ao lado do original"
       # The copy takes on the disk about what the original takes (a sparse
       # file stays sparse).
-      copy="$(find "$folder" -mindepth 1 -maxdepth 1 ! -samefile "$file" -print -quit)"
-      if [ -n "$copy" ] && [ "$(du -k "$copy" | cut -f1)" -gt $(( $(du -k "$file" | cut -f1) + 1024 )) ]; then
-        fail "$label" "a cópia ocupa $(du -k "$copy" | cut -f1) KiB no disco"
+      copy="$(find "$folder" -mindepth 1 -maxdepth 1 ! -samefile "$file" -print0 -quit | tr -d '\0')"
+      if [ -n "$copy" ] && [ "$(kib_on_disk "$copy")" -gt $(( $(kib_on_disk "$file") + 1024 )) ]; then
+        fail "$label" "a cópia ocupa $(kib_on_disk "$copy") KiB no disco"
       fi ;;
     bounded)
       if [ "$status" -ne 0 ] && [ "$outputs" -ne 0 ]; then fail "$label" "falhou, mas deixou uma cópia"; fi ;;
