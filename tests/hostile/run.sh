@@ -13,9 +13,10 @@ build="$(cd "$1" && pwd)"
 slow="${2:-}"
 program="$build/skarvelin"
 # Guards against a hang or a runaway, far above what any case takes (the
-# table's figures are what to compare with the targets).
+# table's figures are what to compare with the targets); a sanitizer build
+# sets a larger memory guard (HOSTILE_MAX_MIB), its shadow memory included.
 max_seconds=120
-max_mib=256
+max_mib="${HOSTILE_MAX_MIB:-256}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" TMPDIR="$work/tmp"
