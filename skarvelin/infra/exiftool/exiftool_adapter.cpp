@@ -263,19 +263,30 @@ bool starts_with_frame_sync(const Path& path) {
     return in.read(reinterpret_cast<char*>(head), 2) && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
 }
 
-// A QuickTime or ISO media file: a film, a sound of the family, HEIF.
-bool is_iso_media(const Path& path) {
+// The size of a QuickTime or ISO media file (a film, a sound of the
+// family, HEIF) whose last box is written with size 0, "to the end of the
+// file": ExifTool reads nothing of such a box. Absent for any other file.
+std::optional<std::uint64_t> open_ended_film(const Path& path) {
     std::ifstream in(path, std::ios::binary);
     char head[8] = {};
-    if (!in.read(head, 8)) return false;
+    if (!in.read(head, 8)) return std::nullopt;
     std::string_view type(head + 4, 4);
-    return type == "ftyp" || type == "moov" || type == "mdat" || type == "wide" || type == "free";
+    if (type != "ftyp" && type != "moov" && type != "mdat" && type != "wide" && type != "free") return std::nullopt;
+    std::error_code ec;
+    const std::uint64_t size = fs::file_size(path, ec);
+    if (ec || !movie::open_ended_box(in, size)) return std::nullopt;
+    return size;
 }
 
 }  // namespace
 
 RawTags ExifToolAdapter::read(const Path& path) const {
     check_path(path);
+    // The movie box and its names are read from a stand-in that gives the
+    // open-ended box its size, in place of a read that would find nothing.
+    if (auto size = open_ended_film(path))
+        return read_stand_in(
+            path, [&](std::ifstream& from, std::ofstream& out) { movie::write_reading_copy(from, *size, out); });
     ChildResult r = run({"-j", "-G1", "-s", "-q"}, path);
     if (r.status != 0 && text::is_blank(r.out)) {
         check_path(path);
@@ -293,17 +304,6 @@ RawTags ExifToolAdapter::read(const Path& path) const {
         // The header added is no tag of the file's.
         std::erase_if(tags, [](const auto& t) { return t.first == "ID3:ID3Size"; });
         return tags;
-    }
-    // ExifTool reads nothing of a film whose last box is written with size 0
-    // ("to the end of the file"), a form the format allows: the movie box
-    // and its names are read from a stand-in that gives the size.
-    if (is_iso_media(path)) {
-        std::ifstream in(path, std::ios::binary);
-        std::error_code ec;
-        const std::uint64_t size = fs::file_size(path, ec);
-        if (!ec && movie::open_ended_box(in, size))
-            return read_stand_in(
-                path, [&](std::ifstream& from, std::ofstream& out) { movie::write_reading_copy(from, size, out); });
     }
     return tags_from_read_output(r.out);
 }
