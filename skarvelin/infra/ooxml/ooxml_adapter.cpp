@@ -167,7 +167,7 @@ void properties_from_allow_list(zip::Archive& archive, const std::set<std::strin
 
 // What Office's own code reads in a package: its XML and the Office packages
 // inside, which the nested walker follows; the rest is for the lookup.
-bool office_part(const std::string& name) { return ooxml::is_xml_part(name) || ooxml::is_embedded_package(name); }
+bool office_part(const std::string& name) { return packages::is_xml_part(name) || ooxml::is_embedded_package(name); }
 
 void sanitize_archive(zip::Archive& archive, const std::set<std::string>& remove_keys, int depth, PropertyRule rule,
                       const ContainerMembers* members) {

@@ -357,8 +357,6 @@ std::string dirname_of(const std::string& part) {
 
 }  // namespace
 
-bool is_xml_part(const std::string& name) { return name.ends_with(".xml") || name.ends_with(".rels"); }
-
 bool is_embedded_package(const std::string& name) {
     static const Regex re(R"(/embeddings/[^/]+\.(docx|docm|dotx|xlsx|xlsm|xltx|pptx|pptm|potx)\z)",
                           Regex::Options{true});
@@ -473,7 +471,7 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
     for (const auto& part : doomed) drop_part(package, part);
     for (const auto& name : package.names) {
         auto it = package.data.find(name);
-        if (it == package.data.end() || !name.ends_with(".xml") || !is_xml_part(name)) continue;
+        if (it == package.data.end() || !name.ends_with(".xml")) continue;
         if (!name.starts_with("word/") && !name.starts_with("xl/") && !name.starts_with("ppt/")) continue;
         // The author runs are told by the authors' names, read before they go.
         std::vector<bool> labelled;

@@ -26,9 +26,6 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys);
 // remove any kind of a picture's metadata.
 void clean_pictures(zip::Archive& package, const std::set<std::string>& remove_keys);
 
-// A part holding XML: ".xml" and ".rels".
-bool is_xml_part(const std::string& name);
-
 // An Office package stored inside another (a chart's workbook): cleaned and
 // inspected like a document of its own.
 bool is_embedded_package(const std::string& name);

@@ -78,9 +78,8 @@ zip::Archive load_with(const Read& read) {
 bool looked_at(const std::string& name, std::uint64_t size, std::string_view head) {
     constexpr std::uint64_t SMALL = 256 * 1024;
     // A book's package document and navigation file are rewritten whatever their size.
-    return size < SMALL || name.ends_with(".xml") || name.ends_with(".rels") || name.ends_with(".vml") ||
-           name.ends_with(".opf") || name.ends_with(".ncx") || head.starts_with(std::string_view("PK\x03\x04", 4)) ||
-           might_be_picture(head) ||
+    return size < SMALL || is_xml_part(name) || name.ends_with(".vml") || name.ends_with(".opf") ||
+           name.ends_with(".ncx") || head.starts_with(std::string_view("PK\x03\x04", 4)) || might_be_picture(head) ||
            (size <= ContainerMembers::MAX_IN_MEMORY && ContainerMembers::might_be_member(head));
 }
 
@@ -92,6 +91,8 @@ zip::NameCheck checked(const zip::NameCheck& family) {
 }
 
 }  // namespace
+
+bool is_xml_part(const std::string& name) { return name.ends_with(".xml") || name.ends_with(".rels"); }
 
 std::vector<std::string> safe_names(const std::vector<std::string>& names) {
     std::vector<std::string> out;

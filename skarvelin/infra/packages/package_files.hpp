@@ -30,6 +30,9 @@ zip::Archive read_bytes(const std::string& bytes, const zip::NameCheck& check_na
 // ProtectedOrCorruptError for a name that leaves the package or repeats.
 std::vector<std::string> safe_names(const std::vector<std::string>& names);
 
+// A part holding XML: ".xml" and ".rels".
+bool is_xml_part(const std::string& name);
+
 // Writes the package's entries to `writer`, `first` (when it holds one)
 // before the rest, which keep their order, and finishes the archive.
 void write(const zip::Archive& package, zip::Writer& writer, std::string_view first);
