@@ -23,11 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         handler.inspect(scratch.write(data, size));
     } catch (const SkarvelinError&) {}
     try {
-        const Path& p = scratch.write(data, size);
-        handler.strip(p, Format::MP4);
-        std::string once = fuzz::contents(p);
-        handler.strip(p, Format::MP4);
-        if (fuzz::contents(p) != once) __builtin_trap();
+        fuzz::strip_twice_alike(handler, scratch.write(data, size), Format::MP4);
     } catch (const SkarvelinError&) {}
     return 0;
 }

@@ -41,4 +41,15 @@ inline std::string contents(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Strips the file at `path` twice through `handler`: the second strip of a
+// cleaned file must change nothing, or the target stops on the input.
+// The system's own refusals are for the caller to catch.
+template <typename Handler, typename Format>
+void strip_twice_alike(const Handler& handler, const std::filesystem::path& path, Format format) {
+    handler.strip(path, format);
+    std::string once = contents(path);
+    handler.strip(path, format);
+    if (contents(path) != once) __builtin_trap();
+}
+
 }  // namespace skarvelin::fuzz

@@ -41,11 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::runtime_error&) {}
     for (Format format : {Format::MP3, Format::FLAC, Format::OGG, Format::OPUS, Format::WAV, Format::AIFF}) {
         try {
-            const Path& p = scratch.write(data, size);
-            handler.strip(p, format);
-            std::string once = fuzz::contents(p);
-            handler.strip(p, format);
-            if (fuzz::contents(p) != once) __builtin_trap();
+            fuzz::strip_twice_alike(handler, scratch.write(data, size), format);
         } catch (const SkarvelinError&) {}
     }
     return 0;
