@@ -57,6 +57,22 @@ int main(int argc, char** argv) {
     for (const char* ext : {"mp4", "mov", "m4a", "3gp"})
         seed("film", std::string("curto.") + ext, t::media_with_metadata(ext, "0.1"));
     seed("film", "gpmd.mp4", t::film_with_timed_metadata());
+    {
+        // The movie box moved to the end and written with size 0, its old
+        // place a free box of zeros.
+        std::string film = t::media_with_metadata("mp4", "0.1"), moov;
+        for (std::size_t at = 0; at + 8 <= film.size();) {
+            std::uint32_t size = std::uint32_t(std::uint8_t(film[at])) << 24 | std::uint8_t(film[at + 1]) << 16 |
+                                 std::uint8_t(film[at + 2]) << 8 | std::uint8_t(film[at + 3]);
+            if (size < 8) break;
+            if (film.compare(at + 4, 4, "moov") == 0) {
+                moov = film.substr(at, size);
+                film.replace(at, size, t::be32(size) + "free" + std::string(size - 8, '\0'));
+            }
+            at += size;
+        }
+        seed("film", "aberto.mp4", film + std::string(4, '\0') + moov.substr(4));
+    }
     seed("film", "fragmentos.mp4", t::fragmented_film_with_timed_metadata());
     seed("film", "legendas.mp4", t::film_with_subtitles("GPS (-43.2, -22.9, 19)"));
     seed("open_packages", "vazio.odt", t::zipped({{"mimetype", "application/vnd.oasis.opendocument.text"}}));
