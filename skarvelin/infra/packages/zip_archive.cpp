@@ -164,9 +164,9 @@ constexpr std::size_t CHUNK = 1 << 20;
 
 Archive read_open(zip_t* z, const NameCheck& check_names, const Limits& limits, const KeepInMemory& keep) {
     Archive archive;
+    // The count was checked against the limit from the end record (open).
     zip_int64_t count = zip_get_num_entries(z, 0);
-    if (count < 0 || static_cast<std::uint64_t>(count) > limits.max_entries)
-        throw TooLarge(std::to_string(count) + " entradas");
+    if (count < 0) throw InvalidArchive(zip_strerror(z));
     if (check_names) {
         std::vector<std::string> names;
         for (zip_int64_t i = 0; i < count; ++i) {
@@ -239,8 +239,6 @@ void screen(const std::filesystem::path& path, const Limits& limits) {
     }
     ZipHandle h = open(path, limits.max_entries);
     zip_int64_t count = zip_get_num_entries(h.get(), 0);
-    if (count < 0 || static_cast<std::uint64_t>(count) > limits.max_entries)
-        throw TooLarge(std::to_string(count) + " entradas");
     std::uint64_t declared = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
