@@ -30,29 +30,17 @@ constexpr std::pair<std::uint16_t, std::uint16_t> DATA_BLOCKS[] = {{273, 279}, {
 
 constexpr std::uint16_t LONG = 4;
 
+// clang-format off
 std::uint64_t type_size(std::uint16_t type) {
     switch (type) {
-        case 1:
-        case 2:
-        case 6:
-        case 7:
-            return 1;
-        case 3:
-        case 8:
-            return 2;
-        case 4:
-        case 9:
-        case 11:
-        case 13:
-            return 4;
-        case 5:
-        case 10:
-        case 12:
-            return 8;
-        default:
-            return 0;
+        case 1: case 2: case 6: case 7: return 1;
+        case 3: case 8: return 2;
+        case 4: case 9: case 11: case 13: return 4;
+        case 5: case 10: case 12: return 8;
+        default: return 0;
     }
 }
+// clang-format on
 
 struct NewEntry {
     std::uint16_t tag, type;
