@@ -16,17 +16,17 @@
 
 namespace skarvelin {
 
-namespace {
-
-enum class Kind { OpenDocument, Book };
-
-// The package and which kind it is, as its "mimetype" entry says; an
-// encrypted one is refused here, before anything reads its parts.
-struct Opened {
+struct OcfHandler::Opened {
+    enum class Kind { OpenDocument, Book };
     zip::Archive archive;
     Kind kind;
     bool had_mimetype = true;
 };
+
+namespace {
+
+using Opened = OcfHandler::Opened;
+using Kind = Opened::Kind;
 
 constexpr const char* BOOK_MIME = "application/epub+zip";
 
@@ -40,6 +40,7 @@ void container_names(const std::vector<std::string>& names) {
         throw ProtectedOrCorruptError("Pacote sem a entrada \"mimetype\".");
 }
 
+// An encrypted package is refused here, before anything reads its parts.
 Opened open(const Path& path) {
     Opened opened{packages::read(path, container_names), Kind::OpenDocument};
     zip::Archive& archive = opened.archive;
@@ -74,9 +75,12 @@ bool own_part(const std::string& name) {
 
 }  // namespace
 
-// One read of the original and one write of the copy, as for Office packages.
+OcfHandler::OcfHandler() : opened_([](const Opened& o) { return packages::held_bytes(o.archive); }) {}
+
+// One read of the original (the analysis's, when it read this version) and
+// one write of the copy, as for Office packages.
 bool OcfHandler::strip_into(const Path& source, const Path& target, Format format) const {
-    Opened opened = open(source);
+    Opened opened = opened_.take(source, open);
     std::set<std::string> keys = registry::removable_keys(format);
     if (opened.kind == Kind::Book)
         epub::clean(opened.archive, keys);
@@ -88,31 +92,25 @@ bool OcfHandler::strip_into(const Path& source, const Path& target, Format forma
     return true;
 }
 
-// A password-protected OpenDocument file is said as such before any reader
-// works through it: only its manifest, which marks the encrypted parts, is read.
+// The package is read whole here, once for the analysis and the cleaning
+// after it, so a password-protected OpenDocument file is said as such before
+// any other reader works through it. A package that does not read has its
+// directory checked as any ZIP file's; the analysis then tells what is wrong.
 void OcfHandler::screen(const Path& path) const {
-    std::ifstream in(path, std::ios::binary);
-    const std::string head = read_at(in, 0, 64);
-    if (!head.starts_with(std::string_view("PK\x03\x04", 4)) || head.find("opendocument") == std::string::npos) return;
-    zip::Archive manifest;
+    const packages::FirstEntry kind = packages::first_entry(path);
+    if (kind != packages::FirstEntry::OpenDocument && kind != packages::FirstEntry::Book) return;
     try {
-        manifest = zip::read(path, nullptr, {}, [](const std::string& name, std::uint64_t, std::string_view) {
-            return name == "META-INF/manifest.xml";
-        });
-    } catch (const std::exception&) {
-        return;  // the readers tell what is wrong with it
-    }
-    bool encrypted = false;
-    try {
-        encrypted = odf::is_encrypted(manifest);
-    } catch (const ProtectedOrCorruptError&) {
+        opened_.get(path, open);
         return;
-    }
-    if (encrypted) throw PasswordProtectedError("Documento OpenDocument protegido por senha.");
+    } catch (const PasswordProtectedError&) {
+        throw;
+    } catch (const SkarvelinError&) {}
+    packages::screen(path);
 }
 
 RawTags OcfHandler::inspect(const Path& path) const {
-    Opened opened = open(path);
+    std::shared_ptr<const Opened> kept = opened_.get(path, open);
+    const Opened& opened = *kept;
     // ExifTool reads a book without its "mimetype" entry as a bare ZIP.
     RawTags tags =
         opened.kind == Kind::Book ? epub::inspect(opened.archive, !opened.had_mimetype) : odf::inspect(opened.archive);
@@ -122,7 +120,8 @@ RawTags OcfHandler::inspect(const Path& path) const {
 }
 
 std::vector<FoundText> OcfHandler::find_texts(const Path& path, const std::vector<std::string>& needles) const {
-    return ooxml::find_texts(open(path).archive, needles);
+    // The last step of a clean to read the copy.
+    return ooxml::find_texts(opened_.take(path, open).archive, needles);
 }
 
 }  // namespace skarvelin

@@ -2,6 +2,7 @@
 
 #include "core/ports/format_handler.hpp"
 #include "infra/packages/container_members.hpp"
+#include "infra/packages/kept_open.hpp"
 
 namespace skarvelin {
 
@@ -10,6 +11,8 @@ namespace skarvelin {
 // part treated as hostile. Which of the two a file is comes from that entry.
 class OcfHandler : public FormatHandler {
 public:
+    OcfHandler();
+
     // Removes every key the registry makes removable for the format.
     bool strip_into(const Path& source, const Path& target, Format format) const override;
     // What the metadata reader does not see, as raw tags of the groups
@@ -26,8 +29,12 @@ public:
     // while the services are wired).
     void use_members(const ContainerMembers& members) { members_ = &members; }
 
+    // A package and which kind it is, as its "mimetype" entry says.
+    struct Opened;
+
 private:
     const ContainerMembers* members_ = nullptr;
+    packages::KeptOpen<Opened> opened_;
 };
 
 }  // namespace skarvelin

@@ -282,9 +282,10 @@ RawTags inspect_archive(const zip::Archive& archive, int depth, const ContainerM
 }  // namespace
 
 // The parts are read from the source as they are written: one read of the
-// original and one write of the copy, which keeps the original's permission bits.
+// original (the analysis's, when it read this version) and one write of the
+// copy, which keeps the original's permission bits.
 bool OoxmlAdapter::strip_into(const Path& source, const Path& target, Format format) const {
-    zip::Archive archive = ooxml::read_package(source);
+    zip::Archive archive = opened_.take(source, ooxml::read_package);
     sanitize_archive(archive, registry::removable_keys(format), 0, PropertyRule::AllowList, members_);
     packages::save(target, archive, CONTENT_TYPES, os::file_mode(source).mode);
     return true;
@@ -318,20 +319,31 @@ bool is_encrypted_office(const Path& path) {
 
 }  // namespace
 
+// Office's own packages are read here whole, once for the analysis and the
+// cleaning after it (the same limits hold); OpenDocument and books are their
+// own family's to screen; any other ZIP file has its directory checked.
 void OoxmlAdapter::screen(const Path& path) const {
     if (is_encrypted_office(path)) throw PasswordProtectedError("Documento Office protegido por senha.");
-    try {
-        zip::screen(path);
-    } catch (const zip::TooLarge&) {
-        throw ProtectedOrCorruptError("Pacote grande demais para ser aberto com segurança.", std::current_exception());
-    } catch (const zip::InvalidArchive&) {
-        throw DamagedFileError("Arquivo ZIP sem diretório legível: " + path.filename().string(),
-                               std::current_exception());
+    switch (packages::first_entry(path)) {
+        case packages::FirstEntry::None:
+        case packages::FirstEntry::OpenDocument:
+        case packages::FirstEntry::Book:
+            return;
+        case packages::FirstEntry::Office:
+            try {
+                opened_.get(path, ooxml::read_package);
+                return;
+            } catch (const SkarvelinError&) {
+                break;  // said below, in the screen's own words, or by the analysis
+            }
+        case packages::FirstEntry::Other:
+            break;
     }
+    packages::screen(path);
 }
 
 void OoxmlAdapter::write(const Path& path, const FieldWrites& values) const {
-    zip::Archive archive = ooxml::read_package(path);
+    zip::Archive archive = opened_.take(path, ooxml::read_package);
     std::map<std::string, xml::Document> parsed;
     // Removals go through the code that cleaning uses, so every key it
     // removes can be removed alone: authors become "Autor", dates go.
@@ -373,11 +385,12 @@ void OoxmlAdapter::write(const Path& path, const FieldWrites& values) const {
 }
 
 RawTags OoxmlAdapter::inspect(const Path& path) const {
-    return inspect_archive(ooxml::read_package(path), 0, members_);
+    return inspect_archive(*opened_.get(path, ooxml::read_package), 0, members_);
 }
 
 std::vector<FoundText> OoxmlAdapter::find_texts(const Path& path, const std::vector<std::string>& needles) const {
-    return ooxml::find_texts(ooxml::read_package(path), needles);
+    // The last step of a clean to read the copy.
+    return ooxml::find_texts(opened_.take(path, ooxml::read_package), needles);
 }
 
 }  // namespace skarvelin

@@ -7,6 +7,8 @@
 
 #include "core/ports/format_handler.hpp"
 #include "infra/packages/container_members.hpp"
+#include "infra/packages/kept_open.hpp"
+#include "infra/packages/package_files.hpp"
 
 namespace skarvelin {
 
@@ -67,6 +69,7 @@ public:
 
 private:
     const ContainerMembers* members_ = nullptr;
+    packages::KeptOpen<zip::Archive> opened_{packages::held_bytes};
 };
 
 }  // namespace skarvelin

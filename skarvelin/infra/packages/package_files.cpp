@@ -1,18 +1,23 @@
 #include "infra/packages/package_files.hpp"
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 #include <vector>
 
 #include "core/errors.hpp"
 #include "core/text.hpp"
 #include "infra/filesystem/durable_file.hpp"
+#include "infra/formats/byte_order.hpp"
+#include "infra/formats/read_at.hpp"
 #include "infra/images/picture_metadata.hpp"
 #include "infra/packages/container_members.hpp"
 
 namespace skarvelin::packages {
 
 namespace {
+
+constexpr const char* TOO_LARGE = "Pacote grande demais para ser aberto com segurança.";
 
 // Some tools write part names with Windows' separator and Office's content
 // types part in lower case; Office, unzip and Python's zipfile open such
@@ -63,7 +68,7 @@ zip::Archive load_with(const Read& read) {
     } catch (const zip::InvalidArchive&) {
         throw DamagedFileError(INVALID_PACKAGE, std::current_exception());
     } catch (const zip::TooLarge&) {
-        throw ProtectedOrCorruptError("Pacote grande demais para ser aberto com segurança.", std::current_exception());
+        throw ProtectedOrCorruptError(TOO_LARGE, std::current_exception());
     } catch (const zip::UnreadableEntry& e) {
         throw ProtectedOrCorruptError(
             std::string("Pacote com conteúdo cifrado ou em formato não suportado (") + e.what() + ").",
@@ -91,6 +96,39 @@ zip::NameCheck checked(const zip::NameCheck& family) {
 }
 
 }  // namespace
+
+FirstEntry first_entry(const Path& path) {
+    // A local header: the signature, 26 bytes of fields, then the name, then
+    // its extra field and the entry's bytes (stored for "mimetype").
+    std::ifstream in(path, std::ios::binary);
+    const std::string head = read_at(in, 0, 30 + 64);
+    if (!head.starts_with(std::string_view("PK\x03\x04", 4)) || head.size() < 30) return FirstEntry::None;
+    const std::size_t name_size = byte_order::little(head, 26, 2), extra_size = byte_order::little(head, 28, 2);
+    const std::string name = head.substr(30, name_size);
+    if (name == "[Content_Types].xml") return FirstEntry::Office;
+    if (name != "mimetype") return FirstEntry::Other;
+    const std::string mime = read_at(in, 30 + name_size + extra_size, 64);
+    if (mime.starts_with("application/epub+zip")) return FirstEntry::Book;
+    if (mime.starts_with("application/vnd.oasis.opendocument.")) return FirstEntry::OpenDocument;
+    return FirstEntry::Other;
+}
+
+void screen(const Path& path) {
+    try {
+        zip::screen(path);
+    } catch (const zip::TooLarge&) {
+        throw ProtectedOrCorruptError(TOO_LARGE, std::current_exception());
+    } catch (const zip::InvalidArchive&) {
+        throw DamagedFileError("Arquivo ZIP sem diretório legível: " + path.filename().string(),
+                               std::current_exception());
+    }
+}
+
+std::size_t held_bytes(const zip::Archive& package) {
+    std::size_t bytes = 0;
+    for (const auto& [name, data] : package.data) bytes += name.size() + data.size();
+    return bytes;
+}
 
 bool is_xml_part(const std::string& name) { return name.ends_with(".xml") || name.ends_with(".rels"); }
 

@@ -25,10 +25,25 @@ zip::Archive read(const Path& path, const zip::NameCheck& check_names);
 // The same for a package held in memory.
 zip::Archive read_bytes(const std::string& bytes, const zip::NameCheck& check_names);
 
+// Which family a ZIP file belongs to, as its first entry says: Office puts
+// its content types part first, OpenDocument and EPUB their "mimetype"
+// entry. Other: any other ZIP file; None: no ZIP file at all.
+enum class FirstEntry { None, Other, Office, OpenDocument, Book };
+FirstEntry first_entry(const Path& path);
+
+// Refuses a ZIP file of more entries or bytes than can be read safely
+// (ProtectedOrCorruptError) and one without a readable directory
+// (DamagedFileError), reading only its directory and headers; any other file
+// passes.
+void screen(const Path& path);
+
 // The names of a package, as every family reads them: "\" is read as "/"
 // and the content-types part under the case Office writes. Throws
 // ProtectedOrCorruptError for a name that leaves the package or repeats.
 std::vector<std::string> safe_names(const std::vector<std::string>& names);
+
+// What the package holds in memory, in bytes: its parts read into memory.
+std::size_t held_bytes(const zip::Archive& package);
 
 // A part holding XML: ".xml" and ".rels".
 bool is_xml_part(const std::string& name);

@@ -119,6 +119,19 @@ FileMode file_mode(const Path& path);
 // the immutable flags.
 void set_mode(const Path& path, unsigned mode, bool clear_flags = false);
 
+// One version of a file: which file it is and what its size and times were.
+// Two reads that see equal versions read the same bytes; any write, rename
+// over or replacement gives another. Empty when the file cannot be looked at.
+struct FileVersion {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified_ns = 0;
+    std::int64_t changed_ns = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+std::optional<FileVersion> file_version(const Path& path);
+
 enum class Access { Read, Write, List };
 bool can_access(const Path& path, Access access);
 

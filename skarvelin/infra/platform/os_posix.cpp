@@ -236,6 +236,19 @@ FileMode file_mode(const Path& path) {
     return mode;
 }
 
+std::optional<FileVersion> file_version(const Path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    auto ns = [](const struct timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+#if defined(__APPLE__)
+    const struct timespec &modified = st.st_mtimespec, &changed = st.st_ctimespec;
+#else
+    const struct timespec &modified = st.st_mtim, &changed = st.st_ctim;
+#endif
+    return FileVersion{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint64_t(st.st_size), ns(modified),
+                       ns(changed)};
+}
+
 void set_mode(const Path& path, unsigned mode, bool clear_flags) {
 #if defined(__APPLE__)
     if (clear_flags && ::chflags(path.c_str(), 0) != 0) return;

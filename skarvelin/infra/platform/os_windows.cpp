@@ -355,6 +355,21 @@ FileMode file_mode(const Path& path) {
     return mode;
 }
 
+std::optional<FileVersion> file_version(const Path& path) {
+    HANDLE handle = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    BOOL ok = ::GetFileInformationByHandle(handle, &info);
+    ::CloseHandle(handle);
+    if (!ok) return std::nullopt;
+    auto join = [](DWORD high, DWORD low) { return (std::uint64_t(high) << 32) | low; };
+    // FILETIME counts 100 ns steps; Windows keeps no change time apart from the write time.
+    auto written = std::int64_t(join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)) * 100;
+    return FileVersion{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+                       join(info.nFileSizeHigh, info.nFileSizeLow), written, written};
+}
+
 void set_mode(const Path& path, unsigned mode, bool) {
     DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return;

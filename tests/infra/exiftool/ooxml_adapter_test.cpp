@@ -388,6 +388,24 @@ TEST_F(Ooxml, RewritesKeepThePermissionBits) {
     EXPECT_EQ(fs::status(p).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// The analysis's reading is handed to the cleaning only while the file is
+// the one it read.
+TEST_F(Ooxml, APackageChangedAfterItsAnalysisIsReadAgain) {
+    fs::path p = package("docx", ALL_CORE, ALL_APP, {{"word/document.xml", "<document>primeira</document>"}});
+    adapter.screen(p);
+    adapter.inspect(p);
+    testing::write_file(
+        dir / "nova.docx",
+        testing::make_office("docx", ALL_CORE, ALL_APP, {{"word/document.xml", "<document>segunda</document>"}}));
+    fs::rename(dir / "nova.docx", p);
+    adapter.strip_into(p, dir / "limpo.docx", Format::DOCX);
+    EXPECT_NE(zip::read(dir / "limpo.docx").data.at("word/document.xml").find("segunda"), std::string::npos);
+    // Unchanged, it is read once and cleaned as it was read.
+    adapter.inspect(p);
+    adapter.strip_into(p, dir / "de-novo.docx", Format::DOCX);
+    EXPECT_EQ(testing::read_file(dir / "de-novo.docx"), testing::read_file(dir / "limpo.docx"));
+}
+
 TEST_F(Ooxml, ScreeningReadsOnlyTheDirectoryOfAnArchive) {
     zip::Limits small;
     small.max_entries = 3;
