@@ -15,6 +15,14 @@ set(ALLOWED_app "core;app")
 set(ALLOWED_ui "core;infra;container;app;ui")
 set(LAYERS core infra container cli launch app ui)
 
+# Inside infra, the package families stand apart: Office and OpenDocument/EPUB
+# share only what lies below them in packages/.
+# infra folder | infra folders it may not include
+set(APART_packages "ooxml;ocf")
+set(APART_ooxml "ocf")
+set(APART_ocf "ooxml")
+
+get_filename_component(SRC "${SRC}" ABSOLUTE)
 set(problems "")
 foreach(layer ${LAYERS})
   file(GLOB_RECURSE files "${SRC}/${layer}/*.cpp" "${SRC}/${layer}/*.hpp")
@@ -25,6 +33,17 @@ foreach(layer ${LAYERS})
         list(FIND ALLOWED_${layer} "${CMAKE_MATCH_1}" at)
         if(at EQUAL -1)
           list(APPEND problems "${file}: ${layer} inclui ${CMAKE_MATCH_1}/")
+        endif()
+        if(layer STREQUAL "infra" AND line MATCHES "#[ \t]*include[ \t]*\"infra/([^/\"]+)/")
+          set(target "${CMAKE_MATCH_1}")
+          file(RELATIVE_PATH inside "${SRC}/infra" "${file}")
+          string(REGEX REPLACE "/.*" "" family "${inside}")
+          if(DEFINED APART_${family})
+            list(FIND APART_${family} "${target}" apart)
+            if(NOT apart EQUAL -1)
+              list(APPEND problems "${file}: infra/${family} inclui infra/${target}/")
+            endif()
+          endif()
         endif()
       elseif(line MATCHES "#[ \t]*include[ \t]*\"([^\"]*)\"")
         # A quoted header without its folder ("zip.h") escapes the table.

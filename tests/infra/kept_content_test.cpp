@@ -1,4 +1,4 @@
-#include "infra/ooxml/kept_content.hpp"
+#include "infra/packages/kept_content.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST(KeptContent, CommentsChangesAndNotesAreCounted) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RawTags tags = ooxml::kept_content(testing::archive_of(c.parts));
+        RawTags tags = packages::kept_content(testing::archive_of(c.parts));
         EXPECT_EQ(testing::tag_text(tags, "Office:KeptContent"), *c.said ? c.said : "<absent>");
     }
 }

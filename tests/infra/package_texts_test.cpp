@@ -1,9 +1,10 @@
-#include "infra/ooxml/package_texts.hpp"
+#include "infra/packages/package_texts.hpp"
 
 #include <gtest/gtest.h>
 
 #include "core/errors.hpp"
-#include "infra/ooxml/text_places.hpp"
+#include "infra/ooxml/package_reader.hpp"
+#include "infra/packages/text_places.hpp"
 #include "infra/xml/xml_scan.hpp"
 #include "support/documents.hpp"
 #include "support/fixtures.hpp"
@@ -20,11 +21,11 @@ TEST(PackageTexts, ContentPartsAreTheOnesAPersonWrote) {
     for (const char* name : {"word/document.xml", "word/header2.xml", "word/comments.xml", "word/commentsExtended.xml",
                              "xl/sharedStrings.xml", "xl/worksheets/sheet1.xml", "xl/comments1.xml",
                              "ppt/slides/slide3.xml", "ppt/notesSlides/notesSlide1.xml", "xl/drawings/drawing1.xml"})
-        EXPECT_TRUE(ooxml::is_content_part(name)) << name;
+        EXPECT_TRUE(packages::is_content_part(name)) << name;
     for (const char* name :
          {"word/settings.xml", "word/people.xml", "ppt/commentAuthors.xml", "docProps/app.xml", "customXml/item1.xml",
           "word/_rels/document.xml.rels", "xl/workbook.xml", "word/document.xml.bak", "xword/document.xml"})
-        EXPECT_FALSE(ooxml::is_content_part(name)) << name;
+        EXPECT_FALSE(packages::is_content_part(name)) << name;
 }
 
 // Every hit has its part, and the document's own content and formatting say so.
@@ -58,7 +59,7 @@ TEST(PackageTexts, NeedlesAreFoundAsWholeWordsWithTheirPlace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.needle);
-        EXPECT_EQ(ooxml::find_texts(a, {c.needle}), c.hits);
+        EXPECT_EQ(packages::find_texts(a, {c.needle}), c.hits);
     }
 }
 
@@ -76,13 +77,13 @@ TEST(PackageTexts, NamesOfficeDefinesAreNeverLeaks) {
     });
     for (const char* needle : {"Normal", "normal", "Microsoft", "Office Theme", "Heading 1"}) {
         SCOPED_TRACE(needle);
-        EXPECT_TRUE(ooxml::find_texts(a, {needle}).empty());
+        EXPECT_TRUE(packages::find_texts(a, {needle}).empty());
     }
     for (const char* name :
          {"Normal", "Heading 3", "Grid Table 4 Accent 2", "Microsoft Uighur", "Title Slide", "Calibri"})
-        EXPECT_TRUE(ooxml::is_builtin_name(name)) << name;
+        EXPECT_TRUE(packages::is_builtin_name(name)) << name;
     for (const char* name : {"Acme Título", "Microsoft", "Ana Souza", "Normal2"})
-        EXPECT_FALSE(ooxml::is_builtin_name(name)) << name;
+        EXPECT_FALSE(packages::is_builtin_name(name)) << name;
 }
 
 TEST(PackageTexts, PlacesAndAddressesAreFoundWithTheirPart) {
@@ -92,7 +93,7 @@ TEST(PackageTexts, PlacesAndAddressesAreFoundWithTheirPart) {
         {"word/document.xml", "<d><pic descr=\"D:\\fotos\\a.jpg\"/><t>caio@z.com no corpo</t></d>"},
         {"word/settings.xml", "<s><v>duda@w.com</v><v>duda@w.com</v><k>eva@v.com</k></s>"},
     });
-    RawTags tags = ooxml::hidden_places(a, {"eva@v.com"});
+    RawTags tags = packages::hidden_places(a, {"eva@v.com"});
     EXPECT_EQ(testing::tag_text(tags, "Office:HiddenPath"), "<list>");
     const auto* paths = std::get_if<RawList>(&testing::find_tag(tags, "Office:HiddenPath")->v);
     ASSERT_TRUE(paths);
@@ -107,10 +108,13 @@ TEST(PackageTexts, NestedPackagesAreReadAndBrokenXmlIsRefused) {
     std::string inner =
         testing::make_zip({{"[Content_Types].xml", "<Types/>"}, {"word/settings.xml", "<s>Ana Souza</s>"}});
     zip::Archive a = testing::archive_of({{"word/embeddings/doc.docx", inner}});
-    EXPECT_EQ(ooxml::find_texts(a, {"Ana Souza"}),
+    // Followed where the family opens it (Office: its embedded packages).
+    EXPECT_EQ(packages::find_texts(a, {"Ana Souza"}, ooxml::nested_package),
               (std::vector<FoundText>{{"Ana Souza", "word/embeddings/doc.docx › word/settings.xml", ""}}));
+    // Otherwise the package inside is a binary part, which the search passes over.
+    EXPECT_TRUE(packages::find_texts(a, {"Ana Souza"}).empty());
     zip::Archive broken = testing::archive_of({{"word/settings.xml", "<s><v></s>"}});
-    EXPECT_THROW(ooxml::find_texts(broken, {"x"}), ProtectedOrCorruptError);
+    EXPECT_THROW(packages::find_texts(broken, {"x"}), ProtectedOrCorruptError);
 }
 
 TEST(XmlScan, ReportsStartsAndJoinedTextsInOrder) {

@@ -19,3 +19,17 @@ foreach(bad "#include \"infra/packages/zip_archive.hpp\"" "#include <QString>" "
   endif()
 endforeach()
 file(REMOVE_RECURSE ${SCRATCH})
+# The package families include what lies below them, never each other.
+foreach(case "ocf/livro.cpp|infra/ooxml/pacote.hpp" "ooxml/documento.cpp|infra/ocf/livro.hpp"
+             "packages/zip.cpp|infra/ooxml/pacote.hpp")
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 where)
+  list(GET parts 1 header)
+  file(REMOVE_RECURSE ${SCRATCH})
+  file(WRITE ${SCRATCH}/infra/${where} "#include \"infra/packages/zip_archive.hpp\"\n#include \"${header}\"\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${SCRATCH} -P ${CHECK} RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(status EQUAL 0 OR NOT err MATCHES "${where}")
+    message(FATAL_ERROR "não recusou: ${where} incluindo ${header}\n${err}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${SCRATCH})

@@ -8,8 +8,8 @@
 #include "infra/images/picture_metadata.hpp"
 #include "infra/ocf/package_xml.hpp"
 #include "infra/ocf/unlisted_parts.hpp"
-#include "infra/ooxml/ooxml_deep.hpp"
-#include "infra/ooxml/package_texts.hpp"
+#include "infra/packages/package_files.hpp"
+#include "infra/packages/package_texts.hpp"
 
 namespace skarvelin::epub {
 
@@ -199,7 +199,7 @@ RawTags inspect(const zip::Archive& package, bool with_package_metadata) {
     RawTags tags = text_tags(lists);
     for (auto& tag : ocf::unlisted_tags(ocf::unlisted_parts(package, listed_parts(package))))
         tags.push_back(std::move(tag));
-    for (auto& tag : ooxml::hidden_places(package, known)) tags.push_back(std::move(tag));
+    for (auto& tag : packages::hidden_places(package, known)) tags.push_back(std::move(tag));
     return tags;
 }
 
@@ -235,7 +235,7 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
             package.erase(name);
             package.names.erase(std::remove(package.names.begin(), package.names.end(), name), package.names.end());
         }
-    ooxml::clean_pictures(package, remove_keys);
+    packages::clean_pictures(package, remove_keys);
 }
 
 }  // namespace skarvelin::epub

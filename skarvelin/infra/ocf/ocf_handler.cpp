@@ -9,8 +9,8 @@
 #include "infra/formats/read_at.hpp"
 #include "infra/ocf/epub_package.hpp"
 #include "infra/ocf/odf_package.hpp"
-#include "infra/ooxml/package_texts.hpp"
 #include "infra/packages/package_files.hpp"
+#include "infra/packages/package_texts.hpp"
 #include "infra/packages/zip_archive.hpp"
 #include "infra/platform/os.hpp"
 
@@ -121,7 +121,7 @@ RawTags OcfHandler::inspect(const Path& path) const {
 
 std::vector<FoundText> OcfHandler::find_texts(const Path& path, const std::vector<std::string>& needles) const {
     // The last step of a clean to read the copy.
-    return ooxml::find_texts(opened_.take(path, open).archive, needles);
+    return packages::find_texts(opened_.take(path, open).archive, needles);
 }
 
 }  // namespace skarvelin

@@ -9,9 +9,9 @@
 #include "infra/images/picture_metadata.hpp"
 #include "infra/ocf/package_xml.hpp"
 #include "infra/ocf/unlisted_parts.hpp"
-#include "infra/ooxml/kept_content.hpp"
-#include "infra/ooxml/ooxml_deep.hpp"
-#include "infra/ooxml/package_texts.hpp"
+#include "infra/packages/kept_content.hpp"
+#include "infra/packages/package_files.hpp"
+#include "infra/packages/package_texts.hpp"
 
 namespace skarvelin::odf {
 
@@ -181,8 +181,8 @@ RawTags inspect(const zip::Archive& package) {
     for (const auto& list : found.lists) known.insert(known.end(), list.second.begin(), list.second.end());
     RawTags tags = text_tags(found.lists);
     for (auto& tag : ocf::unlisted_tags(unlisted(package))) tags.push_back(std::move(tag));
-    for (auto& tag : ooxml::hidden_places(package, known)) tags.push_back(std::move(tag));
-    for (auto& tag : ooxml::kept_content(package)) tags.push_back(std::move(tag));
+    for (auto& tag : packages::hidden_places(package, known)) tags.push_back(std::move(tag));
+    for (auto& tag : packages::kept_content(package)) tags.push_back(std::move(tag));
     return tags;
 }
 
@@ -239,7 +239,7 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
             });
         }
     }
-    ooxml::clean_pictures(package, remove_keys);
+    packages::clean_pictures(package, remove_keys);
 }
 
 }  // namespace skarvelin::odf

@@ -4,7 +4,7 @@
 
 #include "core/registry.hpp"
 #include "core/text.hpp"
-#include "infra/ooxml/ooxml_deep.hpp"
+#include "infra/packages/package_files.hpp"
 
 namespace skarvelin::ocf {
 
@@ -37,7 +37,7 @@ bool required_by_format(const std::string& name) { return name == "mimetype" || 
 }  // namespace
 
 std::string manifest_path(const std::string& base, const std::string& href) {
-    return ooxml::part_path(base, percent_decoded(href.substr(0, href.find('#'))));
+    return packages::part_path(base, percent_decoded(href.substr(0, href.find('#'))));
 }
 
 std::vector<std::string> unlisted_parts(const zip::Archive& package, const std::set<std::string>& listed) {

@@ -12,8 +12,8 @@
 #include "infra/images/picture_metadata.hpp"
 #include "infra/ooxml/ooxml_deep.hpp"
 #include "infra/ooxml/package_reader.hpp"
-#include "infra/ooxml/package_texts.hpp"
 #include "infra/packages/package_files.hpp"
+#include "infra/packages/package_texts.hpp"
 #include "infra/packages/zip_archive.hpp"
 #include "infra/platform/os.hpp"
 #include "infra/xml/xml_tree.hpp"
@@ -390,7 +390,7 @@ RawTags OoxmlAdapter::inspect(const Path& path) const {
 
 std::vector<FoundText> OoxmlAdapter::find_texts(const Path& path, const std::vector<std::string>& needles) const {
     // The last step of a clean to read the copy.
-    return ooxml::find_texts(opened_.take(path, ooxml::read_package), needles);
+    return packages::find_texts(opened_.take(path, ooxml::read_package), needles, ooxml::nested_package);
 }
 
 }  // namespace skarvelin

@@ -10,9 +10,11 @@
 #include "core/text.hpp"
 #include "core/value_risk.hpp"
 #include "infra/images/picture_metadata.hpp"
-#include "infra/ooxml/kept_content.hpp"
 #include "infra/ooxml/ooxml_adapter.hpp"
-#include "infra/ooxml/package_texts.hpp"
+#include "infra/ooxml/package_reader.hpp"
+#include "infra/packages/kept_content.hpp"
+#include "infra/packages/package_files.hpp"
+#include "infra/packages/package_texts.hpp"
 #include "infra/xml/xml_patch.hpp"
 
 namespace skarvelin::ooxml {
@@ -367,25 +369,7 @@ std::string resolve_target(const std::string& rels_part, const std::string& targ
     // "dir/_rels/name.rels" describes "dir/name"; its targets are relative to "dir/".
     std::string base = dirname_of(rels_part);
     if (base.ends_with("_rels/")) base = base.substr(0, base.size() - 6);
-    return part_path(base, target);
-}
-
-std::string part_path(const std::string& base, const std::string& reference) {
-    std::string joined = !reference.empty() && reference.front() == '/' ? reference.substr(1) : base + reference;
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= joined.size()) {
-        std::size_t slash = joined.find('/', start);
-        std::string piece = joined.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (piece == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!piece.empty() && piece != ".") {
-            parts.push_back(piece);
-        }
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    return text::join(parts, "/");
+    return packages::part_path(base, target);
 }
 
 void drop_part(zip::Archive& package, const std::string& part) {
@@ -453,8 +437,8 @@ RawTags inspect(const zip::Archive& package) {
     std::vector<std::string> known;
     for (const auto& [tag, values] : found.values) known.insert(known.end(), values.begin(), values.end());
     RawTags tags = text_tags(lists);
-    for (auto& tag : hidden_places(package, known)) tags.push_back(std::move(tag));
-    for (auto& tag : kept_content(package)) tags.push_back(std::move(tag));
+    for (auto& tag : packages::hidden_places(package, known, nested_package)) tags.push_back(std::move(tag));
+    for (auto& tag : packages::kept_content(package)) tags.push_back(std::move(tag));
     return tags;
 }
 
@@ -482,16 +466,7 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
             it->second = without_comment_labels(name, it->second, labelled);
     }
     walk_relationships(package, found, wanted, true);
-    clean_pictures(package, remove_keys);
-}
-
-void clean_pictures(zip::Archive& package, const std::set<std::string>& remove_keys) {
-    bool wanted = false;
-    for (PictureKind kind : ALL_PICTURE_KINDS) wanted = wanted || remove_keys.count(picture_key(kind));
-    if (!wanted) return;
-    // Pictures are found by their content, wherever they sit in the package.
-    for (auto& [name, bytes] : package.data)
-        if (auto stripped = picture_without_metadata(bytes)) bytes = std::move(*stripped);
+    packages::clean_pictures(package, remove_keys);
 }
 
 }  // namespace skarvelin::ooxml

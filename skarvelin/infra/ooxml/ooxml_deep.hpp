@@ -22,10 +22,6 @@ RawTags inspect(const zip::Archive& package);
 // embedded objects are left for the caller to report.
 void clean(zip::Archive& package, const std::set<std::string>& remove_keys);
 
-// Cleans every picture of the package, found by its content, when the keys
-// remove any kind of a picture's metadata.
-void clean_pictures(zip::Archive& package, const std::set<std::string>& remove_keys);
-
 // An Office package stored inside another (a chart's workbook): cleaned and
 // inspected like a document of its own.
 bool is_embedded_package(const std::string& name);
@@ -37,10 +33,5 @@ void drop_part(zip::Archive& package, const std::string& part);
 // The part a relationship of `rels_part` points at ("word/_rels/document.xml.rels"
 // with "../customXml/item1.xml" gives "customXml/item1.xml").
 std::string resolve_target(const std::string& rels_part, const std::string& target);
-
-// A reference inside a package taken from the folder `base` ("word/", or ""
-// at the top): absolute from the package's root when it starts with "/",
-// with "." and ".." resolved.
-std::string part_path(const std::string& base, const std::string& reference);
 
 }  // namespace skarvelin::ooxml

@@ -5,6 +5,7 @@
 
 #include "core/errors.hpp"
 #include "infra/ooxml/ooxml_adapter.hpp"
+#include "infra/ooxml/ooxml_deep.hpp"
 #include "infra/packages/package_files.hpp"
 
 namespace skarvelin::ooxml {
@@ -35,6 +36,12 @@ std::optional<zip::Archive> open_nested(const std::string& bytes, int depth, Nes
         outcome = Nested::Unopened;
         return std::nullopt;
     }
+}
+
+std::optional<zip::Archive> nested_package(const std::string& name, const std::string& bytes, int depth) {
+    if (!is_embedded_package(name)) return std::nullopt;
+    Nested outcome;
+    return open_nested(bytes, depth, outcome);
 }
 
 }  // namespace skarvelin::ooxml

@@ -32,4 +32,8 @@ enum class Nested { Opened, TooDeep, Unopened };
 // packages inside through this.
 std::optional<zip::Archive> open_nested(const std::string& bytes, int depth, Nested& outcome);
 
+// The part `name` opened as a package of its own when it is one Office
+// follows (is_embedded_package) and opens; the text search's way in.
+std::optional<zip::Archive> nested_package(const std::string& name, const std::string& bytes, int depth);
+
 }  // namespace skarvelin::ooxml

@@ -130,6 +130,33 @@ std::size_t held_bytes(const zip::Archive& package) {
     return bytes;
 }
 
+std::string part_path(const std::string& base, const std::string& reference) {
+    std::string joined = !reference.empty() && reference.front() == '/' ? reference.substr(1) : base + reference;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= joined.size()) {
+        std::size_t slash = joined.find('/', start);
+        std::string piece = joined.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (piece == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!piece.empty() && piece != ".") {
+            parts.push_back(piece);
+        }
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return text::join(parts, "/");
+}
+
+void clean_pictures(zip::Archive& package, const std::set<std::string>& remove_keys) {
+    bool wanted = false;
+    for (PictureKind kind : ALL_PICTURE_KINDS) wanted = wanted || remove_keys.count(picture_key(kind));
+    if (!wanted) return;
+    // Pictures are found by their content, wherever they sit in the package.
+    for (auto& [name, bytes] : package.data)
+        if (auto stripped = picture_without_metadata(bytes)) bytes = std::move(*stripped);
+}
+
 bool is_xml_part(const std::string& name) { return name.ends_with(".xml") || name.ends_with(".rels"); }
 
 std::vector<std::string> safe_names(const std::vector<std::string>& names) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,15 @@ std::vector<std::string> safe_names(const std::vector<std::string>& names);
 
 // What the package holds in memory, in bytes: its parts read into memory.
 std::size_t held_bytes(const zip::Archive& package);
+
+// A reference inside a package taken from the folder `base` ("word/", or ""
+// at the top): absolute from the package's root when it starts with "/",
+// with "." and ".." resolved.
+std::string part_path(const std::string& base, const std::string& reference);
+
+// Cleans every picture of the package, found by its content, when the keys
+// remove any kind of a picture's metadata.
+void clean_pictures(zip::Archive& package, const std::set<std::string>& remove_keys);
 
 // A part holding XML: ".xml" and ".rels".
 bool is_xml_part(const std::string& name);

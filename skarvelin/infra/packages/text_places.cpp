@@ -1,4 +1,4 @@
-#include "infra/ooxml/text_places.hpp"
+#include "infra/packages/text_places.hpp"
 
 #include <memory>
 #include <set>
@@ -6,7 +6,7 @@
 
 #include "core/regex.hpp"
 
-namespace skarvelin::ooxml {
+namespace skarvelin::packages {
 
 namespace {
 
@@ -172,4 +172,4 @@ bool is_builtin_name(std::string_view value) {
     return STYLES.count(v) || NAMES.count(v) || STYLE_FAMILIES.search(v);
 }
 
-}  // namespace skarvelin::ooxml
+}  // namespace skarvelin::packages

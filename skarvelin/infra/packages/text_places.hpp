@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace skarvelin::ooxml {
+namespace skarvelin::packages {
 
 // Where a text sits in a part of an Office package.
 struct TextPlace {
@@ -24,4 +24,4 @@ std::string kept_as(const TextPlace& place);
 // document, whatever property also holds it.
 bool is_builtin_name(std::string_view value);
 
-}  // namespace skarvelin::ooxml
+}  // namespace skarvelin::packages

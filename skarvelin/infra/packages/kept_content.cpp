@@ -1,4 +1,4 @@
-#include "infra/ooxml/kept_content.hpp"
+#include "infra/packages/kept_content.hpp"
 
 #include <memory>
 #include <string>
@@ -10,7 +10,7 @@
 #include "core/text.hpp"
 #include "infra/xml/xml_scan.hpp"
 
-namespace skarvelin::ooxml {
+namespace skarvelin::packages {
 
 namespace {
 
@@ -89,4 +89,4 @@ RawTags kept_content(const zip::Archive& package) {
     return {{"Office:KeptContent", RawValue(text::join(parts))}};
 }
 
-}  // namespace skarvelin::ooxml
+}  // namespace skarvelin::packages

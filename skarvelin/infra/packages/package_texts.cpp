@@ -1,4 +1,4 @@
-#include "infra/ooxml/package_texts.hpp"
+#include "infra/packages/package_texts.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -9,12 +9,10 @@
 #include "core/regex.hpp"
 #include "core/text.hpp"
 #include "core/value_risk.hpp"
-#include "infra/ooxml/ooxml_deep.hpp"
-#include "infra/ooxml/package_reader.hpp"
-#include "infra/ooxml/text_places.hpp"
+#include "infra/packages/text_places.hpp"
 #include "infra/xml/xml_scan.hpp"
 
-namespace skarvelin::ooxml {
+namespace skarvelin::packages {
 
 namespace {
 
@@ -63,22 +61,20 @@ bool names_part(const zip::Archive& package, const std::string& value) {
 }
 
 void visit_archive(const zip::Archive& package, const std::string& prefix, int depth, bool content_text,
-                   const std::function<void(const PackageText&)>& visit) {
+                   const std::function<void(const PackageText&)>& visit, const OpenNested& open_nested) {
     static const std::string none;
     for (const auto& name : package.names) {
         auto it = package.data.find(name);
         if (it == package.data.end() || name == "[Content_Types].xml") continue;
         const std::string& bytes = it->second;
         std::string part = prefix + name;
-        if (is_embedded_package(name)) {
-            // Followed as cleaning follows it; one that does not open is
-            // searched as bytes below.
-            Nested outcome;
-            if (auto nested = open_nested(bytes, depth, outcome)) {
-                visit_archive(*nested, part + " › ", depth + 1, content_text, visit);
+        // Followed as cleaning follows it; one that does not open is
+        // searched as bytes below.
+        if (open_nested)
+            if (auto nested = open_nested(name, bytes, depth)) {
+                visit_archive(*nested, part + " › ", depth + 1, content_text, visit, open_nested);
                 continue;
             }
-        }
         // LibreOffice writes an empty "Configurations2/accelerator/current.xml"
         // into every document: nothing to read there.
         if (bytes.empty()) continue;
@@ -158,11 +154,13 @@ bool is_content_part(const std::string& name) {
     return content.search(name);
 }
 
-void visit_texts(const zip::Archive& package, const std::function<void(const PackageText&)>& visit, bool content_text) {
-    visit_archive(package, "", 0, content_text, visit);
+void visit_texts(const zip::Archive& package, const std::function<void(const PackageText&)>& visit, bool content_text,
+                 const OpenNested& open_nested) {
+    visit_archive(package, "", 0, content_text, visit, open_nested);
 }
 
-RawTags hidden_places(const zip::Archive& package, const std::vector<std::string>& known) {
+RawTags hidden_places(const zip::Archive& package, const std::vector<std::string>& known,
+                      const OpenNested& open_nested) {
     std::vector<std::string> paths, emails;
     std::set<std::string> seen(known.begin(), known.end());
     auto add = [&](std::vector<std::string>& list, const std::string& value, const std::string& part) {
@@ -171,22 +169,26 @@ RawTags hidden_places(const zip::Archive& package, const std::vector<std::string
         seen.insert(shown);
         list.push_back(located(text::prefix(shown, 200), part));
     };
-    visit_texts(package, [&](const PackageText& t) {
-        // Pictures and binary parts have findings of their own.
-        if (t.element.empty() || shown_as_property(t)) return;
-        if (reveals_local_place(t.value)) add(paths, t.value, t.part);
-        for (const auto& address : email_addresses(t.value)) {
-            // "mailto:" links and people parts already name the address.
-            if (!seen.count(address) && !seen.count("mailto:" + address)) add(emails, address, t.part);
-        }
-    });
+    visit_texts(
+        package,
+        [&](const PackageText& t) {
+            // Pictures and binary parts have findings of their own.
+            if (t.element.empty() || shown_as_property(t)) return;
+            if (reveals_local_place(t.value)) add(paths, t.value, t.part);
+            for (const auto& address : email_addresses(t.value)) {
+                // "mailto:" links and people parts already name the address.
+                if (!seen.count(address) && !seen.count("mailto:" + address)) add(emails, address, t.part);
+            }
+        },
+        false, open_nested);
     std::vector<std::pair<std::string, std::vector<std::string>>> lists;
     if (!paths.empty()) lists.emplace_back("Office:HiddenPath", paths);
     if (!emails.empty()) lists.emplace_back("Office:Email", emails);
     return text_tags(lists);
 }
 
-std::vector<FoundText> find_texts(const zip::Archive& package, const std::vector<std::string>& needles) {
+std::vector<FoundText> find_texts(const zip::Archive& package, const std::vector<std::string>& needles,
+                                  const OpenNested& open_nested) {
     std::vector<std::string> wanted;
     for (const auto& needle : needles)
         if (!needle.empty() && !is_builtin_name(needle)) wanted.push_back(needle);
@@ -209,8 +211,8 @@ std::vector<FoundText> find_texts(const zip::Archive& package, const std::vector
                 if (std::find(found.begin(), found.end(), hit) == found.end()) found.push_back(std::move(hit));
             }
         },
-        true);
+        true, open_nested);
     return found;
 }
 
-}  // namespace skarvelin::ooxml
+}  // namespace skarvelin::packages

@@ -3,7 +3,7 @@
 #include "core/models.hpp"
 #include "infra/packages/zip_archive.hpp"
 
-namespace skarvelin::ooxml {
+namespace skarvelin::packages {
 
 // What a package holds that cleaning keeps because it is content: comments,
 // tracked changes and speaker notes, counted, as one raw tag
@@ -11,4 +11,4 @@ namespace skarvelin::ooxml {
 // when there are none. Throws ProtectedOrCorruptError for malformed XML.
 RawTags kept_content(const zip::Archive& package);
 
-}  // namespace skarvelin::ooxml
+}  // namespace skarvelin::packages
