@@ -1,5 +1,6 @@
 #include "core/registry.hpp"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -34,6 +35,10 @@ struct Row {
 // RIFF's INFO and broadcast chunks and AIFF's text chunks.
 constexpr const char* MEDIA_GROUPS[] = {"ItemList", "Keys",   "UserData", "ID3v1", "ID3v2_2", "ID3v2_3",
                                         "ID3v2_4",  "Vorbis", "APE",      "RIFF",  "AIFF",    "Lyrics3"};
+
+// Groups of films and sound that hold no tag of these rows by its bare name
+// (QuickTime's movie header, FLAC's own blocks) but are theirs all the same.
+constexpr std::string_view OTHER_MEDIA_GROUPS[] = {"QuickTime", "FLAC"};
 
 // The tags given, then each name in every media group.
 std::vector<std::string> in_media_groups(std::vector<std::string> tags, std::initializer_list<const char*> names) {
@@ -573,6 +578,14 @@ const std::set<std::string, std::less<>>& SHOWN_ONLY_KEYS() {
 const std::set<std::string, std::less<>>& KEPT_AS_CONTENT_KEYS() {
     static const auto keys = keys_treated(Treatment::KeptAsContent);
     return keys;
+}
+
+bool is_media_tag(std::string_view raw_tag) {
+    std::string_view group = raw_tag.substr(0, raw_tag.find(':'));
+    if (group.size() == raw_tag.size()) return false;
+    return std::find(std::begin(MEDIA_GROUPS), std::end(MEDIA_GROUPS), group) != std::end(MEDIA_GROUPS) ||
+           std::find(std::begin(OTHER_MEDIA_GROUPS), std::end(OTHER_MEDIA_GROUPS), group) !=
+               std::end(OTHER_MEDIA_GROUPS);
 }
 
 bool is_ignored(std::string_view raw_tag) {

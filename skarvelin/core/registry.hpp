@@ -14,6 +14,9 @@ const std::vector<MetadataCapability>& REGISTRY();
 const std::set<std::string, std::less<>>& IGNORED_TAGS();
 
 bool is_ignored(std::string_view raw_tag);
+// A tag in one of the groups ExifTool reads films and sound in ("Keys:Make",
+// "ID3v2_3:Artist", "Vorbis:Artist", "QuickTime:CreateDate"…).
+bool is_media_tag(std::string_view raw_tag);
 const MetadataCapability* lookup(std::string_view raw_tag);
 // The same for a tag read from a file of the format: a few tags mean another
 // key in some formats.

@@ -182,6 +182,21 @@ TEST(Registry, IgnoredTags) {
     }
 }
 
+TEST(Registry, MediaTagsAreTheFilmAndSoundGroups) {
+    struct Case {
+        const char* tag;
+        bool media;
+    } cases[] = {{"Keys:Make", true},     {"ID3v2_3:Artist", true}, {"ID3v1:Comment", true},
+                 {"Vorbis:Artist", true}, {"RIFF:Artist", true},    {"QuickTime:CreateDate", true},
+                 {"FLAC:Picture", true},  {"IFD0:Make", false},     {"XMP-dc:Creator", false},
+                 {"PDF:Author", false},   {"Keys", false},          {"ID3v9:Artist", false},
+                 {"MPEG:Encoder", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        EXPECT_EQ(registry::is_media_tag(c.tag), c.media);
+    }
+}
+
 TEST(Registry, LookupByExactAndBareTag) {
     struct Case {
         const char* tag;

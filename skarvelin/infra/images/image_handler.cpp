@@ -101,17 +101,16 @@ bool ImageHandler::strip_into(const Path& source, const Path& target, Format for
 
 FieldWrites ImageHandler::exact_tags(const FieldWrites& fields) {
     // Names ExifTool gives what it reads of a drawing or a package (Office's
-    // and OpenDocument's properties, a book's), of a film or of a sound file,
-    // none of which it writes into a picture.
-    static constexpr std::string_view READ_ONLY[] = {
-        "*:",         "SVG",  "XMP-cc:Work", "XML",  "XMP-meta:", "ItemList:", "Keys:",    "UserData:",
-        "QuickTime:", "ID3v", "Vorbis:",     "APE:", "RIFF:",     "AIFF:",     "Lyrics3:", "FLAC:"};
+    // and OpenDocument's properties, a book's), which it never writes into a
+    // picture; nor a film's or a sound file's groups (registry::is_media_tag).
+    static constexpr std::string_view READ_ONLY[] = {"*:", "SVG", "XMP-cc:Work", "XML", "XMP-meta:"};
     FieldWrites tags;
     for (const auto& [key, value] : fields) {
         const MetadataCapability* cap = registry::capability(key);
         if (!cap) continue;
         for (const auto& tag : cap->tags) {
-            if (std::any_of(std::begin(READ_ONLY), std::end(READ_ONLY), [&](auto p) { return tag.starts_with(p); }))
+            if (registry::is_media_tag(tag) ||
+                std::any_of(std::begin(READ_ONLY), std::end(READ_ONLY), [&](auto p) { return tag.starts_with(p); }))
                 continue;
             auto it = std::find_if(tags.begin(), tags.end(), [&](const auto& t) { return t.first == tag; });
             if (it == tags.end())
