@@ -5,6 +5,7 @@
 
 #include "core/errors.hpp"
 #include "core/regex.hpp"
+#include "core/registry.hpp"
 #include "core/text.hpp"
 #include "infra/images/picture_metadata.hpp"
 #include "infra/ocf/package_xml.hpp"
@@ -33,26 +34,55 @@ bool is_part(const std::string& name, const char* part) {
     return name.substr(slash == std::string::npos ? 0 : slash + 1) == part && !name.starts_with("META-INF/");
 }
 
-// Parts that go whole: the picture of the first page, and signatures, which
-// a changed copy would break and which carry the signer's certificate.
-// part | key
-constexpr std::pair<const char*, const char*> DROPPED_PARTS[] = {
-    {"Thumbnails/thumbnail.png", "thumbnail"},
-    {"META-INF/documentsignatures.xml", "digital_signature"},
-    {"META-INF/macrosignatures.xml", "digital_signature"},
+// What the analysis shows of a part or a setting that cleaning drops:
+// nothing of its own (ExifTool shows it, or a finding of another kind does),
+// its value, or only where it was found.
+enum class Shown { Elsewhere, Value, Place };
+
+// Parts that go whole: the picture of the first page (ExifTool shows it),
+// and signatures, which a changed copy would break and which carry the
+// signer's certificate. Each goes with the registry key of its tag.
+// part | raw tag | shown
+struct DroppedPart {
+    const char* part;
+    const char* tag;
+    Shown shown;
+};
+constexpr DroppedPart DROPPED_PARTS[] = {
+    {"Thumbnails/thumbnail.png", "File:PreviewPNG", Shown::Elsewhere},
+    {"META-INF/documentsignatures.xml", "Office:DigitalSignature", Shown::Place},
+    {"META-INF/macrosignatures.xml", "Office:DigitalSignature", Shown::Place},
 };
 
-// Settings that name a printer, a data source or an editing session.
-// setting | key
-constexpr std::pair<const char*, const char*> DROPPED_SETTINGS[] = {
-    {"PrinterName", "printer_settings"},
-    {"PrinterSetup", "printer_settings"},
-    {"CurrentDatabaseDataSource", "hidden_path"},
-    {"CurrentDatabaseCommand", "hidden_path"},
-    {"CurrentDatabaseCommandType", "hidden_path"},
-    {"Rsid", ""},
-    {"RsidRoot", ""},
+// Settings that name a printer, a data source or an editing session; one
+// without a tag always goes.
+// setting | raw tag | shown
+struct DroppedSetting {
+    const char* setting;
+    const char* tag;
+    Shown shown;
 };
+constexpr DroppedSetting DROPPED_SETTINGS[] = {
+    {"PrinterName", "Office:PrinterSettings", Shown::Value},
+    {"PrinterSetup", "Office:PrinterSettings", Shown::Place},
+    {"CurrentDatabaseDataSource", "Office:HiddenPath", Shown::Elsewhere},
+    {"CurrentDatabaseCommand", "Office:HiddenPath", Shown::Elsewhere},
+    {"CurrentDatabaseCommandType", "Office:HiddenPath", Shown::Elsewhere},
+    {"Rsid", nullptr, Shown::Elsewhere},
+    {"RsidRoot", nullptr, Shown::Elsewhere},
+};
+
+bool dropped_whole(const std::string& name) {
+    return std::any_of(std::begin(DROPPED_PARTS), std::end(DROPPED_PARTS),
+                       [&](const DroppedPart& p) { return name == p.part; });
+}
+
+// Whether the keys remove what the registry reads under `tag`.
+bool removes(const std::set<std::string>& remove_keys, const char* tag) {
+    if (!tag) return true;
+    const MetadataCapability* cap = registry::lookup(tag);
+    return cap && remove_keys.count(cap->key) > 0;
+}
 
 // What meta.xml keeps: counts the application recomputes, and the language.
 bool kept_meta(const xml::QName& name) {
@@ -130,9 +160,8 @@ bool is_encrypted(const zip::Archive& package) {
 
 RawTags inspect(const zip::Archive& package) {
     Found found;
-    for (const auto& [part, key] : DROPPED_PARTS)
-        if (std::string_view(key) == "digital_signature" && package.has(part))
-            found.add("Office:DigitalSignature", part);
+    for (const auto& row : DROPPED_PARTS)
+        if (row.shown == Shown::Place && package.has(row.part)) found.add(row.tag, row.part);
     for (const auto& name : package.names) {
         auto it = package.data.find(name);
         if (it == package.data.end()) continue;
@@ -147,9 +176,11 @@ RawTags inspect(const zip::Archive& package) {
                     if (a.name.ns == CONFIG_NS && a.name.local == "name") setting = a.value;
             };
             handlers.on_text = [&](const std::vector<xml::QName>&, const std::string& text) {
-                if (setting == "PrinterName") found.add("Office:PrinterSettings", text);
-                if (setting == "PrinterSetup" && !text::is_blank(text))
-                    found.add("Office:PrinterSettings", "PrinterSetup (" + name + ")");
+                for (const auto& row : DROPPED_SETTINGS) {
+                    if (setting != row.setting || text::is_blank(text)) continue;
+                    if (row.shown == Shown::Value) found.add(row.tag, text);
+                    if (row.shown == Shown::Place) found.add(row.tag, setting + " (" + name + ")");
+                }
             };
             ocf::scan_part(name, bytes, handlers);
         }
@@ -174,7 +205,7 @@ RawTags inspect(const zip::Archive& package) {
     }
     PictureFindings pictures;
     for (const auto& name : package.names)
-        if (auto it = package.data.find(name); it != package.data.end() && name != DROPPED_PARTS[0].first)
+        if (auto it = package.data.find(name); it != package.data.end() && !dropped_whole(name))
             pictures.add(name, it->second);
     pictures.append_to(found.lists);
     std::vector<std::string> known;
@@ -187,13 +218,13 @@ RawTags inspect(const zip::Archive& package) {
 }
 
 void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
-    auto wanted = [&](const char* key) { return !*key || remove_keys.count(key) > 0; };
+    auto wanted = [&](const char* tag) { return removes(remove_keys, tag); };
     ocf::remove_unlisted(package, unlisted(package), remove_keys);
     std::set<std::string> gone;
-    for (const auto& [part, key] : DROPPED_PARTS)
-        if (wanted(key) && package.has(part)) {
-            package.erase(part);
-            gone.insert(part);
+    for (const auto& row : DROPPED_PARTS)
+        if (wanted(row.tag) && package.has(row.part)) {
+            package.erase(row.part);
+            gone.insert(row.part);
         }
     package.names.erase(
         std::remove_if(package.names.begin(), package.names.end(), [&](const auto& n) { return gone.count(n) > 0; }),
@@ -212,10 +243,10 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
                 // Window positions, the cursor and the zoom of the last session.
                 if (e.name.local == "config-item-set" && setting == "ooo:view-settings") return dropped(true);
                 if (e.name.local != "config-item") return dropped(false);
-                for (const auto& [dropped_setting, key] : DROPPED_SETTINGS)
-                    if (setting == dropped_setting && wanted(key)) return dropped(true);
+                for (const auto& row : DROPPED_SETTINGS)
+                    if (setting == row.setting && wanted(row.tag)) return dropped(true);
                 // The data source's table ("CurrentDatabaseTableURL"…), a file in the user's profile.
-                if (setting.ends_with("TableURL") && wanted("hidden_path")) return dropped(true);
+                if (setting.ends_with("TableURL") && wanted("Office:HiddenPath")) return dropped(true);
                 return dropped(false);
             });
         } else if (is_part(name, "content.xml") || is_part(name, "styles.xml")) {
@@ -224,9 +255,9 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
                 Said said = said_by(e.ancestors);
                 bool who = e.name.local == "creator" || e.name.local == "creator-initials";
                 bool when = e.name.local == "date";
-                if (said == Said::Comment && wanted("comment_author")) edit.drop = who || when;
+                if (said == Said::Comment && wanted("Office:CommentAuthor")) edit.drop = who || when;
                 // A tracked change must say who and when: a neutral author and date.
-                if (said == Said::Change && wanted("revision_author")) {
+                if (said == Said::Change && wanted("Office:RevisionAuthor")) {
                     if (who) edit.text = NEUTRAL_AUTHOR;
                     if (when) edit.text = "1970-01-01T00:00:00";
                 }
