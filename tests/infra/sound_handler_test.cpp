@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "infra/sound/sound_formats.hpp"
 #include "support/fixtures.hpp"
 #include "support/media.hpp"
+#include "support/samples.hpp"
 
 namespace skarvelin {
 namespace {
@@ -159,6 +161,22 @@ TEST(SoundHandler, AStreamCutInsideItsTagsIsDamaged) {
         EXPECT_THROW(SoundHandler().inspect(dir / "som"), DamagedFileError);
         EXPECT_THROW(SoundHandler().strip(dir / "som", format), DamagedFileError);
     }
+}
+
+// Every sound format of the rows has its row here, and its sample is told
+// by its own sniffer, not by the MP3 row that takes what no other does.
+TEST(SoundFormats, EverySoundFormatHasARowThatKnowsItsSample) {
+    std::size_t sound_formats = 0, samples = 0;
+    for (Format f : all_formats()) sound_formats += format_row(f).writer == Writer::Sound;
+    for (const auto& sample : testing::EVERY_FORMAT_SAMPLE()) {
+        if (format_row(sample.format).writer != Writer::Sound) continue;
+        SCOPED_TRACE(sample.name);
+        ++samples;
+        EXPECT_EQ(sound::sound_format(sample.format).format, sample.format);
+        EXPECT_EQ(sound::sound_format_of(sample.make().substr(0, 64)).format, sample.format);
+    }
+    EXPECT_EQ(samples, sound_formats);
+    EXPECT_THROW(sound::sound_format(Format::PDF), UnsupportedFormatError);
 }
 
 }  // namespace

@@ -6,18 +6,14 @@
 #include <fstream>
 #include <optional>
 #include <string_view>
-#include <taglib/flacfile.h>
-#include <taglib/mpegfile.h>
-#include <taglib/opusfile.h>
 #include <taglib/tdebuglistener.h>
-#include <taglib/vorbisfile.h>
-#include <taglib/xiphcomment.h>
 
 #include "core/errors.hpp"
 #include "infra/filesystem/durable_file.hpp"
 #include "infra/formats/byte_order.hpp"
 #include "infra/formats/read_at.hpp"
 #include "infra/platform/os.hpp"
+#include "infra/sound/sound_formats.hpp"
 #include "infra/sound/tag_headers.hpp"
 
 namespace skarvelin {
@@ -30,23 +26,6 @@ class QuietListener : public TagLib::DebugListener {
 public:
     void printMessage(const TagLib::String&) override {}
 };
-
-void check_opened(const TagLib::File& file, const std::string& shown) {
-    if (!file.isValid()) throw DamagedFileError("Arquivo de som ilegível: " + shown);
-    if (file.readOnly()) throw FileAccessError("Sem permissão de escrita: " + shown);
-}
-
-void check_saved(bool saved, const std::string& shown) {
-    if (!saved) throw SanitizeFailedError("Falha ao gravar o arquivo de som: " + shown);
-}
-
-// Vorbis comments, in Ogg or FLAC, with the pictures they carry; the vendor
-// string (the encoding library) is part of the comment header and stays.
-void clear(TagLib::Ogg::XiphComment* comment) {
-    if (!comment) return;
-    comment->removeAllFields();
-    comment->removeAllPictures();
-}
 
 // One chunk of a RIFF (WAV) or IFF (AIFF) file: its four-character id and
 // where it lies, header included, padding byte excluded.
@@ -155,15 +134,6 @@ void check_tags_whole(const Path& path, Format format, const std::string& shown)
         throw DamagedFileError("Arquivo de som termina dentro das etiquetas (" + *why + "): " + shown);
 }
 
-// An Ogg stream's comment header, rewritten without its fields and pictures.
-template <typename OggFile>
-void clear_ogg(TagLib::FileName name, const std::string& shown) {
-    OggFile file(name, false);
-    check_opened(file, shown);
-    clear(file.tag());
-    check_saved(file.save(), shown);
-}
-
 // An ID3v2.4 header announcing a tag of no frames and no padding.
 constexpr std::string_view EMPTY_ID3V2{"ID3\x04\0\0\0\0\0\0", 10};
 
@@ -177,21 +147,6 @@ void append_file(ReplacementFile& out, const Path& from) {
     std::ifstream in(from, std::ios::binary);
     copy_range(in, 0, std::nullopt, out);
     if (in.bad() || !in.eof()) throw FileAccessError("Falha ao ler " + from.filename().string());
-}
-
-// The sound format a file's first bytes name; an MP3 may begin with a tag,
-// a frame or, from some encoders, a few bytes of anything.
-Format format_of_sound(const Path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string head = read_at(in, 0, 64);
-    auto at = [&](std::size_t offset, std::string_view magic) {
-        return head.substr(std::min(offset, head.size())).starts_with(magic);
-    };
-    if (at(0, "fLaC")) return Format::FLAC;
-    if (at(0, "OggS")) return head.find("OpusHead") != std::string_view::npos ? Format::OPUS : Format::OGG;
-    if (at(0, "RIFF") && at(8, "WAVE")) return Format::WAV;
-    if (at(0, "FORM")) return Format::AIFF;
-    return Format::MP3;
 }
 
 }  // namespace
@@ -208,8 +163,9 @@ SoundHandler::SoundHandler() {
 bool SoundHandler::strip_into(const Path& source, const Path& target, Format format) const {
     try {
         const auto mode = os::file_mode(source).mode;
+        const sound::SoundFormat& row = sound::sound_format(format);
         ReplacementFile copy(target, mode);
-        if (format == Format::WAV || format == Format::AIFF) {
+        if (row.rewrite == sound::Rewrite::Chunks) {
             write_kept_chunks(source, copy, format, source.filename().string());
             copy.commit();
             return true;
@@ -217,7 +173,7 @@ bool SoundHandler::strip_into(const Path& source, const Path& target, Format for
         check_tags_whole(source, format, source.filename().string());
         append_file(copy, source);
         strip_in_place(copy.path(), format, source.filename().string());
-        if (format == Format::MP3 && !starts_with_tag_header(copy.path())) {
+        if (row.tag_header_first && !starts_with_tag_header(copy.path())) {
             // ExifTool, and some players, find no sound in an MP3 whose first
             // bytes are not a frame they sync on unless a tag header comes
             // first: the copy starts with an empty one, which names nothing.
@@ -236,74 +192,24 @@ bool SoundHandler::strip_into(const Path& source, const Path& target, Format for
 }
 
 void SoundHandler::strip_in_place(const Path& path, Format format, const std::string& shown) {
-    const auto* name = path.c_str();
-    switch (format) {
-        case Format::MP3: {
-            TagLib::MPEG::File file(name, false);
-            check_opened(file, shown);
-            // Tags with no sound after them are no MP3 a player could play.
-            if (file.firstFrameOffset() < 0) throw DamagedFileError("MP3 sem quadros de som: " + shown);
-            check_saved(file.strip(TagLib::MPEG::File::AllTags), shown);
-            return;
-        }
-        case Format::FLAC: {
-            TagLib::FLAC::File file(name, false);
-            check_opened(file, shown);
-            file.strip(TagLib::FLAC::File::AllTags);
-            clear(file.xiphComment());
-            file.removePictures();
-            check_saved(file.save(), shown);
-            return;
-        }
-        case Format::OGG:
-            return clear_ogg<TagLib::Ogg::Vorbis::File>(name, shown);
-        case Format::OPUS:
-            return clear_ogg<TagLib::Ogg::Opus::File>(name, shown);
-        case Format::WAV:
-        case Format::AIFF: {
-            ReplacementFile out(path);
-            write_kept_chunks(path, out, format, shown);
-            out.commit();
-            return;
-        }
-        default:
-            throw UnsupportedFormatError("Formato de som não suportado: " + std::string(label(format)));
-    }
+    const sound::SoundFormat& row = sound::sound_format(format);
+    if (row.rewrite == sound::Rewrite::TagLib) return row.strip(path.c_str(), shown);
+    ReplacementFile out(path);
+    write_kept_chunks(path, out, format, shown);
+    out.commit();
 }
 
 // The checks strip makes before it writes, made on the file as it is, so
 // that the analysis refuses what the cleaning would.
 RawTags SoundHandler::inspect(const Path& path) const {
-    const auto* name = path.c_str();
     const std::string shown = path.filename().string();
-    auto readable = [&](const TagLib::File& file) {
-        if (!file.isValid()) throw DamagedFileError("Arquivo de som ilegível: " + shown);
-    };
-    const Format format = format_of_sound(path);
-    check_tags_whole(path, format, shown);
-    switch (format) {
-        case Format::MP3: {
-            TagLib::MPEG::File file(name, false);
-            readable(file);
-            if (file.firstFrameOffset() < 0) throw DamagedFileError("MP3 sem quadros de som: " + shown);
-            break;
-        }
-        case Format::FLAC:
-            readable(TagLib::FLAC::File(name, false));
-            break;
-        case Format::OGG:
-            readable(TagLib::Ogg::Vorbis::File(name, false));
-            break;
-        case Format::OPUS:
-            readable(TagLib::Ogg::Opus::File(name, false));
-            break;
-        case Format::WAV:
-        case Format::AIFF:
-            read_chunks(path, format, shown);
-            break;
-        default:
-            break;
-    }
+    std::ifstream in(path, std::ios::binary);
+    const sound::SoundFormat& row = sound::sound_format_of(read_at(in, 0, 64));
+    check_tags_whole(path, row.format, shown);
+    if (row.rewrite == sound::Rewrite::Chunks)
+        read_chunks(path, row.format, shown);
+    else
+        row.check(path.c_str(), shown);
     return {};
 }
 
