@@ -20,9 +20,11 @@ public:
     RawTags inspect(const Path& path) const override;
     // Every part's attributes and texts but the content's, as for Office.
     std::vector<FoundText> find_texts(const Path& path, const std::vector<std::string>& needles) const override;
-    // Refuses a password-protected OpenDocument file (PasswordProtectedError)
-    // before anything else reads it; the Office handler's screen checks every
-    // ZIP file's size and entries, whatever its extension.
+    // Reads an OpenDocument file or a book whole, within the packages' limits,
+    // for the analysis and the cleaning after it, and refuses a
+    // password-protected one (PasswordProtectedError) before anything else
+    // reads it; one that does not read has its directory checked as any ZIP
+    // file's (ProtectedOrCorruptError, DamagedFileError).
     void screen(const Path& path) const override;
 
     // Films, sounds and documents inside go through `members` (set once,

@@ -59,8 +59,11 @@ public:
     // as raw tags of the group "Office".
     RawTags inspect(const Path& path) const override;
     std::vector<FoundText> find_texts(const Path& path, const std::vector<std::string>& needles) const override;
-    // Refuses a package of more entries or bytes than can be read safely,
-    // and one without a readable directory.
+    // Refuses a password-protected Office document, and any ZIP file but an
+    // OpenDocument file or a book (their family's screen reads those) of more
+    // entries or bytes than can be read safely, or without a readable
+    // directory. An Office package is read whole here, for the analysis and
+    // the cleaning after it.
     void screen(const Path& path) const override;
     // Films, sounds and documents of other families inside the package go
     // through `members` (set once, while the services are wired); without
