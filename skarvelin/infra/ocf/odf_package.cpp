@@ -39,30 +39,27 @@ bool is_part(const std::string& name, const char* part) {
 // its value, or only where it was found.
 enum class Shown { Elsewhere, Value, Place };
 
-// Parts that go whole: the picture of the first page (ExifTool shows it),
-// and signatures, which a changed copy would break and which carry the
-// signer's certificate. Each goes with the registry key of its tag.
-// part | raw tag | shown
-struct DroppedPart {
-    const char* part;
+// A part or a setting that cleaning drops, with the raw tag whose registry
+// key decides it (none: it always goes).
+struct Dropped {
+    const char* name;
     const char* tag;
     Shown shown;
 };
-constexpr DroppedPart DROPPED_PARTS[] = {
+
+// Parts that go whole: the picture of the first page (ExifTool shows it),
+// and signatures, which a changed copy would break and which carry the
+// signer's certificate.
+// part | raw tag | shown
+constexpr Dropped DROPPED_PARTS[] = {
     {"Thumbnails/thumbnail.png", "File:PreviewPNG", Shown::Elsewhere},
     {"META-INF/documentsignatures.xml", "Office:DigitalSignature", Shown::Place},
     {"META-INF/macrosignatures.xml", "Office:DigitalSignature", Shown::Place},
 };
 
-// Settings that name a printer, a data source or an editing session; one
-// without a tag always goes.
+// Settings that name a printer, a data source or an editing session.
 // setting | raw tag | shown
-struct DroppedSetting {
-    const char* setting;
-    const char* tag;
-    Shown shown;
-};
-constexpr DroppedSetting DROPPED_SETTINGS[] = {
+constexpr Dropped DROPPED_SETTINGS[] = {
     {"PrinterName", "Office:PrinterSettings", Shown::Value},
     {"PrinterSetup", "Office:PrinterSettings", Shown::Place},
     {"CurrentDatabaseDataSource", "Office:HiddenPath", Shown::Elsewhere},
@@ -74,7 +71,7 @@ constexpr DroppedSetting DROPPED_SETTINGS[] = {
 
 bool dropped_whole(const std::string& name) {
     return std::any_of(std::begin(DROPPED_PARTS), std::end(DROPPED_PARTS),
-                       [&](const DroppedPart& p) { return name == p.part; });
+                       [&](const Dropped& p) { return name == p.name; });
 }
 
 // Whether the keys remove what the registry reads under `tag`.
@@ -161,7 +158,7 @@ bool is_encrypted(const zip::Archive& package) {
 RawTags inspect(const zip::Archive& package) {
     Found found;
     for (const auto& row : DROPPED_PARTS)
-        if (row.shown == Shown::Place && package.has(row.part)) found.add(row.tag, row.part);
+        if (row.shown == Shown::Place && package.has(row.name)) found.add(row.tag, row.name);
     for (const auto& name : package.names) {
         auto it = package.data.find(name);
         if (it == package.data.end()) continue;
@@ -177,7 +174,7 @@ RawTags inspect(const zip::Archive& package) {
             };
             handlers.on_text = [&](const std::vector<xml::QName>&, const std::string& text) {
                 for (const auto& row : DROPPED_SETTINGS) {
-                    if (setting != row.setting || text::is_blank(text)) continue;
+                    if (setting != row.name || text::is_blank(text)) continue;
                     if (row.shown == Shown::Value) found.add(row.tag, text);
                     if (row.shown == Shown::Place) found.add(row.tag, setting + " (" + name + ")");
                 }
@@ -222,9 +219,9 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
     ocf::remove_unlisted(package, unlisted(package), remove_keys);
     std::set<std::string> gone;
     for (const auto& row : DROPPED_PARTS)
-        if (wanted(row.tag) && package.has(row.part)) {
-            package.erase(row.part);
-            gone.insert(row.part);
+        if (wanted(row.tag) && package.has(row.name)) {
+            package.erase(row.name);
+            gone.insert(row.name);
         }
     package.names.erase(
         std::remove_if(package.names.begin(), package.names.end(), [&](const auto& n) { return gone.count(n) > 0; }),
@@ -244,7 +241,7 @@ void clean(zip::Archive& package, const std::set<std::string>& remove_keys) {
                 if (e.name.local == "config-item-set" && setting == "ooo:view-settings") return dropped(true);
                 if (e.name.local != "config-item") return dropped(false);
                 for (const auto& row : DROPPED_SETTINGS)
-                    if (setting == row.setting && wanted(row.tag)) return dropped(true);
+                    if (setting == row.name && wanted(row.tag)) return dropped(true);
                 // The data source's table ("CurrentDatabaseTableURL"…), a file in the user's profile.
                 if (setting.ends_with("TableURL") && wanted("Office:HiddenPath")) return dropped(true);
                 return dropped(false);
