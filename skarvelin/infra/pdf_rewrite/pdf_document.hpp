@@ -152,7 +152,7 @@ std::string raw_data(QPDFObjectHandle stream);
 // "objeto 12", or "objeto direto" for an object stored inside another.
 std::string object_label(QPDFObjectHandle h);
 
-// A file specification with the file embedded in it.
+// An attachment: a /Filespec dictionary that holds its file (/EF).
 bool is_attachment(QPDFObjectHandle dict);
 
 // The file an attachment holds, decoded, when it is no larger than what is
