@@ -80,6 +80,16 @@ TEST(KeptOpen, HoldsAtMostItsBytesAndCountNewestFirst) {
     EXPECT_EQ(counted.reads, 5);
 }
 
+TEST(KeptOpen, OnlyAFileNoLargerThanWhatIsKeptIsWorthReadingAhead) {
+    TempDir dir;
+    auto packages = kept(/*max_bytes=*/10);
+    testing::write_file(dir / "pequeno", "1234567890");
+    testing::write_file(dir / "grande", "12345678901");
+    EXPECT_TRUE(packages.worth_reading_ahead(dir / "pequeno"));
+    EXPECT_FALSE(packages.worth_reading_ahead(dir / "grande"));
+    EXPECT_FALSE(packages.worth_reading_ahead(dir / "ausente"));
+}
+
 TEST(KeptOpen, AFileThatCannotBeLookedAtIsReadAndNotKept) {
     TempDir dir;
     auto packages = kept();

@@ -73,6 +73,21 @@ bool own_part(const std::string& name) {
     return name == "mimetype";
 }
 
+// Reads the manifest alone, which marks an OpenDocument file's encrypted parts.
+void refuse_if_encrypted(const Path& path) {
+    zip::Archive manifest;
+    bool encrypted = false;
+    try {
+        manifest = zip::read(path, nullptr, {}, [](const std::string& name, std::uint64_t, std::string_view) {
+            return name == "META-INF/manifest.xml";
+        });
+        encrypted = odf::is_encrypted(manifest);
+    } catch (const std::exception&) {
+        return;  // the readers tell what is wrong with it
+    }
+    if (encrypted) throw PasswordProtectedError("Documento OpenDocument protegido por senha.");
+}
+
 }  // namespace
 
 OcfHandler::OcfHandler() : opened_([](const Opened& o) { return packages::held_bytes(o.archive); }) {}
@@ -94,17 +109,23 @@ bool OcfHandler::strip_into(const Path& source, const Path& target, Format forma
 
 // The package is read whole here, once for the analysis and the cleaning
 // after it, so a password-protected OpenDocument file is said as such before
-// any other reader works through it. A package that does not read has its
-// directory checked as any ZIP file's; the analysis then tells what is wrong.
+// any other reader works through it. One too large to keep is not read ahead:
+// its manifest alone says whether it is encrypted. A package that does not
+// read has its directory checked as any ZIP file's; the analysis then tells
+// what is wrong.
 void OcfHandler::screen(const Path& path) const {
     const packages::FirstEntry kind = packages::first_entry(path);
     if (kind != packages::FirstEntry::OpenDocument && kind != packages::FirstEntry::Book) return;
-    try {
-        opened_.get(path, open);
-        return;
-    } catch (const PasswordProtectedError&) {
-        throw;
-    } catch (const SkarvelinError&) {}
+    if (opened_.worth_reading_ahead(path)) {
+        try {
+            opened_.get(path, open);
+            return;
+        } catch (const PasswordProtectedError&) {
+            throw;
+        } catch (const SkarvelinError&) {}
+    } else if (kind == packages::FirstEntry::OpenDocument) {
+        refuse_if_encrypted(path);
+    }
     packages::screen(path);
 }
 

@@ -320,8 +320,9 @@ bool is_encrypted_office(const Path& path) {
 }  // namespace
 
 // Office's own packages are read here whole, once for the analysis and the
-// cleaning after it (the same limits hold); OpenDocument and books are their
-// own family's to screen; any other ZIP file has its directory checked.
+// cleaning after it (the same limits hold), unless too large to keep;
+// OpenDocument and books are their own family's to screen; any other ZIP
+// file, or a large package, has its directory checked.
 void OoxmlAdapter::screen(const Path& path) const {
     if (is_encrypted_office(path)) throw PasswordProtectedError("Documento Office protegido por senha.");
     switch (packages::first_entry(path)) {
@@ -330,6 +331,7 @@ void OoxmlAdapter::screen(const Path& path) const {
         case packages::FirstEntry::Book:
             return;
         case packages::FirstEntry::Office:
+            if (!opened_.worth_reading_ahead(path)) break;
             try {
                 opened_.get(path, ooxml::read_package);
                 return;

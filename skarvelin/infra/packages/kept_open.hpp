@@ -61,6 +61,14 @@ public:
         return read(path);
     }
 
+    // Whether a screen should read the file ahead for the steps after it: a
+    // file larger on the disk than what is kept likely holds more in memory
+    // too, and would only be read once more.
+    bool worth_reading_ahead(const Path& path) const {
+        std::optional<os::FileVersion> version = os::file_version(path);
+        return version && version->size <= max_bytes_;
+    }
+
     std::size_t size() const {
         std::lock_guard lock(mutex_);
         return kept_.size();
